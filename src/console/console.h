@@ -1,0 +1,62 @@
+// The one console of the program: its screen model, the backend that shows
+// it, the keyboard, the speaker and the clock. Every screen is built with
+// these operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/clock.h"
+#include "console/program_end.h"
+#include "console/screen.h"
+
+namespace console {
+
+class Speaker;
+
+struct Console {
+  Screen screen;
+  Backend* backend = nullptr;  // must be set before any key or show
+  Clock* clock = nullptr;
+  Speaker* speaker = nullptr;  // null: tones keep their timing in silence
+};
+
+// The console the operations below use; set up by main and by tests.
+// REQUIRES: `console` outlives its use, or is replaced first.
+void Install(Console* console);
+Console& Current();
+
+void ClearScreen();
+// Fails with "Illegal function call" unless foreground is 0..31 and
+// background 0..15.
+void SetColours(int foreground, int background, Place where = Place());
+void TabTo(std::int16_t column);
+void PrintText(std::string_view text);
+void PrintLine(std::string_view text);
+void PrintInteger(std::int16_t value, bool endLine);
+void PrintReal(float value);
+
+// The next waiting key, or the empty text; never waits. At the end of a
+// redirected standard input it ends the program normally.
+std::string PollKey();
+// Waits (without using the processor) for the next key and returns it.
+std::string WaitForKey();
+
+// Shows the model now, where the next wait would show it anyway.
+void Refresh();
+
+// Queues a tone of `frequency` Hz for `duration` clock ticks (1/18.2 s).
+void PlayTone(std::int16_t frequency, float duration, Place where = Place());
+// Cuts off the sounding tone and drops the queued ones.
+void StopAllTones();
+// Seconds since midnight, local time.
+float ReadClock();
+
+// The end of the program: stops the tones, shows the report of a failure
+// (and waits for a key when both streams are the terminal), restores the
+// terminal. Returns the exit status.
+int ShowEnd(const ProgramEnd& end);
+
+}  // namespace console

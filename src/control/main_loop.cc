@@ -1,0 +1,107 @@
+// The main loop: the option prompts, the topic menu, the reading of the
+// topic, the review and the question whether to go again.
+#include "control/main_loop.h"
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "control/prompts.h"
+#include "review/review_pass.h"
+#include "topics/data_file.h"
+#include "topics/table.h"
+#include "topics/term_table.h"
+#include "topics/topic_list.h"
+
+namespace control {
+namespace {
+
+struct ReviewOptions {
+  bool soundOn = false;
+  bool randomOrder = false;
+};
+
+// Everything a pass owns. The one data file open at a time is `file`.
+struct PassState {
+  ReviewOptions options;
+  topics::DataFile file;
+  std::int16_t topicCount = 0;
+  topics::TopicList topicList;
+  std::string topicPath;
+  std::int16_t termCount = 0;
+  topics::TermOrder termOrder;
+  bool quitRequested = false;
+};
+
+// The screen, the colours and the random state survive the reset.
+void ResetPass(PassState& pass) {
+  topics::CloseDataFile(pass.file);
+  console::StopAllTones();
+  topics::termTable = topics::TermTable{};
+  pass = PassState{};
+}
+
+void AskOptions(PassState& pass) {
+  ShowBanner();
+  AskSound(pass.options.soundOn);
+  ShowBanner();
+  AskOrder(pass.options.randomOrder);
+}
+
+void ReadTopicList(PassState& pass) {
+  topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
+  pass.topicCount = topics::ReadIntegerField(pass.file);
+  if (pass.topicCount > topics::kMaxTopics) pass.topicCount = topics::kMaxTopics;
+  pass.topicList.names = topics::MakeTable<std::string>(pass.topicCount);
+  pass.topicList.files = topics::MakeTable<std::string>(pass.topicCount);
+  topics::LoadTopicList(pass.file, pass.topicCount, pass.topicList);
+}
+
+void ChooseTopic(PassState& pass) {
+  ShowBanner();
+  topics::ChooseTopic(pass.topicPath, pass.topicCount, pass.topicList);
+}
+
+// The "Reading" line stays on the screen while the topic file is read.
+void ReadTopic(PassState& pass) {
+  console::ClearScreen();
+  console::PrintText("Reading ");
+  console::PrintLine(pass.topicPath);
+  console::Refresh();
+  topics::CloseDataFile(pass.file);
+  topics::OpenDataFile(pass.file, pass.topicPath);
+  pass.termCount = topics::ReadIntegerField(pass.file);
+  topics::termTable.terms = topics::MakeTable<std::string>(pass.termCount);
+  topics::termTable.definitions = topics::MakeTable<std::string>(pass.termCount);
+  pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
+  topics::LoadTerms(pass.file, pass.termCount);
+  topics::CloseDataFile(pass.file);
+}
+
+void Review(PassState& pass) {
+  review::RunReview(pass.termCount, pass.options.soundOn, pass.options.randomOrder,
+                    pass.termOrder);
+}
+
+void AskWhetherToQuit(PassState& pass) {
+  ShowBanner();
+  AskRepeat(pass.quitRequested);
+}
+
+}  // namespace
+
+void MainLoop() {
+  PassState pass;
+  for (;;) {
+    ResetPass(pass);
+    AskOptions(pass);
+    ReadTopicList(pass);
+    ChooseTopic(pass);
+    ReadTopic(pass);
+    Review(pass);
+    AskWhetherToQuit(pass);
+    if (pass.quitRequested) console::EndProgram();
+  }
+}
+
+}  // namespace control

@@ -1,0 +1,32 @@
+// The field reader that both data files are read through: one field per
+// read, commas and line ends as separators, quoted texts, 16-bit integers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/program_end.h"
+
+namespace topics {
+
+inline constexpr int kBlockSize = 512;
+
+struct DataFile {
+  int fd = -1;  // -1 when closed
+  unsigned char buffer[kBlockSize];
+  int filled = 0;    // valid bytes in buffer
+  int position = 0;  // next byte to hand out
+  bool atEnd = false;
+};
+
+// Opens `name` (".\" and a file name; "\" and "/" separate directories) for
+// reading from its first byte. Every failure is fatal.
+void OpenDataFile(DataFile& file, std::string_view name,
+                  console::Place where = console::Place());
+std::int16_t ReadIntegerField(DataFile& file, console::Place where = console::Place());
+std::string ReadTextField(DataFile& file, console::Place where = console::Place());
+// Closing a closed file does nothing.
+void CloseDataFile(DataFile& file);
+
+}  // namespace topics
