@@ -2,9 +2,11 @@
 // monotonic one.
 #include "console/clock.h"
 
-#include <ctime>
-
 #include <time.h>
+
+#include <cassert>
+#include <cmath>
+#include <ctime>
 
 namespace console {
 namespace {
@@ -31,7 +33,8 @@ class MachineClock : public Clock {
   void SleepUntil(std::int64_t deadline) override {
     timespec when{.tv_sec = static_cast<time_t>(deadline / 1'000'000'000),
                   .tv_nsec = static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) != 0) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) !=
+           0) {
     }
   }
 };
@@ -44,10 +47,23 @@ Clock& SystemClock() {
 }
 
 float ClockSeconds(const TimeOfDay& time) {
-  long n = ((time.hours * 60L + time.minutes) * 60L + time.seconds) * 100L + time.hundredths;
-  // n / 100 in double is within half an ulp of double, far finer than float's,
-  // so converting it to float rounds once as the exact quotient would.
-  return static_cast<float>(static_cast<double>(n) / 100.0);
+  std::int64_t n =
+      ((time.hours * 60LL + time.minutes) * 60LL + time.seconds) * 100LL +
+      time.hundredths;
+  assert(n >= 0 && n < (100LL << 24));
+  if (n == 0) return 0.0f;
+  // Scale n / 100 by 2^shift so that its whole part has exactly 24 bits, the
+  // width of a float's significand; the remainder then decides the one
+  // rounding, to nearest with ties to even.
+  int shift = 0;
+  while ((n << shift) < (100LL << 23)) ++shift;
+  std::int64_t scaled = n << shift;
+  std::int64_t significand = scaled / 100;
+  std::int64_t twiceRest = 2 * (scaled % 100);
+  if (twiceRest > 100 || (twiceRest == 100 && significand % 2 == 1)) {
+    ++significand;  // may reach 2^24, which a float still holds exactly
+  }
+  return std::ldexp(static_cast<float>(significand), -shift);
 }
 
 }  // namespace console
