@@ -1,8 +1,80 @@
-// The review pass: not built yet, so a pass asks nothing.
+// RunReview: every term once, then the score report.
 #include "review/review_pass.h"
 
-namespace review {
+#include <cassert>
+#include <string>
 
-void RunReview(std::int16_t, bool, bool, topics::TermOrder&) {}
+#include "console/console.h"
+#include "control/key_reader.h"
+#include "control/prompts.h"
+#include "review/random_draw.h"
+
+namespace review {
+namespace {
+
+// Positions 1 to termsLeft of termOrder hold the terms not asked yet, in
+// file order; each draw takes one out and closes the gap behind it.
+void AskInRandomOrder(std::int16_t termCount, bool soundOn,
+                      topics::TermOrder& termOrder, ReviewTally& tally) {
+  for (std::int16_t i = 1; i <= termCount; ++i) termOrder[i] = i;
+  for (std::int16_t termsLeft = termCount; termsLeft > 0; --termsLeft) {
+    std::int16_t position = RandomBetween(1, termsLeft);
+    AskTerm(termCount, soundOn, termOrder[position], tally);
+    for (std::int16_t j = position; j < termsLeft; ++j)
+      termOrder[j] = termOrder[j + 1];
+  }
+}
+
+void AskInFileOrder(std::int16_t termCount, bool soundOn, ReviewTally& tally) {
+  for (std::int16_t term = 1; term <= termCount; ++term) {
+    AskTerm(termCount, soundOn, term, tally);
+  }
+}
+
+// The integer text of a count, also past the 16-bit range: a sign position,
+// the digits and one blank.
+void PrintCount(std::int32_t count, bool endLine) {
+  if (count <= INT16_MAX) {
+    console::PrintInteger(static_cast<std::int16_t>(count), endLine);
+    return;
+  }
+  console::PrintText(" " + std::to_string(count) + " ");
+  if (endLine) console::PrintLine("");
+}
+
+}  // namespace
+
+void RunReview(std::int16_t termCount, bool soundOn, bool randomOrder,
+               topics::TermOrder& termOrder) {
+  ReviewTally tally;
+  if (randomOrder) {
+    AskInRandomOrder(termCount, soundOn, termOrder, tally);
+  } else {
+    AskInFileOrder(termCount, soundOn, tally);
+  }
+  ShowScoreReport(tally);
+}
+
+void ShowScoreReport(const ReviewTally& tally) {
+  // Counts stop at kCountLimit, so neither the sum nor 100 times the right
+  // count leaves 32 bits.
+  static_assert(kCountLimit <= INT32_MAX / 100);
+  std::int32_t answers = tally.rightCount + tally.wrongCount;
+  assert(answers > 0);
+  std::int32_t percent = tally.rightCount * 100 / answers;
+
+  control::ShowBanner();
+  console::PrintText("You defined");
+  PrintCount(answers, false);
+  console::PrintLine("terms.");
+  console::PrintText("Terms defined incorrectly:");
+  PrintCount(tally.wrongCount, true);
+  console::PrintText("You defined");
+  console::PrintReal(static_cast<float>(percent));
+  console::PrintLine("percent correctly.");
+  console::PrintLine("");
+  console::PrintLine("Press any key to proceed.");
+  control::WaitKey();
+}
 
 }  // namespace review

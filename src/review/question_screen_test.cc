@@ -1,0 +1,286 @@
+// Question screens drawn on the fake console at a fixed clock reading, so
+// every draw (the right slot and each distractor) is known.
+#include "review/question_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/program_end.h"
+#include "review/random_draw.h"
+#include "testing/fake_console.h"
+#include "topics/term_table.h"
+
+namespace review {
+namespace {
+
+struct Entry {
+  std::string term;
+  std::string definition;
+};
+
+const std::vector<Entry> kWeather = {
+    {"Barometer", "Measures air pressure"},
+    {"Hygrometer", "Measures humidity"},
+    {"Anemometer", "Measures wind speed"},
+    {"Rain gauge", "Measures rainfall"},
+};
+
+// Row `n` (from 1) of a screen text.
+std::string Row(const std::string& screen, int n) {
+  std::istringstream rows(screen);
+  std::string row;
+  for (int i = 0; i < n && std::getline(rows, row); ++i) {
+  }
+  return row;
+}
+
+// The colour row of `text` in light grey, with column `column` (from 1)
+// shown in `colour`.
+std::string Painted(std::string text, int column, char colour) {
+  for (char& c : text) c = c == ' ' ? ' ' : '7';
+  text[column - 1] = colour;
+  return text;
+}
+
+class QuestionScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 09:30:15.55: the first six draws of 1 to 4 are 2, 2, 1, 3, 2, 1.
+    fake.clock.time = {
+        .hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
+    randomState = 0x050000;
+  }
+  void TearDown() override {
+    topics::termTable = topics::TermTable{};
+    randomState = 0x050000;
+  }
+
+  void LoadTopic(const std::vector<Entry>& entries) {
+    int count = static_cast<int>(entries.size());
+    topics::termTable.terms = topics::MakeTable<std::string>(count);
+    topics::termTable.definitions = topics::MakeTable<std::string>(count);
+    for (int i = 1; i <= count; ++i) {
+      topics::termTable.terms[i] = entries[i - 1].term;
+      topics::termTable.definitions[i] = entries[i - 1].definition;
+    }
+  }
+
+  const std::vector<std::string>& Screens() const {
+    return fake.backend.screensAtKeys;
+  }
+
+  testing_fakes::FakeConsole fake;
+  ReviewTally tally;
+};
+
+TEST_F(QuestionScreen, RightAnswerScreenAndColours) {
+  LoadTopic(kWeather);
+  fake.Type("B ");
+  AskTerm(4, false, 1, tally);
+
+  ASSERT_EQ(Screens().size(), 2u);
+  const std::string question =
+      "Barometer:\n"
+      "\n"
+      "A:  Measures humidity\n"
+      "\n"
+      "B:  Measures air pressure\n"
+      "\n"
+      "C:  Measures wind speed\n"
+      "\n"
+      "D:  Measures rainfall\n"
+      "\n"
+      "Which choice is most correct?\n";
+  EXPECT_EQ(Screens()[0], question);
+  EXPECT_EQ(Screens()[1], question +
+                              "\n"
+                              "Very Good, B is correct!\n"
+                              "\n"
+                              "Press any key to proceed.\n");
+  const std::string& colours = fake.backend.coloursAtKeys[1];
+  EXPECT_EQ(Row(colours, 1), Painted("Barometer:", 1, '7'));
+  EXPECT_EQ(Row(colours, 5), Painted("B:  Measures air pressure", 1, 'A'));
+  EXPECT_EQ(Row(colours, 11), Painted("Which choice is most correct?", 1, '7'));
+  EXPECT_EQ(Row(colours, 13), Painted("Very Good, B is correct!", 12, 'A'));
+  EXPECT_EQ(fake.console.screen.foreground, 7);
+  EXPECT_EQ(tally.rightCount, 1);
+  EXPECT_EQ(tally.wrongCount, 0);
+}
+
+TEST_F(QuestionScreen, WrongAnswerAsksAgainOnAFreshScreen) {
+  LoadTopic(kWeather);
+  fake.Type("cxbx");  // lower case counts as upper case
+  AskTerm(4, false, 2, tally);
+
+  ASSERT_EQ(Screens().size(), 4u);
+  EXPECT_EQ(Screens()[1],
+            "Hygrometer:\n"
+            "\n"
+            "A:  Measures air pressure\n"
+            "\n"
+            "B:  Measures humidity\n"
+            "\n"
+            "C:  Measures wind speed\n"
+            "\n"
+            "D:  Measures rainfall\n"
+            "\n"
+            "Which choice is most correct?\n"
+            "\n"
+            "C is incorrect.\n"
+            "\n"
+            "Press any key to proceed.\n");
+  EXPECT_EQ(Row(fake.backend.coloursAtKeys[1], 13),
+            Painted("C is incorrect.", 1, 'C'));
+  // The same term again, with the distractors drawn anew.
+  EXPECT_EQ(Screens()[2],
+            "Hygrometer:\n"
+            "\n"
+            "A:  Measures wind speed\n"
+            "\n"
+            "B:  Measures humidity\n"
+            "\n"
+            "C:  Measures rainfall\n"
+            "\n"
+            "D:  Measures air pressure\n"
+            "\n"
+            "Which choice is most correct?\n");
+  EXPECT_EQ(Row(Screens()[3], 13), "Very Good, B is correct!");
+  EXPECT_EQ(tally.rightCount, 1);
+  EXPECT_EQ(tally.wrongCount, 1);
+}
+
+TEST_F(QuestionScreen, OtherKeysLeaveTheScreenUnchanged) {
+  LoadTopic(kWeather);
+  for (std::string key :
+       {std::string("1"), std::string("E"), std::string("e"), std::string("\r"),
+        std::string("\x1b"), testing_fakes::ExtendedKey(72),
+        testing_fakes::ExtendedKey(59), std::string(1, '\0')}) {
+    fake.Press(key);
+  }
+  fake.Type("B ");
+  AskTerm(4, false, 1, tally);
+
+  ASSERT_EQ(Screens().size(), 10u);
+  for (size_t i = 1; i < 9; ++i)
+    EXPECT_EQ(Screens()[i], Screens()[0]) << "key " << i;
+  EXPECT_EQ(Row(Screens()[9], 13), "Very Good, B is correct!");
+  EXPECT_EQ(tally.rightCount, 1);
+  EXPECT_EQ(tally.wrongCount, 0);
+}
+
+TEST_F(QuestionScreen, SmallTopicsAndEmptyDefinitions) {
+  // At this clock reading the right slot is B every time.
+  struct {
+    const char* in;
+    std::vector<Entry> topic;
+    std::int16_t term;
+    std::vector<std::string> wantChoices;
+  } kCases[] = {
+      {"one term",
+       {kWeather[0]},
+       1,
+       {"A:", "B:  Measures air pressure", "C:", "D:"}},
+      {"two terms",
+       {kWeather[0], kWeather[1]},
+       1,
+       {"A:  Measures humidity", "B:  Measures air pressure", "C:", "D:"}},
+      {"three terms",
+       {kWeather[0], kWeather[1], kWeather[2]},
+       1,
+       {"A:  Measures humidity", "B:  Measures air pressure",
+        "C:  Measures wind speed", "D:"}},
+      // The term's own empty definition keeps its slot; the answer B is the
+      // letter that shows it.
+      {"own definition empty",
+       {{"Barometer", ""}, kWeather[1], kWeather[2], kWeather[3]},
+       1,
+       {"A:  Measures humidity", "B:", "C:  Measures wind speed",
+        "D:  Measures rainfall"}},
+      {"distractor empty",
+       {kWeather[0], {"Hygrometer", ""}, kWeather[2], kWeather[3]},
+       1,
+       {"A:", "B:  Measures air pressure", "C:  Measures wind speed",
+        "D:  Measures rainfall"}},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    fake.backend.screensAtKeys.clear();
+    LoadTopic(c.topic);
+    fake.Type("B ");
+    ReviewTally caseTally;
+    AskTerm(static_cast<std::int16_t>(c.topic.size()), false, c.term,
+            caseTally);
+
+    ASSERT_EQ(Screens().size(), 2u) << c.in;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(Row(Screens()[0], 3 + 2 * i), c.wantChoices[i]) << c.in;
+    }
+    EXPECT_EQ(Row(Screens()[1], 13), "Very Good, B is correct!") << c.in;
+    EXPECT_EQ(caseTally.rightCount, 1) << c.in;
+  }
+}
+
+TEST_F(QuestionScreen, LongTextsPushTheRowsDown) {
+  // A term that fills row 1 puts the colon on row 2; a long choice wraps.
+  LoadTopic({{std::string(80, 'T'), "short"},
+             {"Other", std::string(70, 'w') + " and then a few more words"},
+             {"Third", "third"},
+             {"Fourth", "fourth"}});
+  fake.Type("B ");
+  AskTerm(4, false, 1, tally);
+
+  ASSERT_EQ(Screens().size(), 2u);
+  EXPECT_EQ(Screens()[0], std::string(80, 'T') + "\n" +
+                              ":\n"
+                              "\n"
+                              "A:  " +
+                              std::string(70, 'w') +
+                              " and\n"
+                              "then a few more words\n"
+                              "\n"
+                              "B:  short\n"
+                              "\n"
+                              "C:  third\n"
+                              "\n"
+                              "D:  fourth\n"
+                              "\n"
+                              "Which choice is most correct?\n");
+}
+
+TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
+  LoadTopic({kWeather[0], kWeather[1]});
+  UsedFlags usedFlags = topics::MakeTable<std::int16_t>(2);
+  ChoiceSlots slots = {.texts = topics::MakeTable<std::string>(4),
+                       .taken = topics::MakeTable<std::int16_t>(4)};
+  ClearFlags(usedFlags, 2);
+  ClearChoices(slots);
+  usedFlags[1] = usedFlags[2] = -1;
+
+  PickDistractor(slots, 2, usedFlags, 3);
+  EXPECT_EQ(randomState, 0x050000u);
+  EXPECT_EQ(slots.taken[3], 0);
+  EXPECT_EQ(slots.texts[3], "");
+
+  usedFlags[2] = 0;
+  PickDistractor(slots, 2, usedFlags, 3);
+  EXPECT_NE(randomState, 0x050000u);
+  EXPECT_EQ(slots.taken[3], -1);
+  EXPECT_EQ(slots.texts[3], "Measures humidity");
+  EXPECT_EQ(usedFlags[2], -1);
+}
+
+TEST_F(QuestionScreen, TableFailureNamesTheSupportModule) {
+  console::ProgramEnd end =
+      testing_fakes::RunUntilEnd([&] { AskTerm(0, false, 1, tally); });
+  EXPECT_EQ(end.errorNumber, console::kSubscriptOutOfRange);
+  EXPECT_NE(console::ReportText(end).find("in module SUPPORT "),
+            std::string::npos)
+      << console::ReportText(end);
+}
+
+}  // namespace
+}  // namespace review
