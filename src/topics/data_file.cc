@@ -1,20 +1,177 @@
-// The field reader. Not built yet: every open finds no file.
+// The field reader: bytes handed out one at a time from 512-byte blocks and
+// cut into fields by blanks, commas, line ends and quotation marks.
 #include "topics/data_file.h"
 
+#include <new>
+
+#include "topics/field_number.h"
+#include "topics/file_access.h"
+
 namespace topics {
+namespace {
 
-void OpenDataFile(DataFile&, std::string_view, console::Place where) {
-  console::FatalError(console::kFileNotFound, where);
+constexpr int kEnd = -1;
+constexpr int kBlank = 0x20;
+constexpr int kLf = 0x0A;
+constexpr int kCr = 0x0D;
+constexpr int kComma = 0x2C;
+constexpr int kQuote = 0x22;
+constexpr int kNul = 0x00;
+constexpr int kEndMark = 0x1A;
+
+enum class FieldKind { Integer, Text };
+
+// The next byte, or kEnd at the end of the bytes or at an end mark, which
+// stays unread. A NUL is dropped here, so no stage ever sees one.
+int TakeByte(DataFile& file, console::Place where) {
+  for (;;) {
+    if (file.atEnd) return kEnd;
+    if (file.position == file.filled) {
+      int errorNumber = 0;
+      int got = ReadFileBlock(file.fd, file.buffer, kBlockSize, errorNumber);
+      if (got < 0) console::FatalError(errorNumber, where);
+      file.filled = got;
+      file.position = 0;
+      if (got == 0) {
+        file.atEnd = true;
+        return kEnd;
+      }
+    }
+    int byte = file.buffer[file.position];
+    if (byte == kEndMark) {
+      file.atEnd = true;
+      return kEnd;
+    }
+    ++file.position;
+    if (byte != kNul) return byte;
+  }
 }
 
-std::int16_t ReadIntegerField(DataFile&, console::Place where) {
-  console::FatalError(console::kInputPastEndOfFile, where);
+// REQUIRES: the last take handed out a byte. It still sits just before
+// `position`, since a refill only happens when a byte is taken.
+void PutBack(DataFile& file) { --file.position; }
+
+void Collect(DataFile& file, int byte, console::Place where) {
+  if (file.collected.size() >= kMaxFieldBytes) {
+    console::FatalError(console::kIllegalFunctionCall, where);
+  }
+  file.collected.push_back(static_cast<char>(byte));
 }
 
-std::string ReadTextField(DataFile&, console::Place where) {
-  console::FatalError(console::kInputPastEndOfFile, where);
+// A CR has ended a line: an LF right after it belongs to the same line end.
+void FinishLineEnd(DataFile& file, console::Place where) {
+  int next = TakeByte(file, where);
+  if (next != kEnd && next != kLf) PutBack(file);
 }
 
-void CloseDataFile(DataFile& file) { file.fd = -1; }
+// After a quoted field or a blank-ended integer: blanks, then one comma or
+// line end. Anything else begins the next field.
+void SkipSeparator(DataFile& file, console::Place where) {
+  int byte = TakeByte(file, where);
+  while (byte == kBlank) byte = TakeByte(file, where);
+  if (byte == kEnd || byte == kComma) return;
+  if (byte == kCr) {
+    FinishLineEnd(file, where);
+    return;
+  }
+  PutBack(file);
+}
+
+// The opening quotation mark is collected; the closing one is not.
+void CollectQuoted(DataFile& file, console::Place where) {
+  Collect(file, kQuote, where);
+  for (int byte = TakeByte(file, where); byte != kEnd && byte != kQuote;
+       byte = TakeByte(file, where)) {
+    Collect(file, byte, where);
+  }
+}
+
+// Collects from `byte` on up to the byte that ends the field. Returns true
+// when a blank ended an integer field, which leaves a separator to skip.
+// LF alone and LF CR are not line ends: the field runs on over them.
+bool CollectUnquoted(DataFile& file, FieldKind kind, int byte,
+                     console::Place where) {
+  bool afterLf = false;
+  for (;; byte = TakeByte(file, where)) {
+    if (byte == kEnd || byte == kComma) return false;
+    if (byte == kBlank && kind == FieldKind::Integer) return true;
+    if (byte == kCr && !afterLf) {
+      FinishLineEnd(file, where);
+      return false;
+    }
+    if (byte == kCr) {
+      afterLf = false;
+      continue;
+    }
+    afterLf = byte == kLf;
+    if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte, where);
+  }
+}
+
+// Leaves the field's bytes in file.collected and the file at the next field.
+void CollectField(DataFile& file, FieldKind kind, console::Place where) {
+  if (file.collected.capacity() < kMaxFieldBytes) {
+    try {
+      file.collected.reserve(kMaxFieldBytes);
+    } catch (const std::bad_alloc&) {
+      console::FatalError(console::kOutOfStringSpace, where);
+    }
+  }
+  file.collected.clear();
+  int byte = TakeByte(file, where);
+  while (byte == kBlank) byte = TakeByte(file, where);
+  if (byte == kEnd) console::FatalError(console::kInputPastEndOfFile, where);
+  if (kind == FieldKind::Text && byte == kQuote) {
+    CollectQuoted(file, where);
+    SkipSeparator(file, where);
+  } else if (CollectUnquoted(file, kind, byte, where)) {
+    SkipSeparator(file, where);
+  }
+}
+
+// The text of a field: leading blanks, TABs and LFs go; then either the
+// bytes between quotation marks, or the rest without its trailing blanks.
+std::string_view FieldText(std::string_view bytes) {
+  std::size_t start = bytes.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return {};
+  bytes.remove_prefix(start);
+  if (bytes.front() == '"') {
+    bytes.remove_prefix(1);
+    return bytes.substr(0, bytes.find('"'));
+  }
+  return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+void OpenDataFile(DataFile& file, std::string_view name, console::Place where) {
+  CloseDataFile(file);
+  int errorNumber = 0;
+  int fd = OpenDataFileByName(name, errorNumber);
+  if (fd < 0) console::FatalError(errorNumber, where);
+  file.fd = fd;
+}
+
+std::int16_t ReadIntegerField(DataFile& file, console::Place where) {
+  CollectField(file, FieldKind::Integer, where);
+  return IntegerFieldValue(file.collected, where);
+}
+
+std::string ReadTextField(DataFile& file, console::Place where) {
+  CollectField(file, FieldKind::Text, where);
+  try {
+    return std::string(FieldText(file.collected));
+  } catch (const std::bad_alloc&) {
+    console::FatalError(console::kOutOfStringSpace, where);
+  }
+}
+
+void CloseDataFile(DataFile& file) {
+  CloseFileDescriptor(file.fd);
+  file.fd = -1;
+  file.filled = 0;
+  file.position = 0;
+  file.atEnd = false;
+}
 
 }  // namespace topics

@@ -11,21 +11,26 @@
 namespace topics {
 
 inline constexpr int kBlockSize = 512;
+// The longest field, counted on the bytes a field collects.
+inline constexpr std::size_t kMaxFieldBytes = 32766;
 
 struct DataFile {
   int fd = -1;  // -1 when closed
   unsigned char buffer[kBlockSize];
-  int filled = 0;    // valid bytes in buffer
-  int position = 0;  // next byte to hand out
-  bool atEnd = false;
+  int filled = 0;         // valid bytes in buffer
+  int position = 0;       // next byte to hand out
+  bool atEnd = false;     // the end was met; stays set until the file is closed
+  std::string collected;  // the bytes of the field being read
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for
 // reading from its first byte. Every failure is fatal.
 void OpenDataFile(DataFile& file, std::string_view name,
                   console::Place where = console::Place());
-std::int16_t ReadIntegerField(DataFile& file, console::Place where = console::Place());
-std::string ReadTextField(DataFile& file, console::Place where = console::Place());
+std::int16_t ReadIntegerField(DataFile& file,
+                              console::Place where = console::Place());
+std::string ReadTextField(DataFile& file,
+                          console::Place where = console::Place());
 // Closing a closed file does nothing.
 void CloseDataFile(DataFile& file);
 

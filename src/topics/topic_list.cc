@@ -5,6 +5,8 @@ namespace topics {
 
 void LoadTopicList(DataFile&, std::int16_t, TopicList&) {}
 
-void ChooseTopic(std::string& topicPath, std::int16_t, const TopicList&) { topicPath = ".\\"; }
+void ChooseTopic(std::string& topicPath, std::int16_t, const TopicList&) {
+  topicPath = ".\\";
+}
 
 }  // namespace topics

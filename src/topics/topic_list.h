@@ -23,6 +23,7 @@ void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics);
 
 // Shows the menu below the banner until a topic's letter is pressed; sets
 // topicPath to ".\" and that topic's file name.
-void ChooseTopic(std::string& topicPath, std::int16_t topicCount, const TopicList& topics);
+void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
+                 const TopicList& topics);
 
 }  // namespace topics

@@ -1,0 +1,215 @@
+// The field reader on files given byte by byte.
+#include "topics/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/program_end.h"
+#include "testing/fake_console.h"
+#include "testing/temp_files.h"
+
+namespace topics {
+namespace {
+
+struct Mark {
+  std::string_view name;
+  char byte;
+};
+
+constexpr Mark kMarks[] = {
+    {"[SP]", ' '}, {"[TAB]", '\t'},   {"[CR]", '\r'},  {"[LF]", '\n'},
+    {"[QT]", '"'}, {"[SUB]", '\x1a'}, {"[NUL]", '\0'},
+};
+
+// File bytes written with the marks above for single bytes.
+std::string Decode(std::string_view marked) {
+  std::string bytes;
+  while (!marked.empty()) {
+    bool found = false;
+    for (const Mark& m : kMarks) {
+      if (marked.starts_with(m.name)) {
+        bytes += m.byte;
+        marked.remove_prefix(m.name.size());
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      bytes += marked.front();
+      marked.remove_prefix(1);
+    }
+  }
+  return bytes;
+}
+
+// A text as the table writes it: quoted, with marks for the control bytes.
+std::string Shown(std::string_view text) {
+  std::string shown = "'";
+  for (char c : text) {
+    bool marked = false;
+    for (const Mark& m : kMarks) {
+      if (c == m.byte && c != ' ') {
+        shown += m.name;
+        marked = true;
+      }
+    }
+    if (!marked) shown += c;
+  }
+  return shown + "'";
+}
+
+// Opens a file holding `bytes` and reads fields in the order of `reads`
+// (I integer, T text) until they are done or one fails.
+std::string ReadFields(const std::string& bytes, std::string_view reads) {
+  DataFile file;
+  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  std::string results;
+  auto add = [&](const std::string& result) {
+    results += results.empty() ? result : ", " + result;
+  };
+  try {
+    for (char read : reads) {
+      if (read == 'I') add(std::to_string(ReadIntegerField(file)));
+      if (read == 'T') add(Shown(ReadTextField(file)));
+    }
+  } catch (const console::ProgramEnd& end) {
+    add("\"" + console::ErrorMessage(end.errorNumber) + "\"");
+  }
+  CloseDataFile(file);
+  return results;
+}
+
+struct FieldCase {
+  std::string_view bytes;
+  std::string_view reads;
+  std::string_view want;
+};
+
+TEST(DataFile, WorkedExamples) {
+  const FieldCase kCases[] = {
+      {"2[CR][LF]Animals[CR][LF]ANIMALS.DAT[CR][LF]Plants[CR][LF]PLANTS.DAT[CR]"
+       "[LF]",
+       "ITTTTT",
+       "2, 'Animals', 'ANIMALS.DAT', 'Plants', 'PLANTS.DAT', \"Input past end "
+       "of file\""},
+      {"2,Animals,ANIMALS.DAT,Plants,PLANTS.DAT[CR][LF]", "ITTTT",
+       "2, 'Animals', 'ANIMALS.DAT', 'Plants', 'PLANTS.DAT'"},
+      {"[SP][SP]2[SP][CR][LF][SP][SP][QT]Cat, domestic[QT][SP][SP],[SP][SP]A "
+       "small[SP][SP][SP][CR][LF]",
+       "ITT", "2, 'Cat, domestic', 'A small'"},
+      {"3[CR][LF][CR][LF]mouse[CR][LF]", "ITT", "3, '', 'mouse'"},
+      {"a[CR]b[CR][CR][LF]c", "TTTT", "'a', 'b', '', 'c'"},
+      {"2[LF]Animals[LF]ANIMALS.DAT[LF]", "IT",
+       "2, \"Input past end of file\""},
+      {"7[CR][LF]ab[LF]cd[LF][CR]x,[QT]q[CR][LF]r[QT]tail,[SUB]ZZZ", "ITTTT",
+       "7, 'abcdx', 'q[CR][LF]r', 'tail', \"Input past end of file\""},
+      {"[QT]abc[QT]def,ghi", "TTT", "'abc', 'def', 'ghi'"},
+      {"[TAB][QT]ab[QT]cd,next", "TT", "'ab', 'next'"},
+      {"word[TAB][SP][SP][CR][LF]", "T", "'word[TAB]'"},
+      {"x[NUL]y,", "T", "'xy'"},
+      {"[QT]unterminated, text[CR][LF]more", "TT",
+       "'unterminated, text[CR][LF]more', \"Input past end of file\""},
+      {"1[SP]2[SP],[SP]3", "III", "1, 2, 3"},
+      {"1[SP]2", "T", "'1 2'"},
+      {"1[TAB]2[LF]3,", "I", "123"},
+      {"3.5,2.5,-0.5,1E2,&HFFFF,40000", "IIIIII",
+       "4, 2, 0, 100, -1, \"Overflow\""},
+      {"abc,12xyz,,[QT]5[QT]", "IIII", "0, 12, 0, 0"},
+      {"-32768,32767,32767.5", "III", "-32768, 32767, \"Overflow\""},
+  };
+  for (const FieldCase& c : kCases) {
+    EXPECT_EQ(ReadFields(Decode(c.bytes), c.reads), c.want) << c.bytes;
+  }
+}
+
+TEST(DataFile, SeparatorsAndEnds) {
+  const FieldCase kCases[] = {
+      // Nothing to read: no bytes, blanks only, and NULs that vanish as taken.
+      {"", "T", "\"Input past end of file\""},
+      {"[SP][SP][SP]", "I", "\"Input past end of file\""},
+      {"[NUL][SP][NUL][NUL]", "T", "\"Input past end of file\""},
+      // Every line end is a field; blank lines are not skipped.
+      {"[CR][LF][CR][LF]", "TTT", "'', '', \"Input past end of file\""},
+      {"a,[CR][LF]b", "TTT", "'a', '', 'b'"},
+      {"a[CR][LF][CR][LF]b", "TT", "'a', ''"},
+      {"[SP][SP][SP][CR][LF]x", "TT", "'', 'x'"},
+      {"[SP][SP][SP][CR][LF]x", "IT", "0, 'x'"},
+      // Blanks: kept inside quotes, trimmed outside; trailing TABs stay.
+      {"[QT][SP]a, b[SP][QT]", "T", "' a, b '"},
+      {"[SP][TAB]a[SP]b[TAB][SP]", "T", "'a b[TAB]'"},
+      {"ab[QT]cd,", "T", "'ab[QT]cd'"},
+      {"[QT]a[QT][SP][SP][CR][LF]b", "TT", "'a', 'b'"},
+      // An integer ended by a blank leaves the rest of the line.
+      {"12[SP]apples[CR][LF]", "IT", "12, 'apples'"},
+      {"5[SP][SP],[SP]x", "IT", "5, 'x'"},
+      {"[QT]5[QT],7", "II", "0, 7"},
+      // The last field needs no line end; an end mark ends the file mid-line.
+      {"last", "TT", "'last', \"Input past end of file\""},
+      {"x[CR]", "TT", "'x', \"Input past end of file\""},
+      {"ab[SUB]cd,ef", "TT", "'ab', \"Input past end of file\""},
+      {"[QT]ab[SUB]cd[QT]", "TT", "'ab', \"Input past end of file\""},
+      // LF alone and LF CR run fields together; a NUL between them is gone.
+      {"a[LF]b[CR][LF]", "T", "'ab'"},
+      {"a[LF]b[LF]c", "TT", "'abc', \"Input past end of file\""},
+      {"a[LF][NUL][CR]b,c", "TT", "'ab', 'c'"},
+      {"a[LF][CR][CR]b", "TT", "'a', 'b'"},
+      {"4[LF][CR]2,", "I", "42"},
+  };
+  for (const FieldCase& c : kCases) {
+    EXPECT_EQ(ReadFields(Decode(c.bytes), c.reads), c.want) << c.bytes;
+  }
+}
+
+// The limit counts the bytes a field collects: an opening quotation mark
+// does, LFs dropped from a text and NULs do not. Shorter fields are whole.
+TEST(DataFile, LongFields) {
+  const std::string k300(300, 'x');
+  const std::string kMost(kMaxFieldBytes, 'x');
+  const std::string kLf(1000, '\n');
+  const std::string kNul(1000, '\0');
+  struct {
+    std::string name;
+    std::string bytes;
+    std::string_view reads;
+    std::string want;
+  } kCases[] = {
+      {"300 bytes", k300 + "\r\nnext", "TT", "'" + k300 + "', 'next'"},
+      {"32766 bytes", kMost + ",next", "TT", "'" + kMost + "', 'next'"},
+      {"32767 bytes", kMost + "x,next", "T", "\"Illegal function call\""},
+      {"quoted 32765 bytes", "\"" + kMost.substr(1) + "\"", "T",
+       "'" + kMost.substr(1) + "'"},
+      {"quoted 32766 bytes", "\"" + kMost + "\"", "T",
+       "\"Illegal function call\""},
+      {"dropped bytes", kLf + kMost + kLf + kNul + "\r\n", "T",
+       "'" + kMost + "'"},
+      {"32767-byte integer", std::string(kMaxFieldBytes, '0') + "1", "I",
+       "\"Illegal function call\""},
+      {"32766-byte integer", std::string(kMaxFieldBytes - 1, '0') + "1", "I",
+       "1"},
+      // A CR at the end of one 512-byte block, its look-ahead in the next.
+      {"CR at block end", std::string(511, 'a') + "\rb", "TT",
+       "'" + std::string(511, 'a') + "', 'b'"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ReadFields(c.bytes, c.reads), c.want) << c.name;
+  }
+}
+
+// Failures name the statement that asked for the field.
+TEST(DataFile, FailureNamesTheCaller) {
+  DataFile file;
+  file.fd = testing_fakes::MemoryFileDescriptor("");
+  int line = 0;
+  console::ProgramEnd end = testing_fakes::RunUntilEnd([&] {
+    line = __LINE__ + 1;
+    ReadTextField(file);
+  });
+  EXPECT_EQ(end.errorNumber, console::kInputPastEndOfFile);
+  EXPECT_EQ(end.where.line, line);
+  CloseDataFile(file);
+}
+
+}  // namespace
+}  // namespace topics

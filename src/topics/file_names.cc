@@ -1,0 +1,77 @@
+// Checking and shaping data file names.
+#include "topics/file_names.h"
+
+#include "console/program_end.h"
+
+namespace topics {
+namespace {
+
+constexpr std::string_view kForbiddenBytes = "\"+,;<=>[]|*?";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool ByteAllowed(std::string_view name, std::size_t i) {
+  unsigned char byte = static_cast<unsigned char>(name[i]);
+  if (byte < 0x20) return false;
+  if (kForbiddenBytes.find(name[i]) != std::string_view::npos) return false;
+  // A colon only ends a one-letter drive name at the very start.
+  if (name[i] == ':') return i == 1 && IsLetter(name[0]);
+  return true;
+}
+
+// "." and ".." name directories; any other part holds at most one point.
+bool PartAllowed(std::string_view part) {
+  if (part == "." || part == "..") return true;
+  int points = 0;
+  for (char c : part) points += c == '.';
+  return points < 2;
+}
+
+}  // namespace
+
+int CheckFileName(std::string_view name) {
+  if (name.empty()) return console::kBadFileNameOrNumber;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!ByteAllowed(name, i)) return console::kBadFileName;
+  }
+  for (const std::string& part : NameParts(name)) {
+    if (!PartAllowed(part)) return console::kBadFileName;
+  }
+  return 0;
+}
+
+std::string UpperCaseName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::vector<std::string> NameParts(std::string_view name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    if (i > start) parts.emplace_back(name.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string ShortName(std::string_view part) {
+  std::size_t point = part.find('.');
+  std::string_view stem = part.substr(0, point);
+  std::string shortName(stem.substr(0, 8));
+  if (point != std::string_view::npos) {
+    shortName += '.';
+    shortName += part.substr(point + 1, 3);
+  }
+  return shortName;
+}
+
+}  // namespace topics

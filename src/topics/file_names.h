@@ -1,0 +1,28 @@
+// Data file names as the program writes them: the bytes a name may not hold,
+// upper-casing, the parts between separators and the eight-plus-three form.
+// Pure text work; nothing here touches the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace topics {
+
+// 0 when `name` may name a data file; otherwise "Bad file name or number"
+// (empty) or "Bad file name" (a forbidden byte, a misplaced colon, or two
+// points in one part other than "." and "..").
+int CheckFileName(std::string_view name);
+
+// The bytes a to z upper-cased; every other byte, 80h and above included,
+// left alone.
+std::string UpperCaseName(std::string_view name);
+
+// The parts between "\" and "/" separators, empty parts dropped.
+std::vector<std::string> NameParts(std::string_view name);
+
+// The name part cut to eight bytes and the extension to three; `part`
+// itself when it already fits.
+std::string ShortName(std::string_view part);
+
+}  // namespace topics

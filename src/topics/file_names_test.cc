@@ -1,0 +1,82 @@
+// Which names may name a data file, and how they are shaped.
+#include "topics/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/program_end.h"
+
+namespace topics {
+namespace {
+
+TEST(FileName, Check) {
+  const struct {
+    std::string_view in;
+    int want;
+  } kCases[] = {
+      {"", console::kBadFileNameOrNumber},
+      {".\\DATLOC.DAT", 0},
+      {"./sub/animals.dat", 0},
+      {".\\..\\..\\X.DAT", 0},
+      {"SUB.DIR\\X.Y", 0},
+      {".PROFILE", 0},
+      {"A:FOO.DAT", 0},
+      {"c:\\FOO", 0},
+      {"NAME WITH BLANKS", 0},
+      {"\x7f\x80\xe4\xff", 0},
+      {".\\A:B", console::kBadFileName},
+      {"1:FOO", console::kBadFileName},
+      {"AB:C", console::kBadFileName},
+      {":X", console::kBadFileName},
+      {"A:B:C", console::kBadFileName},
+      {"A.B.C", console::kBadFileName},
+      {".\\A..B", console::kBadFileName},
+      {".\\...", console::kBadFileName},
+      {"X.Y.\\Z", console::kBadFileName},
+      {"A\"B", console::kBadFileName},
+      {"A+B", console::kBadFileName},
+      {"A,B", console::kBadFileName},
+      {"A;B", console::kBadFileName},
+      {"A<B", console::kBadFileName},
+      {"A=B", console::kBadFileName},
+      {"A>B", console::kBadFileName},
+      {"A[B", console::kBadFileName},
+      {"A]B", console::kBadFileName},
+      {"A|B", console::kBadFileName},
+      {"A*B", console::kBadFileName},
+      {"A?B", console::kBadFileName},
+      {std::string_view("A\0B", 3), console::kBadFileName},
+      {"A\tB", console::kBadFileName},
+      {"A\x1f", console::kBadFileName},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(CheckFileName(c.in), c.want) << c.in;
+  }
+}
+
+TEST(FileName, Shapes) {
+  EXPECT_EQ(UpperCaseName("animals.Dat\x80\xe4z{`@"),
+            "ANIMALS.DAT\x80\xe4Z{`@");
+  EXPECT_EQ(NameParts(".\\SUB//X.DAT\\"),
+            (std::vector<std::string>{".", "SUB", "X.DAT"}));
+  const struct {
+    std::string_view in;
+    std::string_view want;
+  } kShort[] = {
+      {"ANIMALS.DAT", "ANIMALS.DAT"},
+      {"ABCDEFGH.ABC", "ABCDEFGH.ABC"},
+      {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
+      {"ABCDEFGHI", "ABCDEFGH"},
+      {"A.BCDE", "A.BCD"},
+      {".PROFILE", ".PRO"},
+      {"X.", "X."},
+  };
+  for (const auto& c : kShort) {
+    EXPECT_EQ(ShortName(c.in), c.want) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace topics
