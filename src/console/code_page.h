@@ -1,0 +1,19 @@
+// The console's 8-bit character set (code page 437) and its Unicode glyphs,
+// for drawing bytes on a UTF-8 terminal and taking typed characters back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace console {
+
+// The character that shows `byte`: 0 is a blank, 1 to 31 and 127 are their
+// picture glyphs, 255 is a no-break space.
+char32_t GlyphOf(std::uint8_t byte);
+
+// The byte from 128 up whose glyph is `c`, for a character typed on the
+// keyboard; none when the code page lacks it. (Below 128 the typed byte is
+// the key itself, so the picture glyphs of the control bytes are not taken.)
+std::optional<std::uint8_t> TypedByte(char32_t c);
+
+}  // namespace console
