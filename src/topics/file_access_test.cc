@@ -1,0 +1,162 @@
+// Finding data files on a real folder, and the system's errors as the
+// program's.
+#include "topics/file_access.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "console/program_end.h"
+#include "testing/temp_files.h"
+#include "topics/data_file.h"
+
+namespace topics {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Backslashed(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+TEST(FileAccess, ResolvesNamesOnAFolder) {
+  testing_fakes::TempFolder folder;
+  for (const char* file :
+       {"animals.dat", "PLANTS.DAT", "Mixed.dat", "mixed.DAT", "exact.dat",
+        "EXACT.DAT", "Exact.dat", "capitalcities.dat", "CAPITALC.DAT",
+        "vocabula.dat", "Sub/inner.dat", "longdire/x.dat",
+        "subjectsfolder/y.dat", "caf\xe9.dat"}) {
+    folder.Write(file, "1\r\n");
+  }
+  fs::path base = folder.Path();
+  fs::create_symlink("animals.dat", base / "link.dat");
+  fs::create_symlink("nowhere.dat", base / "dangling.dat");
+  fs::create_symlink("/dev/null", base / "devnull.dat");
+  fs::create_directory_symlink("Sub", base / "sublink");
+  ASSERT_EQ(mkfifo((base / "fifo.dat").c_str(), 0600), 0);
+  testing_fakes::InFolder in(folder.Path());
+  std::string here = fs::current_path().string();
+  std::string up = "..\\" + fs::path(here).filename().string() + "\\PLANTS.DAT";
+
+  const struct {
+    std::string in;
+    std::string want;  // "./" and the file found in the folder, or the error
+  } kCases[] = {
+      {".\\ANIMALS.DAT", "./animals.dat"},
+      {"animals.dat", "./animals.dat"},
+      {".\\plants.dat", "./PLANTS.DAT"},
+      // An exact spelling wins; otherwise the first match in byte order.
+      {".\\MIXED.DAT", "./Mixed.dat"},
+      {".\\exact.dat", "./EXACT.DAT"},
+      // The full name first, then the eight-plus-three form.
+      {".\\CAPITALCITIES.DAT", "./capitalcities.dat"},
+      {".\\VOCABULARYLIST.DATA", "./vocabula.dat"},
+      {".\\LONGDIRECTORY\\X.DAT", "./longdire/x.dat"},
+      {".\\SUBJECTSFOLDER\\Y.DAT", "./subjectsfolder/y.dat"},
+      // Both separators, "." and "..", from here, from the root, a drive.
+      {".\\SUB\\INNER.DAT", "./Sub/inner.dat"},
+      {"./sub/inner.dat", "./Sub/inner.dat"},
+      {".\\SUB\\.\\..\\SUB\\INNER.DAT", "./Sub/inner.dat"},
+      {".\\SUB\\..\\PLANTS.DAT", "./PLANTS.DAT"},
+      {up, "./PLANTS.DAT"},
+      {Backslashed(here) + "\\PLANTS.DAT", "./PLANTS.DAT"},
+      {"C:PLANTS.DAT", "./PLANTS.DAT"},
+      // Links count as what they point to.
+      {".\\LINK.DAT", "./link.dat"},
+      {".\\SUBLINK\\INNER.DAT", "./sublink/inner.dat"},
+      {".\\DANGLING.DAT", "File not found"},
+      // Bytes from 80h on are matched as they are.
+      {".\\CAF\xe9.DAT", "./caf\xe9.dat"},
+      {".\\CAF\xc9.DAT", "File not found"},
+      {".\\MISSING.DAT", "File not found"},
+      {".\\SUB\\MISSING.DAT", "File not found"},
+      {".\\NODIR\\X.DAT", "Path not found"},
+      {".\\PLANTS.DAT\\X.DAT", "Path not found"},
+      // Only regular files open.
+      {".\\SUB", "Path/File access error"},
+      {".\\", "Path/File access error"},
+      {".\\SUB\\..", "Path/File access error"},
+      {".\\FIFO.DAT", "Path/File access error"},
+      {".\\DEVNULL.DAT", "Path/File access error"},
+      {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\DEV\\NULL",
+       "Path/File access error"},
+      {".\\BAD+NAME", "Bad file name"},
+      {"", "Bad file name or number"},
+  };
+  for (const auto& c : kCases) {
+    std::string path;
+    int error = ResolveDataFileName(c.in, path);
+    std::string got = error ? console::ErrorMessage(error) : path;
+    std::string want = c.want;
+    if (want.starts_with("./")) want = here + want.substr(1);
+    EXPECT_EQ(got, want) << c.in;
+  }
+}
+
+TEST(FileAccess, SystemErrors) {
+  const struct {
+    int in;
+    int onOpen;
+    int onRead;
+  } kCases[] = {
+      {ENOENT, console::kFileNotFound, console::kPathFileAccessError},
+      {ENOTDIR, console::kPathNotFound, console::kPathFileAccessError},
+      {EBUSY, console::kPermissionDenied, console::kPermissionDenied},
+      {ETXTBSY, console::kPermissionDenied, console::kPermissionDenied},
+      {EAGAIN, console::kPermissionDenied, console::kPermissionDenied},
+      {EACCES, console::kPathFileAccessError, console::kPathFileAccessError},
+      {EPERM, console::kPathFileAccessError, console::kPathFileAccessError},
+      {EISDIR, console::kPathFileAccessError, console::kPathFileAccessError},
+      {EIO, console::kDeviceIoError, console::kDeviceIoError},
+      {ENXIO, console::kDeviceUnavailable, console::kDeviceUnavailable},
+      {ENODEV, console::kDeviceUnavailable, console::kDeviceUnavailable},
+      {ENOMEDIUM, console::kDiskNotReady, console::kDiskNotReady},
+      {EMEDIUMTYPE, console::kDiskMediaError, console::kDiskMediaError},
+      {EMFILE, console::kFileNotFound, console::kPathFileAccessError},
+      {ENFILE, console::kFileNotFound, console::kPathFileAccessError},
+      {ELOOP, console::kFileNotFound, console::kPathFileAccessError},
+      {EBADF, console::kFileNotFound, console::kPathFileAccessError},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OpenErrorNumber(c.in), c.onOpen) << c.in;
+    EXPECT_EQ(ReadErrorNumber(c.in), c.onRead) << c.in;
+  }
+}
+
+// What a read error on a real descriptor becomes.
+TEST(FileAccess, ReadErrors) {
+  testing_fakes::TempFolder folder;
+  unsigned char buffer[kBlockSize];
+  int errorNumber = 0;
+  int dir = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(ReadFileBlock(dir, buffer, kBlockSize, errorNumber), -1);
+  EXPECT_EQ(errorNumber, console::kPathFileAccessError);
+  close(dir);
+}
+
+// Opening again starts at the first byte; the descriptor goes with the close.
+TEST(FileAccess, OpenReadCloseReopen) {
+  testing_fakes::TempFolder folder;
+  folder.Write("topic.dat", "2\r\nfirst,second\r\n");
+  testing_fakes::InFolder in(folder.Path());
+  DataFile file;
+  for (int pass = 0; pass < 2; ++pass) {
+    OpenDataFile(file, ".\\TOPIC.DAT");
+    EXPECT_EQ(ReadIntegerField(file), 2);
+    EXPECT_EQ(ReadTextField(file), "first");
+    int fd = file.fd;
+    CloseDataFile(file);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "pass " << pass;
+  }
+}
+
+}  // namespace
+}  // namespace topics
