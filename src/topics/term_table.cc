@@ -1,14 +1,15 @@
-// The program-wide term table.
+// The program-wide term table and the reading of a topic's records into it.
 #include "topics/term_table.h"
 
 namespace topics {
 
 TermTable termTable;
 
-}  // namespace topics
-
-namespace topics {
-
-void LoadTerms(DataFile&, std::int16_t) {}
+void LoadTerms(DataFile& file, std::int16_t termCount) {
+  for (int i = 1; i <= termCount; ++i) {
+    termTable.terms[i] = ReadTextField(file);
+    termTable.definitions[i] = ReadTextField(file);
+  }
+}
 
 }  // namespace topics

@@ -21,10 +21,6 @@ using TermOrder = Table<std::int16_t>;
 // The program-wide term table; the review reads it directly.
 extern TermTable termTable;
 
-}  // namespace topics
-
-namespace topics {
-
 // Reads term and definition of terms 1 to termCount from `file` into
 // termTable. REQUIRES: termTable's tables made with termCount entries.
 void LoadTerms(DataFile& file, std::int16_t termCount);

@@ -1,0 +1,257 @@
+// The main loop's data-file steps on a real folder: what each failure shows,
+// after the prompts, and in which order the steps meet the files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "control/main_loop.h"
+#include "testing/fake_console.h"
+#include "testing/temp_files.h"
+#include "topics/term_table.h"
+
+namespace control {
+namespace {
+
+using testing_fakes::FakeConsole;
+
+constexpr const char* kBanner =
+    "               * Dorvantel *\n"
+    "               * Quillory * Version 2.0 *\n"
+    "                     A flash-card drill for the terminal\n"
+    "\n"
+    "\n";
+
+const std::string kOrderPrompt = std::string(kBanner) +
+                                 "\n\n"
+                                 "How do you want the terms to be defined?\n"
+                                 "\n"
+                                 "Randomly or Sequentially.\n"
+                                 "\n"
+                                 "(r/S)\n";
+
+struct File {
+  std::string name;
+  std::string bytes;
+};
+
+struct Ending {
+  console::ProgramEnd end;
+  std::string screen;  // after the end's report, the address masked
+  std::vector<std::string> screensAtKeys;
+  std::string stream;
+};
+
+// Runs the program in a folder holding `files` on the keys `keys` until it
+// ends, then lets the end show its report.
+Ending RunInFolder(const std::vector<File>& files, std::string_view keys) {
+  testing_fakes::TempFolder folder;
+  for (const File& f : files) {
+    if (f.bytes == "<folder>") {
+      folder.MakeFolder(f.name);
+    } else if (f.bytes == "<fifo>") {
+      mkfifo((folder.Path() + "/" + f.name).c_str(), 0600);
+    } else {
+      folder.Write(f.name, f.bytes);
+    }
+  }
+  testing_fakes::InFolder in(folder.Path());
+  FakeConsole fake;
+  fake.Type(keys);
+  Ending ending;
+  ending.end = testing_fakes::RunUntilEnd(MainLoop);
+  console::ShowEnd(ending.end);
+  ending.screen = std::regex_replace(
+      fake.Text(), std::regex("address [0-9A-F]{4}:[0-9A-F]{4}"),
+      "address ####:####");
+  ending.screensAtKeys = fake.backend.screensAtKeys;
+  ending.stream = fake.backend.stream;
+  return ending;
+}
+
+std::string Report(std::string_view message) {
+  return std::string(message) + " in module QUILLORY at address ####:####\n";
+}
+
+std::string Reading(std::string_view path) {
+  return "Reading " + std::string(path) + "\n\n";
+}
+
+const File kList = {"DATLOC.DAT", "1\r\nAnimals\r\nANIMALS.DAT\r\n"};
+
+TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
+  auto list = [](std::string file) {
+    return File{"DATLOC.DAT", "1\r\nTopic\r\n" + file + "\r\n"};
+  };
+  const struct {
+    const char* name;
+    std::vector<File> files;
+    std::string keys;
+    std::string want;  // the screen at the end
+  } kCases[] = {
+      {"no topic list",
+       {},
+       "ns",
+       kOrderPrompt + "\n" + Report("File not found")},
+      {"topic list is a folder",
+       {{"DATLOC.DAT", "<folder>"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Path/File access error")},
+      {"count 0",
+       {{"DATLOC.DAT", "0\r\nA,A.DAT\r\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Subscript out of range")},
+      {"count -3",
+       {{"DATLOC.DAT", "-3\r\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Subscript out of range")},
+      {"count too large",
+       {{"DATLOC.DAT", "40000\r\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Overflow")},
+      {"count with a wrong mark",
+       {{"DATLOC.DAT", "1.5%\r\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Type mismatch")},
+      {"empty topic list",
+       {{"DATLOC.DAT", ""}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Input past end of file")},
+      {"fewer records than the count",
+       {{"DATLOC.DAT", "3\r\nA,A.DAT\r\nB\r\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Input past end of file")},
+      {"topic file missing",
+       {list("MISSING.DAT")},
+       "nsa",
+       Reading(".\\MISSING.DAT") + Report("File not found")},
+      {"topic folder missing",
+       {list("NODIR\\X.DAT")},
+       "nsa",
+       Reading(".\\NODIR\\X.DAT") + Report("Path not found")},
+      {"topic file under a file",
+       {list("DATLOC.DAT\\X.DAT")},
+       "nsa",
+       Reading(".\\DATLOC.DAT\\X.DAT") + Report("Path not found")},
+      {"topic file is a folder",
+       {list("SUB"), {"SUB", "<folder>"}},
+       "nsa",
+       Reading(".\\SUB") + Report("Path/File access error")},
+      {"topic file is a FIFO",
+       {list("PIPE.DAT"), {"PIPE.DAT", "<fifo>"}},
+       "nsa",
+       Reading(".\\PIPE.DAT") + Report("Path/File access error")},
+      {"empty file name",
+       {list("")},
+       "nsa",
+       Reading(".\\") + Report("Path/File access error")},
+      {"forbidden byte",
+       {list("A+B.DAT")},
+       "nsa",
+       Reading(".\\A+B.DAT") + Report("Bad file name")},
+      {"two points",
+       {list("A.B.C")},
+       "nsa",
+       Reading(".\\A.B.C") + Report("Bad file name")},
+      {"colon",
+       {list("A:B.DAT")},
+       "nsa",
+       Reading(".\\A:B.DAT") + Report("Bad file name")},
+      {"term count 0",
+       {list("T.DAT"), {"T.DAT", "0\r\na,b\r\n"}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Subscript out of range")},
+      {"term count too large",
+       {list("T.DAT"), {"T.DAT", "99999\r\n"}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Overflow")},
+      {"fewer terms than the count",
+       {list("T.DAT"), {"T.DAT", "5\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n"}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file")},
+      {"definition missing",
+       {list("T.DAT"), {"T.DAT", "4\r\na,1,b,2,c,3,d"}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file")},
+      {"field too long",
+       {list("T.DAT"), {"T.DAT", "4\r\n" + std::string(32767, 'x')}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Illegal function call")},
+  };
+  for (const auto& c : kCases) {
+    Ending ending = RunInFolder(c.files, c.keys);
+    EXPECT_EQ(ending.screen, c.want) << c.name;
+    EXPECT_NE(ending.end.errorNumber, 0) << c.name;
+    // Every key was taken, so the prompts came first.
+    ASSERT_EQ(ending.screensAtKeys.size(), c.keys.size()) << c.name;
+    EXPECT_EQ(ending.screensAtKeys[1], kOrderPrompt) << c.name;
+  }
+}
+
+// A list of 20 that holds only 18 records: the records past the 18th are
+// never read, and the menu scrolls the top of the banner away.
+TEST(MainLoopFiles, MenuOfEighteenFromAListOfTwenty) {
+  std::string list = "20\r\n";
+  for (int i = 1; i <= 18; ++i) {
+    list +=
+        "Topic " + std::to_string(i) + "\r\nT" + std::to_string(i) + ".DAT\r\n";
+  }
+  Ending ending = RunInFolder({{"DATLOC.DAT", list}}, "ns@[Ss\rr");
+  EXPECT_EQ(ending.end.errorNumber, console::kFileNotFound);
+  EXPECT_EQ(ending.screen, Reading(".\\T18.DAT") + Report("File not found"));
+  std::string menu =
+      "                     A flash-card drill for the terminal\n"
+      "\n"
+      "\n"
+      "Select a topic to review:\n"
+      "\n";
+  for (int i = 1; i <= 18; ++i) {
+    menu += std::string(1, static_cast<char>('A' + i - 1)) + ". Topic " +
+            std::to_string(i) + ".\n";
+  }
+  ASSERT_EQ(ending.screensAtKeys.size(), 8u);
+  for (std::size_t i = 2; i < ending.screensAtKeys.size(); ++i) {
+    EXPECT_EQ(ending.screensAtKeys[i], menu) << "key " << i;
+  }
+}
+
+// The chosen topic is read into the term table, exactly its count of
+// records, before the first question waits for its answer.
+TEST(MainLoopFiles, ReadsTheChosenTopic) {
+  Ending ending = RunInFolder(
+      {{"datloc.dat", "2\r\nAnimals,ANIMALS.DAT\r\nPlants,sub/plants.dat\r\n"},
+       {"Sub/Plants.dat",
+        "4\r\noak,\"A tree, with acorns\"\r\nrose,A flower\r\nfern,No "
+        "flowers\r\n"
+        "moss,Grows on stones\r\nextra,never read\r\n"}},
+      "nsb");
+  EXPECT_EQ(ending.end.errorNumber, 0);
+  EXPECT_NE(ending.stream.find("Reading .\\sub/plants.dat\r\n"),
+            std::string::npos);
+  const topics::TermTable& table = topics::termTable;
+  ASSERT_EQ(table.terms.Count(), 4);
+  ASSERT_EQ(table.definitions.Count(), 4);
+  EXPECT_EQ(table.terms[1], "oak");
+  EXPECT_EQ(table.definitions[1], "A tree, with acorns");
+  EXPECT_EQ(table.terms[4], "moss");
+  EXPECT_EQ(table.definitions[4], "Grows on stones");
+  EXPECT_NE(ending.screensAtKeys.back().find("oak"), std::string::npos);
+}
+
+// A topic whose file is the list itself reads the list's records as terms:
+// the list is closed before the topic is opened.
+TEST(MainLoopFiles, TopicFileMayBeTheList) {
+  Ending ending = RunInFolder(
+      {{"DATLOC.DAT", "4\r\nSelf,DATLOC.DAT\r\nb,2\r\nc,3\r\nd,4\r\n"}}, "nsa");
+  EXPECT_EQ(ending.end.errorNumber, 0);
+  ASSERT_EQ(topics::termTable.terms.Count(), 4);
+  EXPECT_EQ(topics::termTable.terms[1], "Self");
+  EXPECT_EQ(topics::termTable.definitions[1], "DATLOC.DAT");
+  EXPECT_EQ(topics::termTable.definitions[4], "4");
+}
+
+}  // namespace
+}  // namespace control
