@@ -2,11 +2,11 @@
 // monotonic one.
 #include "console/clock.h"
 
-#include <time.h>
-
 #include <cassert>
 #include <cmath>
 #include <ctime>
+
+#include <time.h>
 
 namespace console {
 namespace {

@@ -1,12 +1,12 @@
 // The clock reading: seconds since midnight, rounded once to a float.
 #include "console/clock.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace console {
 namespace {

@@ -20,7 +20,7 @@ struct Console {
   Screen screen;
   Backend* backend = nullptr;  // must be set before any key or show
   Clock* clock = nullptr;
-  Speaker* speaker = nullptr;  // null: tones keep their timing in silence
+  Speaker* speaker = nullptr;  // null (tests): tones are checked, not queued
 };
 
 // The console the operations below use; set up by main and by tests.

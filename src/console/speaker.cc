@@ -1,15 +1,216 @@
-// Tones. Until the player exists, tones are accepted and not heard.
+// Tones: the rules of PlayTone, the player's schedule and the player thread.
 #include "console/speaker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
 
 #include "console/console.h"
 
 namespace console {
+namespace {
 
-void PlayTone(std::int16_t, float, Place) {}
+constexpr int kMaxPeriods = 65535;
+constexpr int kBeepHertz = 800;
+constexpr int kBeepPeriods = 64;  // about 0.11 s
 
-void StopAllTones() {}
+// The caller's duration in clock ticks as timer periods, or 0 for a duration
+// too short to sound. Fails for a negative or huge duration.
+int DurationToPeriods(float duration, Place where) {
+  if (std::isnan(duration) || duration < 0) {
+    FatalError(kIllegalFunctionCall, where);
+  }
+  if (std::nearbyint(duration) > kMaxPeriods) {
+    FatalError(kIllegalFunctionCall, where);
+  }
+  // 22 * duration is exact in double; nearbyint rounds ties to even.
+  double n = std::min(std::nearbyint(22.0 * duration), double{kMaxPeriods});
+  int periods = static_cast<int>(n + std::floor(n / 2));
+  return std::min(periods, kMaxPeriods);
+}
 
-void RingBeep() {}
+}  // namespace
+
+std::int64_t PeriodsToNanos(std::int64_t periods) {
+  // 128 bits: a run of back-to-back tones may go on for hours.
+  __int128 nanos = static_cast<__int128>(periods) * kTimerDivisor *
+                   1'000'000'000 / kTimerHertz;
+  return static_cast<std::int64_t>(nanos);
+}
+
+Speaker::Speaker(Clock& clock, std::unique_ptr<ToneSink> sink)
+    : clock(clock), sink(std::move(sink)) {
+  if (!this->sink->Audible()) return;
+  try {
+    player = std::thread([this] { PlayerLoop(); });
+  } catch (const std::system_error&) {
+    // Without a player thread nothing can be heard; the pace stays.
+    this->sink = MakeSilentSink();
+  }
+}
+
+Speaker::~Speaker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    quit = true;
+    toHand.clear();
+    cutPending = true;
+    cut = true;
+  }
+  wake.notify_all();
+  if (player.joinable()) player.join();
+}
+
+std::int64_t Speaker::RunNanos(std::int64_t period) const {
+  return runStart + PeriodsToNanos(period);
+}
+
+void Speaker::DropFinished(std::int64_t now) {
+  while (!schedule.empty() && RunNanos(schedule.front().EndPeriod()) <= now) {
+    schedule.pop_front();
+  }
+}
+
+void Speaker::WaitForRoom() {
+  std::int64_t deadline;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::int64_t now = clock.MonotonicNanos();
+    DropFinished(now);
+    if (schedule.empty()) return;
+    // The player counts down once a period, so the condition comes true on
+    // the tick at which the last-but-one tone (or the only one) has one
+    // period left: then at most one tone waits to start.
+    std::size_t last = schedule.size() >= 2 ? schedule.size() - 2 : 0;
+    deadline = RunNanos(schedule[last].EndPeriod() - 1);
+    if (deadline <= now) return;
+  }
+  clock.SleepUntil(deadline);
+}
+
+void Speaker::Add(int frequency, int periods, bool beep) {
+  std::int64_t now = clock.MonotonicNanos();
+  DropFinished(now);
+  std::int64_t first = 0;
+  if (schedule.empty()) {
+    runStart = now;
+  } else {
+    first = schedule.back().EndPeriod();
+  }
+  schedule.push_back({.periods = periods, .firstPeriod = first, .beep = beep});
+  if (player.joinable()) {
+    toHand.push_back({.frequency = frequency,
+                      .periods = periods,
+                      .firstPeriod = first,
+                      .startNanos = RunNanos(first)});
+    wake.notify_one();
+  }
+}
+
+void Speaker::Queue(int frequency, int periods) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Add(frequency, periods, false);
+}
+
+void Speaker::QueueBeep() {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::int64_t now = clock.MonotonicNanos();
+  DropFinished(now);
+  // Many bells in one text make one beep, not a long queue.
+  if (!schedule.empty() && schedule.back().beep &&
+      RunNanos(schedule.back().firstPeriod) > now) {
+    return;
+  }
+  Add(kBeepHertz, kBeepPeriods, true);
+}
+
+void Speaker::StopAll() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    schedule.clear();
+    if (!player.joinable()) return;
+    toHand.clear();
+    cutPending = true;
+    cut = true;
+  }
+  wake.notify_one();
+}
+
+bool Speaker::Audible() { return sink->Audible(); }
+
+std::int64_t Speaker::SilentAt() {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::int64_t now = clock.MonotonicNanos();
+  DropFinished(now);
+  if (schedule.empty()) return now;
+  return RunNanos(schedule.back().EndPeriod());
+}
+
+bool Speaker::Settle(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return settled.wait_for(lock, limit, [this] {
+    return toHand.empty() && !cutPending && !handing;
+  });
+}
+
+void Speaker::PlayerLoop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    wake.wait(lock, [this] { return quit || cutPending || !toHand.empty(); });
+    handing = true;
+    if (cutPending) {
+      cutPending = false;
+      cut = false;
+      lock.unlock();
+      sink->Cut();
+      lock.lock();
+    } else if (quit) {
+      return;
+    } else {
+      SinkTone tone = toHand.front();
+      toHand.pop_front();
+      lock.unlock();
+      sink->Play(tone, cut);
+      lock.lock();
+    }
+    handing = false;
+    settled.notify_all();
+  }
+}
+
+std::unique_ptr<Speaker> MakeSpeaker(Clock& clock) {
+  std::unique_ptr<ToneSink> sink = OpenAlsaSink();
+  if (!sink) sink = MakeSilentSink();
+  return std::make_unique<Speaker>(clock, std::move(sink));
+}
+
+void PlayTone(std::int16_t frequency, float duration, Place where) {
+  Speaker* speaker = Current().speaker;
+  if (duration == 0) {
+    StopAllTones();
+    return;
+  }
+  int periods = DurationToPeriods(duration, where);
+  if (periods == 0) return;
+  if (speaker) speaker->WaitForRoom();
+  if (frequency < 0 || (frequency >= 1 && frequency <= 36)) {
+    FatalError(kIllegalFunctionCall, where);
+  }
+  if (speaker) speaker->Queue(frequency, periods);
+}
+
+void StopAllTones() {
+  if (Speaker* speaker = Current().speaker) speaker->StopAll();
+}
+
+void RingBeep() {
+  Console& c = Current();
+  if (c.speaker && c.speaker->Audible()) {
+    c.speaker->QueueBeep();
+  } else {
+    c.backend->Bell();
+  }
+}
 
 float ReadClock() { return ClockSeconds(Current().clock->LocalTime()); }
 

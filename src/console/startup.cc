@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/speaker.h"
 #include "console/stream_backend.h"
 
 namespace console {
@@ -17,6 +18,8 @@ namespace {
 
 std::unique_ptr<Backend> backend;
 Console theConsole;
+// Destroyed before the console: its player thread is joined at exit.
+std::unique_ptr<Speaker> speaker;
 
 void RestoreAtExit() {
   if (backend) backend->Restore();
@@ -39,12 +42,14 @@ void StartConsole() {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     backend = MakeStreamBackend(STDIN_FILENO, STDOUT_FILENO);
+    speaker = MakeSpeaker(SystemClock());
   } catch (const std::bad_alloc&) {
     StartupFailure("Out of memory");
   }
   if (!backend) StartupFailure("Error during run-time initialization");
   theConsole.backend = backend.get();
   theConsole.clock = &SystemClock();
+  theConsole.speaker = speaker.get();
   Install(&theConsole);
   std::atexit(RestoreAtExit);
 }

@@ -1,12 +1,12 @@
 // The random draws: the reseed from the clock, the generator and the scaling.
 #include "review/random_draw.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/clock.h"
 #include "testing/fake_console.h"

@@ -1,0 +1,222 @@
+// The ALSA sink through a real ALSA device: ALSA's file plugin over its null
+// device captures what the player wrote, and the test measures the tones from
+// the square wave's edges.
+#include "console/tone_sink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "console/console.h"
+#include "console/speaker.h"
+#include "testing/fake_console.h"
+
+namespace console {
+namespace {
+
+constexpr std::chrono::seconds kSettleLimit{20};
+
+struct Capture {
+  unsigned rate = 0;
+  unsigned channels = 0;
+  std::vector<std::int16_t> samples;  // the first channel
+};
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  }
+  return value;
+}
+
+// A 16-bit PCM WAV file. The data chunk runs to the end of the file whatever
+// its header says, since a capture may not have fixed the sizes.
+std::optional<Capture> ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
+      bytes.compare(8, 4, "WAVE") != 0) {
+    return std::nullopt;
+  }
+  Capture capture;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    std::string id = bytes.substr(at, 4);
+    std::size_t size = Little(bytes, at + 4, 4);
+    at += 8;
+    if (id == "fmt " && at + 16 <= bytes.size()) {
+      if (Little(bytes, at, 2) != 1 || Little(bytes, at + 14, 2) != 16) {
+        return std::nullopt;
+      }
+      capture.channels = Little(bytes, at + 2, 2);
+      capture.rate = Little(bytes, at + 4, 4);
+    } else if (id == "data" && capture.channels > 0) {
+      std::size_t frameBytes = 2 * capture.channels;
+      for (std::size_t f = at; f + frameBytes <= bytes.size();
+           f += frameBytes) {
+        capture.samples.push_back(
+            static_cast<std::int16_t>(Little(bytes, f, 2)));
+      }
+      return capture;
+    }
+    at += size + size % 2;
+  }
+  return std::nullopt;
+}
+
+struct Run {
+  std::size_t start;
+  std::size_t length;
+};
+
+// Stretches of one sign (or of silence) between edges.
+std::vector<Run> Runs(const std::vector<std::int16_t>& samples) {
+  auto sign = [](std::int16_t v) { return (v > 0) - (v < 0); };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (i == 0 || sign(samples[i]) != sign(samples[i - 1])) {
+      runs.push_back({.start = i, .length = 0});
+    }
+    ++runs.back().length;
+  }
+  return runs;
+}
+
+struct Measured {
+  double hertz;
+  std::size_t start;  // samples
+  std::size_t end;
+};
+
+// Splits the capture into tones of the given half-periods (in samples), in
+// order. Each tone starts at the start of a half-period; where its first half
+// has the sign of the last half before it, the two make one longer run, whose
+// end lies one half-period after the boundary.
+std::vector<Measured> MeasureTones(const Capture& capture,
+                                   const std::vector<double>& halves) {
+  std::vector<Run> runs = Runs(capture.samples);
+  std::vector<Measured> tones;
+  std::size_t r = 0;
+  std::size_t start = 0;
+  for (std::size_t t = 0; t < halves.size(); ++t) {
+    auto regular = [&](std::size_t i, double half) {
+      return i < runs.size() && std::fabs(runs[i].length - half) <= 1.5;
+    };
+    std::size_t edges = 0;
+    double spanned = 0;
+    while (regular(r, halves[t])) {
+      spanned += runs[r].length;
+      ++edges;
+      ++r;
+    }
+    std::size_t end = capture.samples.size();
+    if (t + 1 < halves.size() && r < runs.size()) {
+      double next = halves[t + 1];
+      if (regular(r, next)) {
+        end = runs[r].start;
+      } else if (runs[r].length > next) {  // merged with the next tone's first
+        end = runs[r].start + runs[r].length - static_cast<std::size_t>(next);
+        ++r;
+      } else {  // this tone's short last half
+        end = runs[r].start + runs[r].length;
+        ++r;
+      }
+    }
+    double hertz = edges == 0 ? 0 : capture.rate * edges / (2 * spanned);
+    tones.push_back({.hertz = hertz, .start = start, .end = end});
+    start = end;
+  }
+  return tones;
+}
+
+// HOME points at a folder whose .asoundrc sends the default device to a WAV
+// file, for one test.
+class CapturedDefaultDevice {
+ public:
+  CapturedDefaultDevice() {
+    char folder[] = "/tmp/quillory-alsa-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    dir = folder;
+    wav = dir + "/out.wav";
+    std::ofstream(dir + "/.asoundrc") << "pcm.!default {\n"
+                                         "  type file\n"
+                                         "  slave.pcm \"null\"\n"
+                                         "  file \""
+                                      << wav
+                                      << "\"\n"
+                                         "  format \"wav\"\n"
+                                         "}\n";
+    if (const char* home = std::getenv("HOME")) oldHome = home;
+    setenv("HOME", dir.c_str(), 1);
+  }
+  ~CapturedDefaultDevice() {
+    if (oldHome) setenv("HOME", oldHome->c_str(), 1);
+    if (!dir.empty()) {
+      std::remove(wav.c_str());
+      std::remove((dir + "/.asoundrc").c_str());
+      std::remove(dir.c_str());
+    }
+  }
+  std::string dir;
+  std::string wav;
+
+ private:
+  std::optional<std::string> oldHome;
+};
+
+TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
+  if (!BuiltWithAlsa()) GTEST_SKIP() << "built without ALSA";
+  CapturedDefaultDevice device;
+  ASSERT_FALSE(device.dir.empty());
+  {
+    std::unique_ptr<ToneSink> sink = OpenAlsaSink();
+    ASSERT_TRUE(sink) << "the captured default device did not open";
+    ASSERT_TRUE(sink->Audible());
+    testing_fakes::FakeConsole fake;
+    Speaker speaker(fake.clock, std::move(sink));
+    fake.console.speaker = &speaker;
+    PlayTone(200, 1);  // a right answer
+    PlayTone(300, 1);
+    fake.clock.monotonic = speaker.SilentAt() + 500'000'000;
+    PlayTone(60, 2);  // a wrong answer, after a silence
+    ASSERT_TRUE(speaker.Settle(kSettleLimit));
+    EXPECT_TRUE(speaker.Audible());
+    fake.console.speaker = nullptr;
+  }
+  std::optional<Capture> capture = ReadWav(device.wav);
+  ASSERT_TRUE(capture) << "no WAV file at " << device.wav;
+  ASSERT_GT(capture->rate, 0u);
+  double rate = capture->rate;
+  std::vector<Measured> tones =
+      MeasureTones(*capture, {rate / 400, rate / 600, rate / 120});
+  ASSERT_EQ(tones.size(), 3u);
+  struct {
+    double hertz;
+    double millis;
+  } kWant[] = {{200, 56.6}, {300, 56.6}, {60, 113.3}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(tones[i].hertz, kWant[i].hertz, kWant[i].hertz * 0.01)
+        << "tone " << i + 1;
+    EXPECT_NEAR(1000.0 * (tones[i].end - tones[i].start) / rate,
+                kWant[i].millis, 2.0)
+        << "tone " << i + 1;
+  }
+  // No silence was written: not between the joined tones, and not while the
+  // player was idle before the wrong answer's tone.
+  EXPECT_EQ(std::count(capture->samples.begin(), capture->samples.end(), 0), 0);
+  EXPECT_EQ(tones[2].end, capture->samples.size());
+}
+
+}  // namespace
+}  // namespace console

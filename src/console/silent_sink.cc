@@ -1,0 +1,21 @@
+// The sink of a machine without sound: tones are dropped, their timing stays
+// with the player's schedule.
+#include "console/tone_sink.h"
+
+namespace console {
+namespace {
+
+class SilentSink : public ToneSink {
+ public:
+  bool Audible() override { return false; }
+  void Play(const SinkTone&, const std::atomic<bool>&) override {}
+  void Cut() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ToneSink> MakeSilentSink() {
+  return std::make_unique<SilentSink>();
+}
+
+}  // namespace console

@@ -1,0 +1,46 @@
+// Where the player's tones go: a sound device, nowhere, or a record in tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace console {
+
+// The timer behind every tone length: 1,193,182 / 2048 periods a second.
+inline constexpr std::int64_t kTimerHertz = 1'193'182;
+inline constexpr std::int64_t kTimerDivisor = 2048;
+
+// One tone as the player hands it over. Tones that follow each other without
+// a gap form a run; firstPeriod counts the run's periods before this tone,
+// so 0 starts a run after silence.
+struct SinkTone {
+  int frequency = 0;  // hertz; 0 is a pause
+  int periods = 0;    // 1..65535
+  std::int64_t firstPeriod = 0;
+  std::int64_t startNanos = 0;  // on the monotonic clock
+};
+
+// Called by the player thread only, except Audible.
+class ToneSink {
+ public:
+  virtual ~ToneSink() = default;
+  // False when nothing can be heard (no device, or it failed); safe to call
+  // from any thread.
+  virtual bool Audible() = 0;
+  // Renders `tone` right after the previous tone of its run. May wait while
+  // a device is full, but returns soon after `cut` becomes true.
+  virtual void Play(const SinkTone& tone, const std::atomic<bool>& cut) = 0;
+  // Drops what has been handed over and not yet heard.
+  virtual void Cut() = 0;
+};
+
+// Plays nothing; the tones keep their timing all the same.
+std::unique_ptr<ToneSink> MakeSilentSink();
+
+// The ALSA device "default", or null when the build has no ALSA or the
+// device cannot be opened. ALSA's own messages never reach the screen.
+std::unique_ptr<ToneSink> OpenAlsaSink();
+bool BuiltWithAlsa();
+
+}  // namespace console

@@ -1,0 +1,60 @@
+// The recording sink and speaker.
+#include "testing/recording_sink.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+namespace testing_fakes {
+namespace {
+
+// Only for a broken player; a working one settles in microseconds.
+constexpr std::chrono::seconds kSettleLimit{20};
+
+std::unique_ptr<RecordingSink> NewSink(RecordingSink** keep) {
+  auto sink = std::make_unique<RecordingSink>();
+  *keep = sink.get();
+  return sink;
+}
+
+}  // namespace
+
+void RecordingSink::Play(const console::SinkTone& tone,
+                         const std::atomic<bool>&) {
+  std::lock_guard<std::mutex> lock(mutex);
+  tones.push_back(tone);
+}
+
+void RecordingSink::Cut() {
+  std::lock_guard<std::mutex> lock(mutex);
+  ++cuts;
+}
+
+std::vector<console::SinkTone> RecordingSink::Tones() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return tones;
+}
+
+int RecordingSink::Cuts() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return cuts;
+}
+
+RecordingSpeaker::RecordingSpeaker(FakeConsole& fake)
+    : sink(nullptr), speaker(fake.clock, NewSink(&sink)), fake(fake) {
+  fake.console.speaker = &speaker;
+}
+
+RecordingSpeaker::~RecordingSpeaker() { fake.console.speaker = nullptr; }
+
+std::vector<console::SinkTone> RecordingSpeaker::Tones() {
+  EXPECT_TRUE(speaker.Settle(kSettleLimit)) << "the player did not settle";
+  return sink->Tones();
+}
+
+int RecordingSpeaker::Cuts() {
+  EXPECT_TRUE(speaker.Settle(kSettleLimit)) << "the player did not settle";
+  return sink->Cuts();
+}
+
+}  // namespace testing_fakes

@@ -1,0 +1,50 @@
+// A tone sink that keeps what the player handed it, and a speaker on the fake
+// clock built on it, for tests that check tones and their timing.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "console/speaker.h"
+#include "console/tone_sink.h"
+#include "testing/fake_console.h"
+
+namespace testing_fakes {
+
+class RecordingSink : public console::ToneSink {
+ public:
+  bool Audible() override { return true; }
+  void Play(const console::SinkTone& tone,
+            const std::atomic<bool>& cut) override;
+  void Cut() override;
+
+  std::vector<console::SinkTone> Tones();
+  int Cuts();
+
+ private:
+  std::mutex mutex;
+  std::vector<console::SinkTone> tones;
+  int cuts = 0;
+};
+
+// A speaker on `fake`'s clock that records its tones, installed in `fake`'s
+// console while it lives.
+class RecordingSpeaker {
+ public:
+  explicit RecordingSpeaker(FakeConsole& fake);
+  ~RecordingSpeaker();
+
+  // Once the player has handed everything over: the tones, and the cuts.
+  std::vector<console::SinkTone> Tones();
+  int Cuts();
+
+  RecordingSink* sink;  // owned by speaker
+  console::Speaker speaker;
+
+ private:
+  FakeConsole& fake;
+};
+
+}  // namespace testing_fakes
