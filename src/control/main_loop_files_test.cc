@@ -253,5 +253,26 @@ TEST(MainLoopFiles, TopicFileMayBeTheList) {
   EXPECT_EQ(topics::termTable.definitions[4], "4");
 }
 
+// Every topic of the examples opens from the menu and reads whole: as many
+// terms as its count, none of them and no definition empty.
+TEST(MainLoopFiles, EveryExampleTopicOpens) {
+  testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
+  for (char letter : std::string_view("abcde")) {
+    FakeConsole fake;
+    fake.Type(std::string("ns") + letter);
+    console::ProgramEnd end = testing_fakes::RunUntilEnd(MainLoop);
+    EXPECT_EQ(end.errorNumber, 0) << letter << ": " << console::ReportText(end);
+    const topics::TermTable& table = topics::termTable;
+    EXPECT_GE(table.terms.Count(), 4) << letter;
+    for (int i = 1; i <= table.terms.Count(); ++i) {
+      EXPECT_FALSE(table.terms[i].empty()) << letter << " term " << i;
+      EXPECT_FALSE(table.definitions[i].empty())
+          << letter << " definition " << i;
+      EXPECT_EQ(table.definitions[i].find('"'), std::string::npos)
+          << letter << " " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace control
