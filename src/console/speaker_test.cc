@@ -242,5 +242,18 @@ TEST(RingBeep, RingsTheTerminalBellWhereNothingIsHeard) {
   fake.console.speaker = nullptr;
 }
 
+TEST(RingBeep, AfterTheDeviceFailedRingsTheBellAndKeepsThePace) {
+  FakeConsole fake;
+  RecordingSpeaker speaker(fake);
+  PlayTone(200, 1);
+  speaker.sink->audible = false;
+  std::int64_t start = fake.clock.monotonic;
+  PlayTone(300, 1);
+  EXPECT_EQ(fake.clock.monotonic, start + PeriodsToNanos(32));
+  PrintText("\a");
+  EXPECT_EQ(fake.backend.bells, 1);
+  EXPECT_EQ(speaker.Tones().size(), 2u);  // and no beep among the tones
+}
+
 }  // namespace
 }  // namespace console

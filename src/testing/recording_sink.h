@@ -15,13 +15,16 @@ namespace testing_fakes {
 
 class RecordingSink : public console::ToneSink {
  public:
-  bool Audible() override { return true; }
+  bool Audible() override { return audible; }
   void Play(const console::SinkTone& tone,
             const std::atomic<bool>& cut) override;
   void Cut() override;
 
   std::vector<console::SinkTone> Tones();
   int Cuts();
+
+  // Cleared by a test to stand for a device that failed during the run.
+  std::atomic<bool> audible{true};
 
  private:
   std::mutex mutex;

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The program opens the sound device at start-up: ALSA's own messages never
+# reach the terminal when the device fails, and the player ends cleanly with
+# the program when it opens.
+set -euo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if ! ldd "$program" | grep -q libasound; then
+  echo "sound device: built without ALSA, skipped"
+  exit 0
+fi
+
+# Runs the program with HOME=$1 on an empty input: the normal end at once.
+run() {
+  local status=0
+  HOME="$1" timeout 20 "$program" </dev/null >out.bin 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || fail "$2: status $status, want 0"
+  [ ! -s err.txt ] || fail "$2: stderr not empty: $(head -c 600 err.txt)"
+}
+
+# A default device that cannot be opened: ALSA would explain why on stderr.
+mkdir broken
+printf 'pcm.!default {\n  type plug\n  slave.pcm "nosuchdevice"\n}\n' >broken/.asoundrc
+run "$work/broken" "no device"
+
+# A default device that opens: ALSA's file plugin over its null device.
+mkdir capture
+printf 'pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "wav"\n}\n' \
+  "$work/capture/out.wav" >capture/.asoundrc
+run "$work/capture" "captured device"
+[ -f capture/out.wav ] || fail "the program did not open the default device"
+echo "sound device: ok"
