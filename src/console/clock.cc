@@ -3,6 +3,7 @@
 #include "console/clock.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -33,8 +34,9 @@ class MachineClock : public Clock {
   void SleepUntil(std::int64_t deadline) override {
     timespec when{.tv_sec = static_cast<time_t>(deadline / 1'000'000'000),
                   .tv_nsec = static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) !=
-           0) {
+    // Only a signal cuts the sleep short; any other error would repeat.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) ==
+           EINTR) {
     }
   }
 };
@@ -51,7 +53,7 @@ float ClockSeconds(const TimeOfDay& time) {
       ((time.hours * 60LL + time.minutes) * 60LL + time.seconds) * 100LL +
       time.hundredths;
   assert(n >= 0 && n < (100LL << 24));
-  if (n == 0) return 0.0f;
+  if (n <= 0) return 0.0f;
   // Scale n / 100 by 2^shift so that its whole part has exactly 24 bits, the
   // width of a float's significand; the remainder then decides the one
   // rounding, to nearest with ties to even.

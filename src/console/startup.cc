@@ -54,6 +54,12 @@ void StartConsole() {
   std::atexit(RestoreAtExit);
 }
 
-int FinishConsole(const ProgramEnd& end) { return ShowEnd(end); }
+int FinishConsole(const ProgramEnd& end) {
+  int status = ShowEnd(end);
+  // The player thread ends here rather than among the static destructors.
+  theConsole.speaker = nullptr;
+  speaker.reset();
+  return status;
+}
 
 }  // namespace console
