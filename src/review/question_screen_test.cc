@@ -12,6 +12,7 @@
 #include "console/program_end.h"
 #include "review/random_draw.h"
 #include "testing/fake_console.h"
+#include "testing/recording_sink.h"
 #include "topics/term_table.h"
 
 namespace review {
@@ -151,6 +152,87 @@ TEST_F(QuestionScreen, WrongAnswerAsksAgainOnAFreshScreen) {
   EXPECT_EQ(Row(Screens()[3], 13), "Very Good, B is correct!");
   EXPECT_EQ(tally.rightCount, 1);
   EXPECT_EQ(tally.wrongCount, 1);
+}
+
+// Notes, each time a new verdict is first shown, whether a tone was already
+// queued and how many answers the tally held. Every key comes a second after
+// the one before, so the tones of one verdict are over by the next.
+class VerdictWatch : public testing_fakes::FakeBackend {
+ public:
+  struct Seen {
+    std::string verdict;
+    bool toneQueued;
+    std::int32_t answers;
+    bool operator==(const Seen&) const = default;
+  };
+
+  VerdictWatch(testing_fakes::FakeClock& clock, console::Speaker& speaker,
+               const ReviewTally& tally)
+      : clock(clock), speaker(speaker), tally(tally) {}
+
+  void Show(console::Screen& screen) override {
+    std::string verdict = Row(console::ScreenText(screen), 13);
+    if (!verdict.empty() && verdict != lastVerdict) {
+      seen.push_back({.verdict = verdict,
+                      .toneQueued = speaker.SilentAt() > clock.monotonic,
+                      .answers = tally.rightCount + tally.wrongCount});
+    }
+    lastVerdict = verdict;
+    FakeBackend::Show(screen);
+  }
+  console::KeyRead ReadKey(int timeoutMs) override {
+    if (timeoutMs != 0) clock.monotonic += 1'000'000'000;
+    return FakeBackend::ReadKey(timeoutMs);
+  }
+
+  std::vector<Seen> seen;
+
+ private:
+  testing_fakes::FakeClock& clock;
+  console::Speaker& speaker;
+  const ReviewTally& tally;
+  std::string lastVerdict;
+};
+
+TEST_F(QuestionScreen, TonesComeAfterTheVerdictWhenSoundIsOn) {
+  struct Tone {
+    int frequency;
+    int periods;  // 33 timer periods to a clock tick
+    bool operator==(const Tone&) const = default;
+  };
+  struct {
+    bool soundOn;
+    std::vector<Tone> want;
+  } kCases[] = {
+      {true, {{60, 66}, {200, 33}, {300, 33}}},
+      {false, {}},
+  };
+  LoadTopic(kWeather);
+  for (const auto& c : kCases) {
+    SetUp();
+    testing_fakes::RecordingSpeaker recording(fake);
+    ReviewTally caseTally;
+    VerdictWatch watch(fake.clock, recording.speaker, caseTally);
+    fake.console.backend = &watch;
+    watch.keys = {"C", " ", "B", " "};  // wrong, then right
+    AskTerm(4, c.soundOn, 2, caseTally);
+    fake.console.backend = &fake.backend;
+
+    std::vector<Tone> tones;
+    for (const console::SinkTone& t : recording.Tones()) {
+      tones.push_back({.frequency = t.frequency, .periods = t.periods});
+    }
+    EXPECT_EQ(tones, c.want) << "sound " << c.soundOn;
+    // Counted and on the screen before its tone starts.
+    EXPECT_EQ(
+        watch.seen,
+        (std::vector<VerdictWatch::Seen>{
+            {.verdict = "C is incorrect.", .toneQueued = false, .answers = 1},
+            {.verdict = "Very Good, B is correct!",
+             .toneQueued = false,
+             .answers = 2}}))
+        << "sound " << c.soundOn;
+  }
 }
 
 TEST_F(QuestionScreen, OtherKeysLeaveTheScreenUnchanged) {

@@ -1,0 +1,99 @@
+"""Answers question screens the way a user does: by finding the choice that
+shows the asked term's own definition, read from the topic file itself."""
+
+import os
+import re
+
+
+def _fields(data):
+    """The text fields of a data file: blanks skipped before a field, quoted
+    texts, commas and CR LF as separators, LF dropped, trailing blanks cut."""
+    data = data.split(b"\x1a", 1)[0].replace(b"\x00", b"")
+    fields, i, n = [], 0, len(data)
+    while True:
+        while i < n and data[i:i + 1] == b" ":
+            i += 1
+        if i >= n:
+            return fields
+        if data[i:i + 1] == b'"':
+            end = data.find(b'"', i + 1)
+            end = n if end < 0 else end
+            fields.append(data[i + 1:end])
+            i = end + 1
+            while i < n and data[i:i + 1] == b" ":
+                i += 1
+            if data[i:i + 1] == b",":
+                i += 1
+            elif data[i:i + 1] == b"\r":
+                i += 2 if data[i + 1:i + 2] == b"\n" else 1
+            continue
+        m = re.compile(rb"[,\r]").search(data, i)
+        end = n if m is None else m.start()
+        fields.append(data[i:end].replace(b"\n", b"").rstrip(b" ").lstrip(b"\t"))
+        i = end if m is None else end + 1
+        if m is not None and data[end:end + 1] == b"\r" and data[i:i + 1] == b"\n":
+            i += 1
+
+
+def find_file(folder, name):
+    """The file of `folder` whose name matches `name` without regard to case."""
+    for entry in os.listdir(folder):
+        if entry.upper() == name.upper():
+            return os.path.join(folder, entry)
+    raise FileNotFoundError(os.path.join(folder, name))
+
+
+def read_topic_list(folder, encoding):
+    """[(name, file name)] of DATLOC.DAT, at most 18 topics."""
+    with open(find_file(folder, "DATLOC.DAT"), "rb") as f:
+        fields = _fields(f.read())
+    count = min(int(fields[0]), 18)
+    return [(fields[1 + 2 * i].decode(encoding), fields[2 + 2 * i].decode(encoding))
+            for i in range(count)]
+
+
+def read_topic(folder, file_name, encoding):
+    """{term: definition} of a topic file."""
+    path = find_file(folder, file_name.replace("\\", "/").split("/")[-1])
+    with open(path, "rb") as f:
+        fields = _fields(f.read())
+    count = int(fields[0])
+    return {fields[1 + 2 * i].decode(encoding): fields[2 + 2 * i].decode(encoding)
+            for i in range(count)}
+
+
+def _same(a, b):
+    return a.split() == b.split()
+
+
+def read_question(rows):
+    """(term, {letter: choice text}) of a question screen given as its rows,
+    from the term down to "Which choice is most correct?"."""
+    ask = max(i for i, row in enumerate(rows) if row.rstrip() == "Which choice is most correct?")
+    first = next(i for i, row in enumerate(rows[:ask]) if row.startswith("A:"))
+    # The rows above the blank row before choice A hold the term and its colon.
+    term = "".join(row.rstrip() for row in rows[:first - 1])
+    choices, letter, lines = {}, None, []
+    for row in rows[first:ask] + [""]:
+        if letter is None and re.match(r"[A-D]:", row):
+            letter, lines = row[0], [row[2:]]
+        elif letter is not None and row.strip() == "":
+            choices[letter] = " ".join(lines)
+            letter = None
+        elif letter is not None:
+            lines.append(row)
+    assert term.endswith(":"), "no term row in %r" % rows
+    return term[:-1], choices
+
+
+def right_letter(rows, topic):
+    """The letter whose choice shows the asked term's own definition."""
+    term, choices = read_question(rows)
+    definition = topic[term]
+    letters = [k for k, text in sorted(choices.items()) if _same(text, definition)]
+    assert len(letters) == 1, "term %r: definition %r among %r" % (term, definition, choices)
+    return term, letters[0]
+
+
+def wrong_letter(right):
+    return "ABCD"[("ABCD".index(right) + 1) % 4]

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# A whole reviewing session through the stream form: a driver reads the
+# program's output as it comes and answers each question with the letter of
+# the choice that shows the term's own definition, once on purpose wrongly,
+# then checks the score report and quits.
+set -euo pipefail
+
+bin=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+printf '2\r\nPlanets\r\nPLANETS.DAT\r\nWeather instruments\r\nWEATHER.DAT\r\n' >"$dir/DATLOC.DAT"
+printf '%s\r\n' 1 Mercury '"The planet closest to the Sun"' >"$dir/PLANETS.DAT"
+{
+  printf '7\r\n'
+  printf 'Barometer\r\nMeasures air pressure\r\n'
+  printf 'Hygrometer\r\nMeasures the humidity of the air\r\n'
+  printf 'Anemometer\r\n"Measures wind speed, often with cups that spin"\r\n'
+  printf 'Rain gauge\r\nCollects and measures the rain that has fallen\r\n'
+  printf 'Thermometer\r\nMeasures temperature\r\n'
+  printf 'Wind vane\r\nShows the direction the wind blows from\r\n'
+  # Long enough to be cut into three lines between words.
+  printf 'Tide gauge\r\n"An instrument fixed to a pier or harbour wall that records the rise and fall of the water level through the day on a paper drum that is turned by clockwork, so that the times of high and low water at that place can be read off and compared later on."\r\n'
+} >"$dir/WEATHER.DAT"
+
+cd "$dir"
+python3 - "$bin" "$here/lib" <<'PY'
+import os, select, subprocess, sys, time
+
+binary, lib = sys.argv[1], sys.argv[2]
+sys.path.insert(0, lib)
+import review_answers as ra
+
+TIMEOUT = 30.0  # seconds per wait; generous for a loaded machine
+topic = ra.read_topic(".", "WEATHER.DAT", "latin-1")
+
+proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, bufsize=0)
+out = b""
+seen = 0  # how much of `out` the script has already read past
+
+
+def fail(message):
+    proc.kill()
+    sys.exit("FAIL: %s\n--- output so far ---\n%s" % (message, out.decode("latin-1")[-3000:]))
+
+
+def wait_for(text):
+    """Reads until `text` appears after what was read before; returns the
+    output between the two."""
+    global out, seen
+    needle = text.encode("latin-1")
+    deadline = time.monotonic() + TIMEOUT
+    while out.find(needle, seen) < 0:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            fail("no %r within %d s" % (text, TIMEOUT))
+        ready, _, _ = select.select([proc.stdout], [], [], left)
+        if ready:
+            chunk = os.read(proc.stdout.fileno(), 65536)
+            if not chunk:
+                fail("the output ended before %r" % text)
+            out += chunk
+    end = out.find(needle, seen) + len(needle)
+    part, seen = out[seen:end], end
+    return part.decode("latin-1")
+
+
+def send(keys):
+    proc.stdin.write(keys.encode("latin-1"))
+    proc.stdin.flush()
+
+
+wait_for("(y/N)")
+send("n")
+wait_for("(r/S)")
+send("r")
+wait_for("B. Weather instruments.\r\n")
+send("b")
+wait_for("Reading .\\WEATHER.DAT\r\n")
+
+asked = []
+for question in range(len(topic) + 1):  # every term once, one of them twice
+    rows = wait_for("Which choice is most correct?").split("\r\n")
+    term, right = ra.right_letter(rows, topic)
+    asked.append(term)
+    # The second question is answered wrongly, the others rightly; in lower
+    # case, which counts as upper case.
+    answer = ra.wrong_letter(right) if question == 1 else right
+    send(answer.lower())
+    verdict = wait_for("Press any key to proceed.\r\n").split("\r\n")
+    want = "Very Good, %s is correct!" % answer if answer == right else "%s is incorrect." % answer
+    if want not in verdict:
+        fail("term %r: no verdict %r" % (term, want))
+    send(" ")
+
+if asked[1] != asked[2]:
+    fail("the wrongly answered term was not asked again at once: %r" % asked)
+if sorted(set(asked)) != sorted(topic):
+    fail("terms asked: %r" % asked)
+
+report = [row.rstrip() for row in wait_for("Press any key to proceed.\r\n").split("\r\n")]
+for row in ("You defined 8 terms.", "Terms defined incorrectly: 1",
+            "You defined 87 percent correctly."):
+    if row not in report:
+        fail("the report lacks %r" % row)
+send(" ")
+wait_for("(Q/r)")
+send("q")
+try:
+    status = proc.wait(timeout=TIMEOUT)
+except subprocess.TimeoutExpired:
+    fail("the program did not end after Q")
+if status != 0:
+    fail("exit status %d" % status)
+print("ok: %d questions, report and quit" % len(asked))
+PY
