@@ -4,7 +4,7 @@ ASAN_BUILD := build-asan
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-asan bench clean
+.PHONY: all deps build run test test-plain test-asan bench install package clean
 
 all: build
 
@@ -33,6 +33,15 @@ test-asan:
 bench: build
 	@if [ -x $(BUILD)/quillory_bench ]; then $(BUILD)/quillory_bench; fi
 	@for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD)/quillory; done; true
+
+PREFIX ?= /usr/local
+
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --install $(BUILD)
+
+package: build
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
