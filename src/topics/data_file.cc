@@ -2,6 +2,8 @@
 // cut into fields by blanks, commas, line ends and quotation marks.
 #include "topics/data_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "topics/field_number.h"
@@ -21,21 +23,32 @@ constexpr int kEndMark = 0x1A;
 
 enum class FieldKind { Integer, Text };
 
-// The next byte, or kEnd at the end of the bytes or at an end mark, which
-// stays unread. A NUL is dropped here, so no stage ever sees one.
-int TakeByte(DataFile& file, console::Place where) {
+// Fills the block with the next bytes of the file; false at its end.
+bool FillBlock(DataFile& file, console::Place where) {
+  if (file.readAheadPosition == file.readAheadFilled) {
+    int errorNumber = 0;
+    int got =
+        ReadFileBlock(file.fd, file.readAhead, kReadAheadSize, errorNumber);
+    if (got < 0) console::FatalError(errorNumber, where);
+    file.readAheadFilled = got;
+    file.readAheadPosition = 0;
+  }
+  int size =
+      std::min(kBlockSize, file.readAheadFilled - file.readAheadPosition);
+  std::memcpy(file.buffer, file.readAhead + file.readAheadPosition, size);
+  file.readAheadPosition += size;
+  file.buffer[size] = kNul;
+  file.filled = size;
+  file.position = 0;
+  return size > 0;
+}
+
+int TakeByteSlowly(DataFile& file, console::Place where) {
   for (;;) {
     if (file.atEnd) return kEnd;
-    if (file.position == file.filled) {
-      int errorNumber = 0;
-      int got = ReadFileBlock(file.fd, file.buffer, kBlockSize, errorNumber);
-      if (got < 0) console::FatalError(errorNumber, where);
-      file.filled = got;
-      file.position = 0;
-      if (got == 0) {
-        file.atEnd = true;
-        return kEnd;
-      }
+    if (file.position == file.filled && !FillBlock(file, where)) {
+      file.atEnd = true;
+      return kEnd;
     }
     int byte = file.buffer[file.position];
     if (byte == kEndMark) {
@@ -47,6 +60,19 @@ int TakeByte(DataFile& file, console::Place where) {
   }
 }
 
+// The next byte, or kEnd at the end of the bytes or at an end mark, which
+// stays unread. A NUL is dropped here, so no stage ever sees one.
+inline int TakeByte(DataFile& file, console::Place where) {
+  if (file.position < file.filled) {
+    int byte = file.buffer[file.position];
+    if (byte != kNul && byte != kEndMark) {
+      ++file.position;
+      return byte;
+    }
+  }
+  return TakeByteSlowly(file, where);
+}
+
 // REQUIRES: the last take handed out a byte. It still sits just before
 // `position`, since a refill only happens when a byte is taken.
 void PutBack(DataFile& file) { --file.position; }
@@ -56,6 +82,28 @@ void Collect(DataFile& file, int byte, console::Place where) {
     console::FatalError(console::kIllegalFunctionCall, where);
   }
   file.collected.push_back(static_cast<char>(byte));
+}
+
+// The bytes that end a run of ordinary bytes, besides the NUL that follows
+// the valid bytes of a block. NUL and the end mark end every run, so that
+// TakeByte deals with them.
+constexpr const char* kTextStops = ",\r\n\x1a";
+constexpr const char* kIntegerStops = ",\r\n \x1a";
+constexpr const char* kQuotedStops = "\"\x1a";
+
+// Collects the ordinary bytes that follow in the block at once, as taking
+// them one by one would. Returns whether there were any.
+bool CollectRun(DataFile& file, const char* stops, console::Place where) {
+  const char* block = reinterpret_cast<const char*>(file.buffer);
+  int start = file.position;
+  int end = start + static_cast<int>(std::strcspn(block + start, stops));
+  if (end == start) return false;
+  if (file.collected.size() + (end - start) > kMaxFieldBytes) {
+    console::FatalError(console::kIllegalFunctionCall, where);
+  }
+  file.collected.append(block + start, end - start);
+  file.position = end;
+  return true;
 }
 
 // A CR has ended a line: an LF right after it belongs to the same line end.
@@ -80,8 +128,10 @@ void SkipSeparator(DataFile& file, console::Place where) {
 // The opening quotation mark is collected; the closing one is not.
 void CollectQuoted(DataFile& file, console::Place where) {
   Collect(file, kQuote, where);
-  for (int byte = TakeByte(file, where); byte != kEnd && byte != kQuote;
-       byte = TakeByte(file, where)) {
+  for (;;) {
+    CollectRun(file, kQuotedStops, where);
+    int byte = TakeByte(file, where);
+    if (byte == kEnd || byte == kQuote) return;
     Collect(file, byte, where);
   }
 }
@@ -91,8 +141,9 @@ void CollectQuoted(DataFile& file, console::Place where) {
 // LF alone and LF CR are not line ends: the field runs on over them.
 bool CollectUnquoted(DataFile& file, FieldKind kind, int byte,
                      console::Place where) {
+  const char* stops = kind == FieldKind::Integer ? kIntegerStops : kTextStops;
   bool afterLf = false;
-  for (;; byte = TakeByte(file, where)) {
+  for (;;) {
     if (byte == kEnd || byte == kComma) return false;
     if (byte == kBlank && kind == FieldKind::Integer) return true;
     if (byte == kCr && !afterLf) {
@@ -101,10 +152,12 @@ bool CollectUnquoted(DataFile& file, FieldKind kind, int byte,
     }
     if (byte == kCr) {
       afterLf = false;
-      continue;
+    } else {
+      afterLf = byte == kLf;
+      if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte, where);
     }
-    afterLf = byte == kLf;
-    if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte, where);
+    if (CollectRun(file, stops, where)) afterLf = false;
+    byte = TakeByte(file, where);
   }
 }
 
@@ -172,6 +225,8 @@ void CloseDataFile(DataFile& file) {
   file.filled = 0;
   file.position = 0;
   file.atEnd = false;
+  file.readAheadFilled = 0;
+  file.readAheadPosition = 0;
 }
 
 }  // namespace topics

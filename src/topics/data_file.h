@@ -11,16 +11,23 @@
 namespace topics {
 
 inline constexpr int kBlockSize = 512;
+// How much is asked of the system at a time: a system call per 512-byte
+// block would cost more than the reading of its bytes.
+inline constexpr int kReadAheadSize = 64 * 1024;
 // The longest field, counted on the bytes a field collects.
 inline constexpr std::size_t kMaxFieldBytes = 32766;
 
 struct DataFile {
-  int fd = -1;  // -1 when closed
-  unsigned char buffer[kBlockSize];
-  int filled = 0;         // valid bytes in buffer
-  int position = 0;       // next byte to hand out
+  int fd = -1;                           // -1 when closed
+  unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
+  int filled = 0;                        // valid bytes in buffer
+  int position = 0;                      // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
   std::string collected;  // the bytes of the field being read
+  // Bytes the system gave that no block holds yet.
+  unsigned char readAhead[kReadAheadSize];
+  int readAheadFilled = 0;
+  int readAheadPosition = 0;
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for

@@ -1,0 +1,148 @@
+// Reading a topic of 32,767 terms (about 10 MB, CR LF, definitions of varied
+// lengths, some quoted) into the term tables, beside a plain getc_unlocked
+// loop over the same file in the same run, and the peak memory it takes
+// above a topic of one term.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "testing/temp_files.h"
+#include "topics/data_file.h"
+#include "topics/table.h"
+#include "topics/term_table.h"
+
+namespace {
+
+constexpr int kTerms = 32767;
+
+const char* const kWords[] = {"the",  "a",     "term",  "which",  "stands",
+                              "for",  "value", "of",    "memory", "screen",
+                              "file", "order", "drill", "card"};
+
+// A fixed pseudo-random sequence, so every run reads the same file.
+std::uint32_t NextRandom(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+std::string Definition(std::uint32_t& state) {
+  std::string text;
+  std::size_t length = 40 + NextRandom(state) % 500;
+  while (text.size() < length) {
+    if (!text.empty()) text += NextRandom(state) % 9 == 0 ? ", " : " ";
+    text += kWords[NextRandom(state) % std::size(kWords)];
+  }
+  return text.find(',') == std::string::npos ? text : "\"" + text + "\"";
+}
+
+void WriteTopic(const std::string& path, int terms) {
+  std::uint32_t state = 12345;
+  std::string bytes = std::to_string(terms) + "\r\n";
+  for (int i = 1; i <= terms; ++i) {
+    bytes += "Term number " + std::to_string(i) + "\r\n" + Definition(state) +
+             "\r\n";
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void ReadTopic(const std::string& path) {
+  topics::DataFile file;
+  topics::OpenDataFile(file, path);
+  std::int16_t termCount = topics::ReadIntegerField(file);
+  topics::termTable.terms = topics::MakeTable<std::string>(termCount);
+  topics::termTable.definitions = topics::MakeTable<std::string>(termCount);
+  topics::TermOrder order = topics::MakeTable<std::int16_t>(termCount);
+  topics::LoadTerms(file, termCount);
+  topics::CloseDataFile(file);
+}
+
+long GetcLoop(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  long bytes = 0;
+  while (getc_unlocked(f) != EOF) ++bytes;
+  std::fclose(f);
+  return bytes;
+}
+
+double Seconds(void (*body)(const std::string&), const std::string& path) {
+  auto start = std::chrono::steady_clock::now();
+  body(path);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+long StatusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field))
+      return std::stol(line.substr(std::string(field).size()));
+  }
+  return -1;
+}
+
+// In a fresh child: how far the resident set rises while `path` is read.
+long PeakRiseKilobytes(const std::string& path) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    // Freed memory still resident would hide the rise: give it back first.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+    long before = StatusKilobytes("VmRSS:");
+    ReadTopic(path);
+    long rise = StatusKilobytes("VmHWM:") - before;
+    if (write(pipeEnds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
+    _exit(0);
+  }
+  long rise = -1;
+  if (read(pipeEnds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
+  waitpid(child, nullptr, 0);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  return rise;
+}
+
+void BM_ReadTopicBesideGetc(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  std::string big = folder.Path() + "/BIG.DAT";
+  std::string small = folder.Path() + "/SMALL.DAT";
+  WriteTopic(big, kTerms);
+  WriteTopic(small, 1);
+  long fileBytes = GetcLoop(big);
+  double readSeconds = 0;
+  double getcSeconds = 0;
+  for (auto _ : state) {
+    topics::termTable =
+        topics::TermTable{};  // the reset's work, not the reading's
+    double read = Seconds(ReadTopic, big);
+    getcSeconds += Seconds(
+        [](const std::string& p) { benchmark::DoNotOptimize(GetcLoop(p)); },
+        big);
+    readSeconds += read;
+    state.SetIterationTime(read);
+  }
+  topics::termTable = topics::TermTable{};
+  double peakAbove =
+      (PeakRiseKilobytes(big) - PeakRiseKilobytes(small)) * 1024.0;
+  state.SetBytesProcessed(state.iterations() * fileBytes);
+  state.counters["file_MB"] = fileBytes / 1e6;
+  state.counters["getc_ms"] = getcSeconds * 1e3 / state.iterations();
+  state.counters["read_per_getc"] = readSeconds / getcSeconds;
+  state.counters["peak_above_1term_MB"] = peakAbove / 1e6;
+  state.counters["peak_per_file_size"] = peakAbove / fileBytes;
+}
+BENCHMARK(BM_ReadTopicBesideGetc)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+}  // namespace
