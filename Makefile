@@ -6,7 +6,7 @@ FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz install package clean
+.PHONY: all deps build run test test-plain test-asan bench fuzz install package docs clean
 
 all: build
 
@@ -55,6 +55,11 @@ fuzz:
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/quillory_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=40000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus src/topics/fuzz_corpus
+
+# The README's pictures, taken from the real program in tmux.
+docs: build
+	@scripts/deps python3-pil fonts-dejavu-core
+	/usr/bin/python3 scripts/screenshots.py $(BUILD)/quillory docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
