@@ -2,17 +2,26 @@
 #include "console/stream_backend.h"
 
 #include <cerrno>
+#include <cstring>
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "console/key_input.h"
 
 namespace console {
 namespace {
 
 class StreamBackend : public Backend {
  public:
-  StreamBackend(int inputFd, int outputFd) : inputFd(inputFd), outputFd(outputFd) {}
+  StreamBackend(const StreamOptions& options, const termios* saved)
+      : outputFd(options.outputFd), rawInput(saved != nullptr) {
+    input.fd = options.inputFd;
+    input.wakeFd = options.wakeFd;
+    input.decode = options.decodeKeys;
+    input.decoder.utf8 = options.utf8;
+    if (saved != nullptr) savedModes = *saved;
+  }
 
   void Show(Screen& screen) override {
     WriteAll(screen.stream);
@@ -20,28 +29,20 @@ class StreamBackend : public Backend {
   }
 
   KeyRead ReadKey(int timeoutMs) override {
-    pollfd ready{.fd = inputFd, .events = POLLIN, .revents = 0};
-    int n = poll(&ready, 1, timeoutMs);
-    if (n < 0 && errno == EINTR) return {};
-    if (n == 0) return {};
-    unsigned char byte;
-    ssize_t got;
-    do {
-      got = read(inputFd, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return {.status = KeyStatus::EndOfInput, .key = {}};
-    return {.status = KeyStatus::Key, .key = std::string(1, static_cast<char>(byte))};
+    return ReadInputKey(input, timeoutMs);
   }
 
-  bool BothTerminal() override { return isatty(inputFd) && isatty(outputFd); }
+  bool BothTerminal() override { return isatty(input.fd) && isatty(outputFd); }
 
-  void DiscardTypeAhead() override {
-    if (isatty(inputFd)) tcflush(inputFd, TCIFLUSH);
-  }
+  void DiscardTypeAhead() override { DiscardInput(input); }
 
   void Bell() override { WriteAll("\a"); }
 
-  void Restore() override {}
+  void Restore() override {
+    if (!rawInput) return;
+    rawInput = false;
+    tcsetattr(input.fd, TCSADRAIN, &savedModes);
+  }
 
  private:
   // A reader that went away loses the output; the program goes on.
@@ -54,14 +55,45 @@ class StreamBackend : public Backend {
     }
   }
 
-  int inputFd;
+  KeyInput input;
   int outputFd;
+  bool rawInput;
+  termios savedModes{};
 };
+
+// Keys one at a time as typed: no line editing, no echo, no signals from the
+// keyboard, Enter as CR. Output processing stays as it was.
+bool SetRawInput(int fd, const termios& saved, std::string* error) {
+  termios raw = saved;
+  raw.c_lflag &= ~tcflag_t{ICANON};  // Bytes at once, not lines.
+  raw.c_lflag &= ~tcflag_t{ECHO};    // Not echoed.
+  raw.c_lflag &= ~tcflag_t{ISIG};    // Ctrl+C and Ctrl+\ are keys.
+  raw.c_lflag &= ~tcflag_t{IEXTEN};  // Ctrl+V is a key.
+  raw.c_iflag &= ~tcflag_t{IXON};    // Ctrl+S and Ctrl+Q are keys.
+  raw.c_iflag &= ~tcflag_t{ICRNL | INLCR | IGNCR};  // Enter stays CR.
+  raw.c_iflag &= ~tcflag_t{ISTRIP};                 // All eight bits.
+  raw.c_iflag &= ~tcflag_t{BRKINT};                 // A break sends no signal.
+  raw.c_cc[VMIN] = 1;   // A read returns with one byte.
+  raw.c_cc[VTIME] = 0;  // No inter-byte timer.
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
+  *error = std::string("tcsetattr: ") + std::strerror(errno);
+  return false;
+}
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeStreamBackend(int inputFd, int outputFd) {
-  return std::make_unique<StreamBackend>(inputFd, outputFd);
+std::unique_ptr<Backend> MakeStreamBackend(const StreamOptions& options,
+                                           std::string* error) {
+  if (!options.rawInput) {
+    return std::make_unique<StreamBackend>(options, nullptr);
+  }
+  termios saved{};
+  if (tcgetattr(options.inputFd, &saved) != 0) {
+    *error = std::string("tcgetattr: ") + std::strerror(errno);
+    return nullptr;
+  }
+  if (!SetRawInput(options.inputFd, saved, error)) return nullptr;
+  return std::make_unique<StreamBackend>(options, &saved);
 }
 
 }  // namespace console

@@ -1,0 +1,42 @@
+// Reading keys from standard input, for both backends: a terminal's bytes
+// through the key decoder, or one byte a key (a file, a pipe, or a terminal
+// that sends no escape sequences). Every wait blocks in poll(), so a program
+// waiting for a key uses no processor time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/backend.h"
+#include "console/keys.h"
+
+namespace console {
+
+struct KeyInput {
+  int fd = -1;
+  // Readable when a signal has news: a byte SIGWINCH for a window resize,
+  // any other byte for a signal that ends the program. -1 for none.
+  int wakeFd = -1;
+  bool decode = false;        // through the decoder, else one byte a key
+  bool watchResizes = false;  // a resize sets `resized`; else it is ignored
+  KeyDecoder decoder;
+  std::deque<std::string> keys;  // decoded, not yet handed out
+  std::int64_t lastBytesMs = 0;  // when the decoder was last fed
+  bool ended = false;            // end of input, a read error or a signal
+  bool resized = false;          // set on a resize; the owner clears it
+};
+
+// Milliseconds on the monotonic clock.
+std::int64_t MonotonicMs();
+
+// The next key, waiting up to timeoutMs (for ever when negative). Ends with
+// EndOfInput once the input or the program is over, and with None early when
+// a resize sets `resized`.
+KeyRead ReadInputKey(KeyInput& input, int timeoutMs);
+
+// Drops the keys read and not handed out, and those still queued in the
+// terminal.
+void DiscardInput(KeyInput& input);
+
+}  // namespace console
