@@ -74,9 +74,12 @@ tmux_start() {
 }
 
 tmux_stop() {
-  [ -n "$tmux_socket" ] && tmux_cmd kill-server 2>/dev/null
+  [ -n "$tmux_socket" ] || return 0
+  local path
+  path=$(tmux_cmd display -p '#{socket_path}' 2>/dev/null) || true
+  tmux_cmd kill-server 2>/dev/null || true
+  [ -z "$path" ] || rm -f "$path"  # the server leaves it behind
   tmux_socket=
-  return 0
 }
 
 tmux_has_file() { [ -s "$tmux_run/$1" ]; }
