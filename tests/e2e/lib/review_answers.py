@@ -36,11 +36,15 @@ def _fields(data):
 
 
 def find_file(folder, name):
-    """The file of `folder` whose name matches `name` without regard to case."""
-    for entry in os.listdir(folder):
-        if entry.upper() == name.upper():
-            return os.path.join(folder, entry)
-    raise FileNotFoundError(os.path.join(folder, name))
+    """The file under `folder` whose path ("\\" or "/" between the parts)
+    matches `name` without regard to case."""
+    path = folder
+    for part in name.replace("\\", "/").split("/"):
+        match = [e for e in os.listdir(path) if e.upper() == part.upper()]
+        if not match:
+            raise FileNotFoundError(os.path.join(path, part))
+        path = os.path.join(path, match[0])
+    return path
 
 
 def read_topic_list(folder, encoding):
@@ -54,8 +58,7 @@ def read_topic_list(folder, encoding):
 
 def read_topic(folder, file_name, encoding):
     """{term: definition} of a topic file."""
-    path = find_file(folder, file_name.replace("\\", "/").split("/")[-1])
-    with open(path, "rb") as f:
+    with open(find_file(folder, file_name), "rb") as f:
         fields = _fields(f.read())
     count = int(fields[0])
     return {fields[1 + 2 * i].decode(encoding): fields[2 + 2 * i].decode(encoding)
