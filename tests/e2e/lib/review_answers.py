@@ -100,3 +100,31 @@ def right_letter(rows, topic):
 
 def wrong_letter(right):
     return "ABCD"[("ABCD".index(right) + 1) % 4]
+
+
+def _main(argv):
+    """For shell tests. `topic FOLDER`: the letter, the file name and the term
+    count of the topic with the longest definition, tab-separated.
+    `answer FOLDER FILE`: reads a question screen from standard input and
+    prints the asked term and the right letter, tab-separated."""
+    import sys
+    if argv[1] == "topic":
+        topics = read_topic_list(argv[2], "cp437")
+        sizes = [(max(len(d) for d in read_topic(argv[2], f, "cp437").values()), i)
+                 for i, (_, f) in enumerate(topics)
+                 if len(read_topic(argv[2], f, "cp437")) >= 4]
+        i = max(sizes)[1]
+        name, file_name = topics[i]
+        print("\t".join(["ABCDEFGHIJKLMNOPQR"[i], name, file_name,
+                         str(len(read_topic(argv[2], file_name, "cp437")))]))
+    elif argv[1] == "answer":
+        topic = read_topic(argv[2], argv[3], "cp437")
+        term, letter = right_letter(sys.stdin.read().split("\n"), topic)
+        print("%s\t%s" % (term, letter))
+    elif argv[1] == "terms":
+        print("\n".join(read_topic(argv[2], argv[3], "cp437")))
+
+
+if __name__ == "__main__":
+    import sys
+    _main(sys.argv)
