@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A whole session on the example topics in a terminal, answered as a user
+# answers: by reading which choice shows the asked term's own definition. A
+# random pass with sound and one wrong answer ends at its score report; R
+# starts a sequential pass, answered rightly in the order of the topic file;
+# Q quits, and the terminal is as it was.
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/tmux.sh"
+examples=$(cd "$here/../../examples" && pwd)
+answers="$here/lib/review_answers.py"
+
+# The topic with the longest definition, so that some choices wrap.
+IFS=$'\t' read -r letter name file count < <(python3 "$answers" topic "$examples")
+mapfile -t file_order < <(python3 "$answers" terms "$examples" "$file")
+
+last_row_is() { [ "$(tmux_screen | tail -n 1)" = "$1" ]; }
+asking() { last_row_is "Which choice is most correct?"; }
+judged() { last_row_is "Press any key to proceed." && tmux_shows "$1"; }
+
+start_pass() {
+  tmux_wait_text "(y/N)"
+  tmux_text "$1"
+  tmux_wait_text "(r/S)"
+  tmux_text "$2"
+  tmux_wait_text "$letter. $name."
+  tmux_text "${letter,,}"
+}
+
+# Answers $1 questions; question $2 (from 0, or none) with a wrong letter.
+# Leaves the asked terms in `asked`.
+run_pass() {
+  local questions=$1 wrong_at=$2 q term right answer verdict
+  asked=()
+  for ((q = 0; q < questions; q++)); do
+    tmux_wait_for "question $((q + 1))" asking
+    IFS=$'\t' read -r term right < <(tmux_screen | python3 "$answers" answer "$examples" "$file")
+    asked+=("$term")
+    if [ "$q" = "$wrong_at" ]; then
+      answer=$(tr ABCD BCDA <<<"$right")
+      verdict="$answer is incorrect."
+    else
+      answer=$right
+      verdict="Very Good, $answer is correct!"
+    fi
+    tmux_text "$answer"
+    tmux_wait_for "the verdict \"$verdict\"" judged "$verdict"
+    tmux_text " "
+  done
+}
+
+check_report() {
+  local answers=$1 wrong=$2
+  tmux_wait_text "percent correctly."
+  for row in "You defined $answers terms." "Terms defined incorrectly: $wrong" \
+    "You defined $((100 * (answers - wrong) / answers)) percent correctly."; do
+    tmux_screen | grep -qxF -- "$row" || tmux_fail "the report lacks \"$row\":"$'\n'"$(tmux_screen)"
+  done
+  tmux_text " "
+  tmux_wait_text "(Q/r)"
+}
+
+tmux_start "$examples" "$program"
+
+start_pass y r
+run_pass $((count + 1)) 1
+[ "${asked[1]}" = "${asked[2]}" ] || tmux_fail "the wrong answer's term was not asked again: ${asked[*]}"
+[ "$(printf '%s\n' "${asked[@]}" | sort -u)" = "$(printf '%s\n' "${file_order[@]}" | sort)" ] ||
+  tmux_fail "the random pass asked: ${asked[*]}"
+check_report $((count + 1)) 1
+
+tmux_text r
+start_pass n s
+run_pass "$count" none
+[ "${asked[*]}" = "${file_order[*]}" ] || tmux_fail "the sequential pass asked: ${asked[*]}"
+check_report "$count" 0
+
+tmux_text q
+status=$(tmux_wait_exit)
+[ "$status" = 0 ] || tmux_fail "exit status $status"
+tmux_stty_kept
+echo "ok: $name, $count terms, two passes"
