@@ -45,8 +45,9 @@ constexpr Verdict kWrong = {.before = "",
                             .tones = {{.frequency = 60, .duration = 2}},
                             .toneCount = 1};
 
+// Term loops count in int: a 16-bit counter would wrap, not pass, 32,767.
 bool EveryTermShown(const UsedFlags& usedFlags, std::int16_t termCount) {
-  for (std::int16_t n = 1; n <= termCount; ++n) {
+  for (int n = 1; n <= termCount; ++n) {
     if (usedFlags[n] != kTrue) return false;
   }
   return true;
@@ -111,7 +112,7 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
 }
 
 void ClearFlags(UsedFlags& usedFlags, std::int16_t termCount) {
-  for (std::int16_t n = 1; n <= termCount; ++n) usedFlags[n] = kFalse;
+  for (int n = 1; n <= termCount; ++n) usedFlags[n] = kFalse;
 }
 
 void ClearChoices(ChoiceSlots& slots) {

@@ -334,22 +334,31 @@ TEST_F(QuestionScreen, LongTextsPushTheRowsDown) {
 }
 
 TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
-  LoadTopic({kWeather[0], kWeather[1]});
+  for (int count : {2, 32767}) {
+    std::vector<Entry> topic(count, kWeather[0]);
+    topic[1] = kWeather[1];
+    LoadTopic(topic);
+    UsedFlags usedFlags = topics::MakeTable<std::int16_t>(count);
+    ChoiceSlots slots = {.texts = topics::MakeTable<std::string>(4),
+                         .taken = topics::MakeTable<std::int16_t>(4)};
+    ClearChoices(slots);
+    for (int n = 1; n <= count; ++n) usedFlags[n] = -1;
+
+    PickDistractor(slots, static_cast<std::int16_t>(count), usedFlags, 3);
+    EXPECT_EQ(randomState, 0x050000u) << count;
+    EXPECT_EQ(slots.taken[3], 0) << count;
+    EXPECT_EQ(slots.texts[3], "") << count;
+
+    ClearFlags(usedFlags, static_cast<std::int16_t>(count));
+    for (int n = 1; n <= count; ++n) ASSERT_EQ(usedFlags[n], 0) << count;
+  }
+  // One term left off the screen: that one is drawn.
   UsedFlags usedFlags = topics::MakeTable<std::int16_t>(2);
   ChoiceSlots slots = {.texts = topics::MakeTable<std::string>(4),
                        .taken = topics::MakeTable<std::int16_t>(4)};
-  ClearFlags(usedFlags, 2);
   ClearChoices(slots);
-  usedFlags[1] = usedFlags[2] = -1;
-
+  usedFlags[1] = -1;
   PickDistractor(slots, 2, usedFlags, 3);
-  EXPECT_EQ(randomState, 0x050000u);
-  EXPECT_EQ(slots.taken[3], 0);
-  EXPECT_EQ(slots.texts[3], "");
-
-  usedFlags[2] = 0;
-  PickDistractor(slots, 2, usedFlags, 3);
-  EXPECT_NE(randomState, 0x050000u);
   EXPECT_EQ(slots.taken[3], -1);
   EXPECT_EQ(slots.texts[3], "Measures humidity");
   EXPECT_EQ(usedFlags[2], -1);

@@ -13,21 +13,25 @@ namespace review {
 namespace {
 
 // Positions 1 to termsLeft of termOrder hold the terms not asked yet, in
-// file order; each draw takes one out and closes the gap behind it.
+// file order; each draw takes one out and closes the gap behind it. Term
+// loops count in int: a 16-bit counter would wrap, not pass, 32,767.
 void AskInRandomOrder(std::int16_t termCount, bool soundOn,
                       topics::TermOrder& termOrder, ReviewTally& tally) {
-  for (std::int16_t i = 1; i <= termCount; ++i) termOrder[i] = i;
+  for (int i = 1; i <= termCount; ++i) {
+    termOrder[i] = static_cast<std::int16_t>(i);
+  }
   for (std::int16_t termsLeft = termCount; termsLeft > 0; --termsLeft) {
     std::int16_t position = RandomBetween(1, termsLeft);
     AskTerm(termCount, soundOn, termOrder[position], tally);
-    for (std::int16_t j = position; j < termsLeft; ++j)
+    for (std::int16_t j = position; j < termsLeft; ++j) {
       termOrder[j] = termOrder[j + 1];
+    }
   }
 }
 
 void AskInFileOrder(std::int16_t termCount, bool soundOn, ReviewTally& tally) {
-  for (std::int16_t term = 1; term <= termCount; ++term) {
-    AskTerm(termCount, soundOn, term, tally);
+  for (int term = 1; term <= termCount; ++term) {
+    AskTerm(termCount, soundOn, static_cast<std::int16_t>(term), tally);
   }
 }
 

@@ -32,6 +32,8 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
  public:
   std::set<int> wrongAt;
   std::vector<std::string> askedTerms;  // row 1 of each question, colon dropped
+  // Keys still to be given; then the input ends, which ends the program.
+  int keysLeft = 100'000;
   // When set, each key comes this many hundredths after the one before.
   testing_fakes::FakeClock* clock = nullptr;
   int hundredthsPerKey = 0;
@@ -41,7 +43,7 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
     FakeBackend::Show(screen);
   }
   console::KeyRead ReadKey(int timeoutMs) override {
-    if (timeoutMs != 0 && keys.empty() && ++waits < kMaxWaits) {
+    if (timeoutMs != 0 && keys.empty() && keysLeft-- > 0) {
       if (clock != nullptr) Advance(clock->time, hundredthsPerKey);
       keys.push_back(Answer());
     }
@@ -49,8 +51,6 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
   }
 
  private:
-  static constexpr int kMaxWaits = 100'000;  // a runaway pass ends the program
-
   std::string Answer() {
     std::vector<std::string> rows = Rows(console::ScreenText(*shown));
     if (rows.empty() || rows.back() != "Which choice is most correct?") {
@@ -90,7 +90,6 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
   }
 
   const console::Screen* shown = nullptr;
-  int waits = 0;
 };
 
 class ReviewPass : public ::testing::Test {
@@ -166,6 +165,19 @@ TEST_F(ReviewPass, RandomOrderAsksEachTermOnce) {
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
   EXPECT_EQ(sorted.size(), 40u);
   EXPECT_NE(asked, TermsInFileOrder(40));
+}
+
+TEST_F(ReviewPass, LargestTopicGoesOnAfterItsFirstTerm) {
+  std::int16_t count = LoadTopic(32767);
+  backend.keysLeft = 2;  // one question answered, then the input ends
+  console::ProgramEnd end = testing_fakes::RunUntilEnd(
+      [&] { RunReview(count, false, true, termOrder); });
+  EXPECT_EQ(end.errorNumber, 0);
+  ASSERT_EQ(backend.askedTerms.size(), 1u);
+  ASSERT_EQ(backend.screensAtKeys.size(), 3u);
+  std::vector<std::string> next = Rows(backend.screensAtKeys[2]);
+  EXPECT_EQ(next.back(), "Which choice is most correct?");
+  EXPECT_NE(next[0], backend.askedTerms[0] + ":");
 }
 
 TEST_F(ReviewPass, ScoreReportAfterAPass) {
