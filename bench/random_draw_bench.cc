@@ -42,5 +42,3 @@ void BM_PlayToneScheduling(benchmark::State& state) {
 BENCHMARK(BM_PlayToneScheduling);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -18,12 +18,7 @@ namespace {
 
 using testing_fakes::FakeConsole;
 
-constexpr const char* kBanner =
-    "               * Dorvantel *\n"
-    "               * Quillory * Version 2.0 *\n"
-    "                     A flash-card drill for the terminal\n"
-    "\n"
-    "\n";
+using testing_fakes::kBanner;
 
 const std::string kOrderPrompt = std::string(kBanner) +
                                  "\n\n"

@@ -12,10 +12,7 @@ namespace {
 using testing_fakes::ExtendedKey;
 using testing_fakes::FakeConsole;
 
-constexpr const char* kBanner =
-    "               * Dorvantel *\n"
-    "               * Quillory * Version 2.0 *\n"
-    "                     A flash-card drill for the terminal\n";
+using testing_fakes::kBanner;
 
 TEST(Prompts, SoundPromptScreenAndIgnoredKeys) {
   FakeConsole fake;
@@ -29,7 +26,6 @@ TEST(Prompts, SoundPromptScreenAndIgnoredKeys) {
   EXPECT_FALSE(soundOn);
   ASSERT_EQ(fake.backend.screensAtKeys.size(), 6u);
   EXPECT_EQ(fake.backend.screensAtKeys[0], std::string(kBanner) +
-                                               "\n\n"
                                                "Do you want the sound turned on?\n"
                                                "(y/N)\n");
   for (const std::string& screen : fake.backend.screensAtKeys) {
@@ -67,7 +63,7 @@ TEST(Prompts, OrderPromptHighlightsItsLetters) {
   ShowBanner();
   AskOrder(randomOrder);
   EXPECT_EQ(fake.backend.screensAtKeys.at(0), std::string(kBanner) +
-                                                  "\n\n\n\n"
+                                                  "\n\n"
                                                   "How do you want the terms to be defined?\n"
                                                   "\n"
                                                   "Randomly or Sequentially.\n"
@@ -87,7 +83,7 @@ TEST(Prompts, RepeatPromptHasNoBlankRowBetweenQuestionAndOptions) {
   AskRepeat(quit);
   EXPECT_EQ(fake.backend.screensAtKeys.at(0),
             std::string(kBanner) +
-                "\n\n\n\n"
+                "\n\n"
                 "Do you want to\n"
                 "Quit the program or Repeat the reviewing session?\n"
                 "\n"

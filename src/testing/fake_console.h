@@ -77,6 +77,14 @@ class FakeConsole {
 // how it ended. Fails the test if `body` returns.
 console::ProgramEnd RunUntilEnd(const std::function<void()>& body);
 
+// The banner's five rows as FakeConsole::Text shows them.
+inline constexpr const char* kBanner =
+    "               * Dorvantel *\n"
+    "               * Quillory * Version 2.0 *\n"
+    "                     A flash-card drill for the terminal\n"
+    "\n"
+    "\n";
+
 // An extended key text: 0 and the scan code.
 std::string ExtendedKey(int scanCode);
 

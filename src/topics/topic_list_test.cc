@@ -15,12 +15,7 @@ namespace {
 using testing_fakes::ExtendedKey;
 using testing_fakes::FakeConsole;
 
-constexpr const char* kBanner =
-    "               * Dorvantel *\n"
-    "               * Quillory * Version 2.0 *\n"
-    "                     A flash-card drill for the terminal\n"
-    "\n"
-    "\n";
+using testing_fakes::kBanner;
 
 TopicList ReadList(const std::string& bytes, std::int16_t topicCount) {
   DataFile file;

@@ -5,13 +5,11 @@
 set -euo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/screens.sh"
 
 work="$tmux_scratch/work"  # no topic list here
 mkdir -p "$work"
 
-printf -v banner '%15s* Dorvantel *\n%15s* Quillory * Version 2.0 *\n%21sA flash-card drill for the terminal\n\n' '' '' ''
-sound_prompt="${banner}"$'\nDo you want the sound turned on?\n(y/N)'
-order_prompt="${banner}"$'\n\n\nHow do you want the terms to be defined?\n\nRandomly or Sequentially.\n\n(r/S)'
 report="${order_prompt}"$'\n\nFile not found in module QUILLORY at address ....:....\n\nHit any key to return to system'
 
 expect_status() {

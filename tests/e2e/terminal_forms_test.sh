@@ -6,16 +6,12 @@
 set -euo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/screens.sh"
 
 work="$tmux_scratch/work"
 mkdir -p "$work"
-printf '2\r\nAlpha topic\r\nA.DAT\r\nBeta \xc4\xcd topic\r\nB.DAT\r\n' >"$work/DATLOC.DAT"
-printf '4\r\nalpha1,one\r\nalpha2,two\r\nalpha3,three\r\nalpha4,four\r\n' >"$work/A.DAT"
-printf '4\r\nbeta1,uno\r\nbeta2,dos\r\nbeta3,tres\r\nbeta4,cuatro\r\n' >"$work/B.DAT"
+write_two_topics "$work"
 
-printf -v banner '%15s* Dorvantel *\n%15s* Quillory * Version 2.0 *\n%21sA flash-card drill for the terminal\n\n' '' '' ''
-sound_prompt="${banner}"$'\nDo you want the sound turned on?\n(y/N)'
-order_prompt="${banner}"$'\n\n\nHow do you want the terms to be defined?\n\nRandomly or Sequentially.\n\n(r/S)'
 # Up, F1 and Alt+A: a topic letter each, were they not decoded.
 arrows=(1b 5b 41 1b 4f 50 1b 61)
 
@@ -45,17 +41,21 @@ tmux_wait_screen "$sound_prompt"
 tmux_text ns
 tmux_wait_text "B. Beta ?? topic."
 
-# A dumb terminal gets the stream form, keys byte by byte and unechoed;
-# both streams are still the terminal, so the report waits for a key.
-tmux_start "$tmux_scratch" env TERM=dumb "$program"
-tmux_wait_text "(y/N)"
-tmux_bytes 1b 5b 41 03 6e
-tmux_text s
-tmux_wait_text "Hit any key to return to system"
-tmux_wait_for "the wait for a key" tmux_waits_for_key
-[[ "$(tmux_screen)" != *'^['* ]] || tmux_fail "keys were echoed:"$'\n'"$(tmux_screen)"
-tmux_text z
-expect_status "dumb terminal" 1
+# A dumb terminal, or none named, gets the stream form, keys byte by byte
+# and unechoed; both streams are still the terminal, so the report waits
+# for a key.
+for term in TERM=dumb -u\ TERM; do
+  # shellcheck disable=SC2086
+  tmux_start "$tmux_scratch" env $term "$program"
+  tmux_wait_text "(y/N)"
+  tmux_bytes 1b 5b 41 03 6e
+  tmux_text s
+  tmux_wait_text "Hit any key to return to system"
+  tmux_wait_for "the wait for a key" tmux_waits_for_key
+  [[ "$(tmux_screen)" != *'^['* ]] || tmux_fail "keys were echoed:"$'\n'"$(tmux_screen)"
+  tmux_text z
+  expect_status "$term" 1
+done
 
 # Output redirected, keys from the terminal: decoded, so no topic letter.
 tmux_start "$work" bash -c 'exec "$0" >"$1"' "$program" "$tmux_scratch/out"

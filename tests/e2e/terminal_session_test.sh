@@ -7,19 +7,14 @@
 set -euo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/screens.sh"
 
 work="$tmux_scratch/work"
 mkdir -p "$work"
-printf '2\r\nAlpha topic\r\nA.DAT\r\nBeta \xc4\xcd topic\r\nB.DAT\r\n' >"$work/DATLOC.DAT"
-printf '4\r\nalpha1,one\r\nalpha2,two\r\nalpha3,three\r\nalpha4,four\r\n' >"$work/A.DAT"
-printf '4\r\nbeta1,uno\r\nbeta2,dos\r\nbeta3,tres\r\nbeta4,cuatro\r\n' >"$work/B.DAT"
+write_two_topics "$work"
 
-printf -v banner '%15s* Dorvantel *\n%15s* Quillory * Version 2.0 *\n%21sA flash-card drill for the terminal\n\n' '' '' ''
-sound_prompt="${banner}"$'\nDo you want the sound turned on?\n(y/N)'
-order_prompt="${banner}"$'\n\n\nHow do you want the terms to be defined?\n\nRandomly or Sequentially.\n\n(r/S)'
 menu="${banner}"$'\nSelect a topic to review:\n\nA. Alpha topic.\nB. Beta ─═ topic.'
 score="${banner}"$'\nYou defined 4 terms.\nTerms defined incorrectly: 0\nYou defined 100 percent correctly.\n\nPress any key to proceed.'
-quit_prompt="${banner}"$'\n\n\nDo you want to\nQuit the program or Repeat the reviewing session?\n\n(Q/r)'
 
 # Keys no prompt takes, as tmux sends them: x; Up, Down, Right, Left; Home,
 # End, PgUp, Delete; F1, F4; Ctrl+C; Alt+A, Alt+R, Alt+S, Alt+Y; Backspace.
