@@ -12,16 +12,14 @@
 #include "console/program_end.h"
 #include "review/random_draw.h"
 #include "testing/fake_console.h"
+#include "testing/review_fixture.h"
 #include "testing/recording_sink.h"
 #include "topics/term_table.h"
 
 namespace review {
 namespace {
 
-struct Entry {
-  std::string term;
-  std::string definition;
-};
+using Entry = testing_fakes::TermEntry;
 
 const std::vector<Entry> kWeather = {
     {"Barometer", "Measures air pressure"},
@@ -47,34 +45,14 @@ std::string Painted(std::string text, int column, char colour) {
   return text;
 }
 
-class QuestionScreen : public ::testing::Test {
+class QuestionScreen : public testing_fakes::ReviewTest {
  protected:
-  void SetUp() override {
-    // 09:30:15.55: the first six draws of 1 to 4 are 2, 2, 1, 3, 2, 1.
-    fake.clock.time = {
-        .hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
-    randomState = 0x050000;
-  }
-  void TearDown() override {
-    topics::termTable = topics::TermTable{};
-    randomState = 0x050000;
-  }
-
-  void LoadTopic(const std::vector<Entry>& entries) {
-    int count = static_cast<int>(entries.size());
-    topics::termTable.terms = topics::MakeTable<std::string>(count);
-    topics::termTable.definitions = topics::MakeTable<std::string>(count);
-    for (int i = 1; i <= count; ++i) {
-      topics::termTable.terms[i] = entries[i - 1].term;
-      topics::termTable.definitions[i] = entries[i - 1].definition;
-    }
-  }
+  void LoadTopic(const std::vector<Entry>& entries) { SetTerms(entries); }
 
   const std::vector<std::string>& Screens() const {
     return fake.backend.screensAtKeys;
   }
 
-  testing_fakes::FakeConsole fake;
   ReviewTally tally;
 };
 

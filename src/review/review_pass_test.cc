@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "review/random_draw.h"
 #include "testing/fake_console.h"
+#include "testing/review_fixture.h"
 #include "topics/term_table.h"
 
 namespace review {
@@ -92,27 +93,17 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
   const console::Screen* shown = nullptr;
 };
 
-class ReviewPass : public ::testing::Test {
+class ReviewPass : public testing_fakes::ReviewTest {
  protected:
   ReviewPass() { fake.console.backend = &backend; }
-  void SetUp() override {
-    fake.clock.time = {
-        .hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
-    randomState = 0x050000;
-  }
-  void TearDown() override {
-    topics::termTable = topics::TermTable{};
-    randomState = 0x050000;
-  }
 
   // Terms "T1".."Tn" with definitions "definition of T1"...
   std::int16_t LoadTopic(int count) {
-    topics::termTable.terms = topics::MakeTable<std::string>(count);
-    topics::termTable.definitions = topics::MakeTable<std::string>(count);
+    std::vector<testing_fakes::TermEntry> entries;
     for (int i = 1; i <= count; ++i) {
-      topics::termTable.terms[i] = "T" + std::to_string(i);
-      topics::termTable.definitions[i] = "definition of T" + std::to_string(i);
+      entries.push_back({"T" + std::to_string(i), "definition of T" + std::to_string(i)});
     }
+    SetTerms(entries);
     termOrder = topics::MakeTable<std::int16_t>(count);
     return static_cast<std::int16_t>(count);
   }
@@ -128,7 +119,6 @@ class ReviewPass : public ::testing::Test {
     return terms;
   }
 
-  testing_fakes::FakeConsole fake;
   AnsweringBackend backend;
   topics::TermOrder termOrder;
 };
