@@ -73,8 +73,15 @@ tmux_start() {
   tmux_wait_file pid
 }
 
+# A program still running is asked to end with SIGTERM first, and the stop
+# waits for that: killing its terminal under it instead can hang a sanitizer
+# build's exit-time leak check for ever.
 tmux_stop() {
   [ -n "$tmux_socket" ] || return 0
+  if ! tmux_has_file status && tmux_has_file pid; then
+    kill -TERM "$(tmux_pid)" 2>/dev/null &&
+      tmux_wait_for "the program to end on SIGTERM" tmux_has_file status
+  fi
   local path
   path=$(tmux_cmd display -p '#{socket_path}' 2>/dev/null) || true
   tmux_cmd kill-server 2>/dev/null || true
