@@ -1,7 +1,7 @@
-// The main loop: the option prompts, the topic menu, the reading of the
-// topic, the review and the question whether to go again.
+// The main loop: prompts, menu, the topic's terms, review, and again.
 #include "control/main_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -51,9 +51,9 @@ void AskOptions(PassState& pass) {
 void ReadTopicList(PassState& pass) {
   topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
   pass.topicCount = topics::ReadIntegerField(pass.file);
-  if (pass.topicCount > topics::kMaxTopics) pass.topicCount = topics::kMaxTopics;
-  pass.topicList.names = topics::MakeTable<std::string>(pass.topicCount);
-  pass.topicList.files = topics::MakeTable<std::string>(pass.topicCount);
+  pass.topicCount = std::min(pass.topicCount, topics::kMaxTopics);
+  pass.topicList.names = topics::MakeTextTable(pass.topicCount);
+  pass.topicList.files = topics::MakeTextTable(pass.topicCount);
   topics::LoadTopicList(pass.file, pass.topicCount, pass.topicList);
 }
 
@@ -71,8 +71,8 @@ void ReadTopic(PassState& pass) {
   topics::CloseDataFile(pass.file);
   topics::OpenDataFile(pass.file, pass.topicPath);
   pass.termCount = topics::ReadIntegerField(pass.file);
-  topics::termTable.terms = topics::MakeTable<std::string>(pass.termCount);
-  topics::termTable.definitions = topics::MakeTable<std::string>(pass.termCount);
+  topics::termTable.terms = topics::MakeTextTable(pass.termCount);
+  topics::termTable.definitions = topics::MakeTextTable(pass.termCount);
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);
   topics::CloseDataFile(pass.file);

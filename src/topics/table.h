@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "console/program_end.h"
@@ -36,6 +37,11 @@ Table<T> MakeTable(int count, console::Place where = console::Place()) {
     console::FatalError(console::kOutOfMemory, where);
   }
   return table;
+}
+
+inline Table<std::string> MakeTextTable(int count,
+                                        console::Place where = console::Place()) {
+  return MakeTable<std::string>(count, where);
 }
 
 }  // namespace topics
