@@ -66,7 +66,9 @@ void PrintInteger(std::int16_t value, bool endLine) {
   if (endLine) EndLine(Current().screen);
 }
 
-void PrintReal(float value) { console::PrintText(Current().screen, RealText(value)); }
+void PrintReal(float value) {
+  console::PrintText(Current().screen, RealText(value));
+}
 
 std::string PollKey() { return ReadKey(0).key; }
 
@@ -88,7 +90,8 @@ int ShowEnd(const ProgramEnd& end) {
   if (end.errorNumber != 0) {
     // The report is plain text from the cursor: no fit rule, no colours.
     EndLine(c.screen);
-    for (char ch : ReportText(end)) WriteGlyph(c.screen, static_cast<std::uint8_t>(ch));
+    for (char ch : ReportText(end))
+      WriteGlyph(c.screen, static_cast<std::uint8_t>(ch));
     EndLine(c.screen);
     if (c.backend->BothTerminal()) {
       EndLine(c.screen);

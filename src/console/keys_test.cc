@@ -1,11 +1,11 @@
 // The key decoder, fed as a terminal would feed it.
 #include "console/keys.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace console {
 namespace {

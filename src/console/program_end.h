@@ -1,5 +1,6 @@
 // The program's two ends: the fatal error report and the normal end.
-// Both unwind to main as a ProgramEnd, so destructors run and tests can catch it.
+// Both unwind to main as a ProgramEnd, so destructors run and tests can catch
+// it.
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@ namespace console {
 // (Defaults on the constructor, not on the members: only these are taken
 // where the call stands.)
 struct Place {
-  constexpr Place(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+  constexpr Place(const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE())
       : file(file), line(line) {}
   const char* file;
   int line;

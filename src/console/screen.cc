@@ -45,7 +45,8 @@ void CursorRight(Screen& screen) {
 void CursorLeft(Screen& screen) {
   if (screen.cursorColumn > 1) {
     // From column 81 one step left is column 80.
-    screen.cursorColumn = screen.cursorColumn == 81 ? 80 : screen.cursorColumn - 1;
+    screen.cursorColumn =
+        screen.cursorColumn == 81 ? 80 : screen.cursorColumn - 1;
   } else if (screen.cursorRow > 1) {
     screen.cursorColumn = kScreenWidth;
     --screen.cursorRow;
@@ -83,12 +84,14 @@ std::string RowsText(const Screen& screen, char (*show)(const Cell&)) {
 }  // namespace
 
 Cell& CellAt(Screen& screen, int row, int column) {
-  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenWidth);
+  assert(row >= 1 && row <= kScreenRows && column >= 1 &&
+         column <= kScreenWidth);
   return screen.cells[row - 1][column - 1];
 }
 
 const Cell& CellAt(const Screen& screen, int row, int column) {
-  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenWidth);
+  assert(row >= 1 && row <= kScreenRows && column >= 1 &&
+         column <= kScreenWidth);
   return screen.cells[row - 1][column - 1];
 }
 
@@ -157,7 +160,8 @@ void TabTo(Screen& screen, int column) {
 
 void PrintText(Screen& screen, std::string_view text) {
   int columnsLeft = kScreenWidth - (screen.cursorColumn - 1);
-  if (static_cast<long>(text.size()) > columnsLeft && screen.cursorColumn != 1) {
+  if (static_cast<long>(text.size()) > columnsLeft &&
+      screen.cursorColumn != 1) {
     EndLine(screen);
   }
   for (char c : text) WriteByte(screen, static_cast<std::uint8_t>(c));
@@ -170,7 +174,8 @@ void PrintLine(Screen& screen, std::string_view text) {
 
 std::string ScreenText(const Screen& screen) {
   return RowsText(screen, [](const Cell& cell) {
-    return cell.glyph >= 32 && cell.glyph < 127 ? static_cast<char>(cell.glyph) : '?';
+    return cell.glyph >= 32 && cell.glyph < 127 ? static_cast<char>(cell.glyph)
+                                                : '?';
   });
 }
 

@@ -39,14 +39,62 @@ TEST(Screen, PrintsByTheFitRuleAndDeferredWrap) {
     int rowOfFirstByte;
     int columnOfFirstByte;
   } kCases[] = {
-      {"80 bytes then a line end leave no blank row", {1, 1}, std::string(80, 'x'), true, {2, 1}, 1, 1},
-      {"80 bytes stay on the row at column 81", {1, 1}, std::string(80, 'x'), false, {1, 81}, 1, 1},
-      {"a text longer than the rest starts the next row", {1, 75}, "0123456789", false, {2, 11}, 2, 1},
-      {"a text that just fits stays on the row", {1, 75}, "012345", false, {1, 81}, 1, 75},
-      {"a long text from column 1 runs on byte by byte", {1, 1}, std::string(100, 'y'), false, {2, 21}, 1, 1},
-      {"any text after a full row starts the next row", {3, 81}, "A", false, {4, 2}, 4, 1},
-      {"the empty text at column 81 changes nothing", {3, 81}, "", false, {3, 81}, 0, 0},
-      {"the empty text with a line end from column 81 moves one row", {3, 81}, "", true, {4, 1}, 0, 0},
+      {"80 bytes then a line end leave no blank row",
+       {1, 1},
+       std::string(80, 'x'),
+       true,
+       {2, 1},
+       1,
+       1},
+      {"80 bytes stay on the row at column 81",
+       {1, 1},
+       std::string(80, 'x'),
+       false,
+       {1, 81},
+       1,
+       1},
+      {"a text longer than the rest starts the next row",
+       {1, 75},
+       "0123456789",
+       false,
+       {2, 11},
+       2,
+       1},
+      {"a text that just fits stays on the row",
+       {1, 75},
+       "012345",
+       false,
+       {1, 81},
+       1,
+       75},
+      {"a long text from column 1 runs on byte by byte",
+       {1, 1},
+       std::string(100, 'y'),
+       false,
+       {2, 21},
+       1,
+       1},
+      {"any text after a full row starts the next row",
+       {3, 81},
+       "A",
+       false,
+       {4, 2},
+       4,
+       1},
+      {"the empty text at column 81 changes nothing",
+       {3, 81},
+       "",
+       false,
+       {3, 81},
+       0,
+       0},
+      {"the empty text with a line end from column 81 moves one row",
+       {3, 81},
+       "",
+       true,
+       {4, 1},
+       0,
+       0},
   };
   for (const Case& c : kCases) {
     Screen s = At(c.from);
@@ -58,7 +106,9 @@ TEST(Screen, PrintsByTheFitRuleAndDeferredWrap) {
     EXPECT_EQ(s.cursorRow, c.want.row) << c.name;
     EXPECT_EQ(s.cursorColumn, c.want.column) << c.name;
     if (c.rowOfFirstByte != 0) {
-      EXPECT_EQ(CellAt(s, c.rowOfFirstByte, c.columnOfFirstByte).glyph, c.text[0]) << c.name;
+      EXPECT_EQ(CellAt(s, c.rowOfFirstByte, c.columnOfFirstByte).glyph,
+                c.text[0])
+          << c.name;
     }
   }
 }
@@ -83,7 +133,8 @@ TEST(Screen, ScrolledRowTakesTheCurrentColours) {
   s.foreground = 10;
   s.background = 4;
   EndLine(s);
-  EXPECT_EQ(CellAt(s, 24, 1), (Cell{.glyph = ' ', .foreground = 10, .background = 4}));
+  EXPECT_EQ(CellAt(s, 24, 1),
+            (Cell{.glyph = ' ', .foreground = 10, .background = 4}));
 }
 
 TEST(Screen, TabToColumn) {
@@ -99,13 +150,16 @@ TEST(Screen, TabToColumn) {
   };
   for (const Case& c : kCases) {
     Screen s = At({1, c.fromColumn});
-    for (int column = 1; column <= kScreenWidth; ++column) CellAt(s, 2, column).glyph = '#';
+    for (int column = 1; column <= kScreenWidth; ++column)
+      CellAt(s, 2, column).glyph = '#';
     TabTo(s, c.target);
     EXPECT_EQ(s.cursorRow, c.want.row) << c.fromColumn << " -> " << c.target;
-    EXPECT_EQ(s.cursorColumn, c.want.column) << c.fromColumn << " -> " << c.target;
+    EXPECT_EQ(s.cursorColumn, c.want.column)
+        << c.fromColumn << " -> " << c.target;
     // Tab blanks overwrite what the row held.
     if (c.want.row == 2) {
-      EXPECT_EQ(Row(s, 2).find_first_not_of(' '), static_cast<std::size_t>(c.blanks))
+      EXPECT_EQ(Row(s, 2).find_first_not_of(' '),
+                static_cast<std::size_t>(c.blanks))
           << c.fromColumn << " -> " << c.target;
     }
   }
@@ -117,20 +171,25 @@ TEST(Screen, ControlBytes) {
     Cursor from;
     Cursor want;
   } kCases[] = {
-      {9, {1, 1}, {1, 9}},     {9, {1, 8}, {1, 9}},    {9, {1, 9}, {1, 17}},
-      {9, {1, 75}, {1, 81}},   {9, {1, 81}, {2, 9}},   {10, {3, 40}, {4, 1}},
-      {13, {3, 40}, {4, 1}},   {11, {9, 40}, {1, 1}},  {12, {9, 40}, {1, 1}},
-      {28, {3, 40}, {3, 41}},  {28, {3, 80}, {4, 1}},  {28, {3, 81}, {4, 1}},
-      {28, {24, 80}, {24, 80}}, {29, {3, 40}, {3, 39}}, {29, {3, 1}, {2, 80}},
-      {29, {1, 1}, {1, 1}},    {29, {3, 81}, {3, 80}}, {30, {3, 40}, {2, 40}},
-      {30, {1, 40}, {1, 40}},  {31, {3, 40}, {4, 40}}, {31, {24, 40}, {24, 40}},
-      {7, {3, 40}, {3, 40}},
+      {9, {1, 1}, {1, 9}},      {9, {1, 8}, {1, 9}},
+      {9, {1, 9}, {1, 17}},     {9, {1, 75}, {1, 81}},
+      {9, {1, 81}, {2, 9}},     {10, {3, 40}, {4, 1}},
+      {13, {3, 40}, {4, 1}},    {11, {9, 40}, {1, 1}},
+      {12, {9, 40}, {1, 1}},    {28, {3, 40}, {3, 41}},
+      {28, {3, 80}, {4, 1}},    {28, {3, 81}, {4, 1}},
+      {28, {24, 80}, {24, 80}}, {29, {3, 40}, {3, 39}},
+      {29, {3, 1}, {2, 80}},    {29, {1, 1}, {1, 1}},
+      {29, {3, 81}, {3, 80}},   {30, {3, 40}, {2, 40}},
+      {30, {1, 40}, {1, 40}},   {31, {3, 40}, {4, 40}},
+      {31, {24, 40}, {24, 40}}, {7, {3, 40}, {3, 40}},
   };
   for (const Case& c : kCases) {
     Screen s = At(c.from);
     WriteByte(s, static_cast<std::uint8_t>(c.byte));
-    EXPECT_EQ(s.cursorRow, c.want.row) << "byte " << c.byte << " from " << c.from.column;
-    EXPECT_EQ(s.cursorColumn, c.want.column) << "byte " << c.byte << " from " << c.from.column;
+    EXPECT_EQ(s.cursorRow, c.want.row)
+        << "byte " << c.byte << " from " << c.from.column;
+    EXPECT_EQ(s.cursorColumn, c.want.column)
+        << "byte " << c.byte << " from " << c.from.column;
   }
 }
 
@@ -147,12 +206,13 @@ TEST(Screen, StreamHoldsWrittenBytesAndExplicitLineEndsOnly) {
   Screen s = At({1, 1});
   s.stream.clear();
   PrintText(s, std::string(81, 'a'));  // the deferred wrap writes nothing
-  PrintText(s, "\tc\x1e");            // a tab stays a tab; byte 30 writes nothing
-  TabTo(s, 1);                         // from a later column: an explicit line end
+  PrintText(s, "\tc\x1e");  // a tab stays a tab; byte 30 writes nothing
+  TabTo(s, 1);              // from a later column: an explicit line end
   PrintText(s, "d\ne");
   PrintText(s, std::string(80, 'f'));  // the fit rule: an explicit line end
   ClearScreen(s);
-  EXPECT_EQ(s.stream, std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
+  EXPECT_EQ(s.stream,
+            std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
 }
 
 TEST(Screen, ClearFillsAllRowsInTheCurrentColours) {

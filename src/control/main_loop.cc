@@ -79,8 +79,8 @@ void ReadTopic(PassState& pass) {
 }
 
 void Review(PassState& pass) {
-  review::RunReview(pass.termCount, pass.options.soundOn, pass.options.randomOrder,
-                    pass.termOrder);
+  review::RunReview(pass.termCount, pass.options.soundOn,
+                    pass.options.randomOrder, pass.termOrder);
 }
 
 void AskWhetherToQuit(PassState& pass) {

@@ -10,8 +10,8 @@ void ShowBanner();
 
 // Each prompt expects the banner above it and waits for its answer; Enter
 // takes the answer shown in capitals.
-void AskSound(bool& soundOn);          // (y/N)
-void AskOrder(bool& randomOrder);      // (r/S)
-void AskRepeat(bool& quitRequested);   // (Q/r)
+void AskSound(bool& soundOn);         // (y/N)
+void AskOrder(bool& randomOrder);     // (r/S)
+void AskRepeat(bool& quitRequested);  // (Q/r)
 
 }  // namespace control

@@ -2,18 +2,18 @@
 // every draw (the right slot and each distractor) is known.
 #include "review/question_screen.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "review/random_draw.h"
 #include "testing/fake_console.h"
-#include "testing/review_fixture.h"
 #include "testing/recording_sink.h"
+#include "testing/review_fixture.h"
 #include "topics/term_table.h"
 
 namespace review {

@@ -8,7 +8,8 @@
 namespace testing_fakes {
 
 void ReviewTest::SetUp() {
-  fake.clock.time = {.hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
+  fake.clock.time = {
+      .hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
   review::randomState = 0x050000;
 }
 

@@ -18,10 +18,10 @@ inline constexpr int kReadAheadSize = 64 * 1024;
 inline constexpr std::size_t kMaxFieldBytes = 32766;
 
 struct DataFile {
-  int fd = -1;                           // -1 when closed
+  int fd = -1;                                // -1 when closed
   unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
-  int filled = 0;                        // valid bytes in buffer
-  int position = 0;                      // next byte to hand out
+  int filled = 0;                             // valid bytes in buffer
+  int position = 0;                           // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
   std::string collected;  // the bytes of the field being read
   // Bytes the system gave that no block holds yet.

@@ -1,14 +1,14 @@
 // A libFuzzer target for the field reader and the file name checks. Input:
 // one byte whose bits pick integer (1) or text (0) reads in turn, a name up
 // to the first LF, then the bytes of a data file. Any broken rule aborts.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "console/program_end.h"
 #include "topics/data_file.h"

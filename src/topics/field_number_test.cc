@@ -1,10 +1,10 @@
 // The forms an integer field may take, and the ones that fail.
 #include "topics/field_number.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace topics {
 namespace {

@@ -1,13 +1,13 @@
 // Finding, opening and reading data files on a POSIX file system.
 #include "topics/file_access.h"
 
+#include <cerrno>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <vector>
 
 #include "console/program_end.h"
 #include "topics/file_names.h"

@@ -1,10 +1,10 @@
 // Which names may name a data file, and how they are shaped.
 #include "topics/file_names.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "console/program_end.h"
 

@@ -39,8 +39,8 @@ Table<T> MakeTable(int count, console::Place where = console::Place()) {
   return table;
 }
 
-inline Table<std::string> MakeTextTable(int count,
-                                        console::Place where = console::Place()) {
+inline Table<std::string> MakeTextTable(
+    int count, console::Place where = console::Place()) {
   return MakeTable<std::string>(count, where);
 }
 
