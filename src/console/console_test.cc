@@ -16,21 +16,22 @@ using testing_fakes::RunUntilEnd;
 TEST(ProgramEnd, ReportLineNamesMessageModuleAndAddress) {
   struct Case {
     int number;
-    const char* file;
-    int line;
+    Module module;
+    unsigned line;
     const char* want;
   } kCases[] = {
-      {53, "/src/control/main_loop.cc", 52,
+      {53, Module::Main, 52,
        "File not found in module QUILLORY at address 0001:0034"},
-      {5, "/x/src/review/question_screen.cc", 300,
+      {5, Module::Support, 300,
        "Illegal function call in module SUPPORT  at address 0002:012C"},
-      {62, "src/topics/term_table.cc", 0xABCDE,
+      {62, Module::Main, 0xABCDE,
        "Input past end of file in module QUILLORY at address 0001:BCDE"},
-      {3, "src/control/key_reader.cc", 9,
+      {3, Module::Support, 9,
        "Unprintable error in module SUPPORT  at address 0002:0009"},
   };
   for (const Case& c : kCases) {
-    ProgramEnd end{.errorNumber = c.number, .where = Place(c.file, c.line)};
+    ProgramEnd end{.errorNumber = c.number,
+                   .where = {.module = c.module, .line = c.line}};
     EXPECT_EQ(ReportText(end), c.want);
     EXPECT_EQ(ExitStatus(end), 1);
   }
@@ -122,7 +123,7 @@ TEST(Console, ReportOnStreamsHasNoPromptAndNoWait) {
   fake.Type("x");
   int status =
       ShowEnd(ProgramEnd{.errorNumber = kFileNotFound,
-                         .where = Place("src/control/main_loop.cc", 0x34)});
+                         .where = {.module = Module::Main, .line = 0x34}});
   EXPECT_EQ(status, 1);
   EXPECT_EQ(
       fake.backend.stream,
@@ -137,9 +138,9 @@ TEST(Console, ReportOnTheTerminalWaitsForOneKeyAfterDiscardingTypeAhead) {
   PrintLine("abc");  // the cursor at the start of an empty row: it stays blank
   fake.Type("k");
   std::int64_t before = fake.clock.monotonic;
-  EXPECT_EQ(
-      ShowEnd(ProgramEnd{.errorNumber = kOverflow, .where = Place("a.cc", 1)}),
-      1);
+  EXPECT_EQ(ShowEnd(ProgramEnd{.errorNumber = kOverflow,
+                               .where = {.module = Module::Main, .line = 1}}),
+            1);
   EXPECT_EQ(fake.backend.screensAtKeys.at(0),
             "abc\n"
             "\n"

@@ -75,8 +75,9 @@ std::string ExponentForm(const Decimal& d) {
 
 }  // namespace
 
-std::string IntegerText(std::int16_t value) {
-  std::string digits = std::to_string(std::abs(static_cast<int>(value)));
+std::string IntegerText(std::int32_t value) {
+  std::string digits =
+      std::to_string(std::abs(static_cast<std::int64_t>(value)));
   return (value < 0 ? "-" : " ") + digits + " ";
 }
 

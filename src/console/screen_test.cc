@@ -16,6 +16,9 @@ std::string Row(const Screen& s, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// Where tests that look only at the cells send the stream form.
+StreamRecord unused;
+
 struct Cursor {
   int row;
   int column;
@@ -23,7 +26,7 @@ struct Cursor {
 
 Screen At(Cursor cursor) {
   Screen s;
-  ClearScreen(s);
+  ScreenClear(s);
   s.cursorRow = cursor.row;
   s.cursorColumn = cursor.column;
   return s;
@@ -99,9 +102,9 @@ TEST(Screen, PrintsByTheFitRuleAndDeferredWrap) {
   for (const Case& c : kCases) {
     Screen s = At(c.from);
     if (c.endLine) {
-      PrintLine(s, c.text);
+      ScreenPrintLine(s, c.text, unused);
     } else {
-      PrintText(s, c.text);
+      ScreenPrint(s, c.text, unused);
     }
     EXPECT_EQ(s.cursorRow, c.want.row) << c.name;
     EXPECT_EQ(s.cursorColumn, c.want.column) << c.name;
@@ -115,11 +118,11 @@ TEST(Screen, PrintsByTheFitRuleAndDeferredWrap) {
 
 TEST(Screen, LineEndOnRow24ScrollsThePrintAreaButNotRow25) {
   Screen s = At({1, 1});
-  PrintText(s, "top");
+  ScreenPrint(s, "top", unused);
   CellAt(s, 25, 1).glyph = 'Z';
   s.cursorRow = 24;
   s.cursorColumn = 1;
-  PrintLine(s, "bottom");
+  ScreenPrintLine(s, "bottom", unused);
   EXPECT_EQ(s.cursorRow, 24);
   EXPECT_EQ(s.cursorColumn, 1);
   EXPECT_EQ(Row(s, 1), "");
@@ -132,7 +135,7 @@ TEST(Screen, ScrolledRowTakesTheCurrentColours) {
   Screen s = At({24, 1});
   s.foreground = 10;
   s.background = 4;
-  EndLine(s);
+  ScreenEndLine(s, unused);
   EXPECT_EQ(CellAt(s, 24, 1),
             (Cell{.glyph = ' ', .foreground = 10, .background = 4}));
 }
@@ -152,7 +155,7 @@ TEST(Screen, TabToColumn) {
     Screen s = At({1, c.fromColumn});
     for (int column = 1; column <= kScreenWidth; ++column)
       CellAt(s, 2, column).glyph = '#';
-    TabTo(s, c.target);
+    ScreenTabTo(s, c.target, unused);
     EXPECT_EQ(s.cursorRow, c.want.row) << c.fromColumn << " -> " << c.target;
     EXPECT_EQ(s.cursorColumn, c.want.column)
         << c.fromColumn << " -> " << c.target;
@@ -185,7 +188,7 @@ TEST(Screen, ControlBytes) {
   };
   for (const Case& c : kCases) {
     Screen s = At(c.from);
-    WriteByte(s, static_cast<std::uint8_t>(c.byte));
+    ScreenWriteByte(s, static_cast<std::uint8_t>(c.byte), unused);
     EXPECT_EQ(s.cursorRow, c.want.row)
         << "byte " << c.byte << " from " << c.from.column;
     EXPECT_EQ(s.cursorColumn, c.want.column)
@@ -193,32 +196,33 @@ TEST(Screen, ControlBytes) {
   }
 }
 
-TEST(Screen, OtherControlBytesAreGlyphsAndSevenIsABeep) {
+TEST(Screen, OtherControlBytesAreGlyphsAndSevenWritesNothing) {
   Screen s = At({1, 1});
-  PrintText(s, std::string("\x01\x1b\x07", 3));
+  StreamRecord stream;
+  ScreenPrint(s, std::string("\x01\x1b\x07", 3), stream);
   EXPECT_EQ(CellAt(s, 1, 1).glyph, 1);
   EXPECT_EQ(CellAt(s, 1, 2).glyph, 27);
   EXPECT_EQ(s.cursorColumn, 3);
-  EXPECT_EQ(s.beeps, 1);
+  EXPECT_EQ(stream.bytes, "\x01\x1b");
 }
 
 TEST(Screen, StreamHoldsWrittenBytesAndExplicitLineEndsOnly) {
   Screen s = At({1, 1});
-  s.stream.clear();
-  PrintText(s, std::string(81, 'a'));  // the deferred wrap writes nothing
-  PrintText(s, "\tc\x1e");  // a tab stays a tab; byte 30 writes nothing
-  TabTo(s, 1);              // from a later column: an explicit line end
-  PrintText(s, "d\ne");
-  PrintText(s, std::string(80, 'f'));  // the fit rule: an explicit line end
-  ClearScreen(s);
-  EXPECT_EQ(s.stream,
+  StreamRecord stream;
+  ScreenPrint(s, std::string(81, 'a'), stream);  // the deferred wrap: nothing
+  ScreenPrint(s, "\tc\x1e", stream);  // a tab stays a tab; byte 30: nothing
+  ScreenTabTo(s, 1, stream);  // from a later column: an explicit line end
+  ScreenPrint(s, "d\ne", stream);
+  ScreenPrint(s, std::string(80, 'f'), stream);  // the fit rule: a line end
+  ScreenClear(s);
+  EXPECT_EQ(stream.bytes,
             std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
 }
 
 TEST(Screen, ClearFillsAllRowsInTheCurrentColours) {
   Screen s = At({5, 5});
   s.foreground = 12;
-  ClearScreen(s);
+  ScreenClear(s);
   EXPECT_EQ(s.cursorRow, 1);
   EXPECT_EQ(s.cursorColumn, 1);
   EXPECT_EQ(CellAt(s, 25, 80).foreground, 12);

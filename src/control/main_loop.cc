@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/speaker.h"
 #include "control/prompts.h"
 #include "review/review_pass.h"
 #include "topics/data_file.h"
@@ -41,12 +42,11 @@ void ResetPass(PassState& pass) {
   pass = PassState{};
 }
 
-void AskOptions(PassState& pass) {
-  ShowBanner();
-  AskSound(pass.options.soundOn);
-  ShowBanner();
-  AskOrder(pass.options.randomOrder);
-}
+// The line of each call below that can fail is its address in the fatal
+// report, which users quote and the recorded sessions compare. Keep these
+// calls on their lines: whatever is added above them moves them, so new
+// steps go further down (AskOptions and the steps after ReadTopic stand
+// there for that reason).
 
 void ReadTopicList(PassState& pass) {
   topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
@@ -76,6 +76,13 @@ void ReadTopic(PassState& pass) {
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);
   topics::CloseDataFile(pass.file);
+}
+
+void AskOptions(PassState& pass) {
+  ShowBanner();
+  AskSound(pass.options.soundOn);
+  ShowBanner();
+  AskOrder(pass.options.randomOrder);
 }
 
 void Review(PassState& pass) {

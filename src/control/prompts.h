@@ -14,4 +14,7 @@ void AskSound(bool& soundOn);         // (y/N)
 void AskOrder(bool& randomOrder);     // (r/S)
 void AskRepeat(bool& quitRequested);  // (Q/r)
 
+// A blank line, "Press any key to proceed.", and one key, which is dropped.
+void AskToProceed();
+
 }  // namespace control

@@ -148,7 +148,8 @@ class VerdictWatch : public testing_fakes::FakeBackend {
                const ReviewTally& tally)
       : clock(clock), speaker(speaker), tally(tally) {}
 
-  void Show(console::Screen& screen) override {
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override {
     std::string verdict = Row(console::ScreenText(screen), 13);
     if (!verdict.empty() && verdict != lastVerdict) {
       seen.push_back({.verdict = verdict,
@@ -156,7 +157,7 @@ class VerdictWatch : public testing_fakes::FakeBackend {
                       .answers = tally.rightCount + tally.wrongCount});
     }
     lastVerdict = verdict;
-    FakeBackend::Show(screen);
+    FakeBackend::Show(screen, streamBytes);
   }
   console::KeyRead ReadKey(int timeoutMs) override {
     if (timeoutMs != 0) clock.monotonic += 1'000'000'000;
@@ -323,7 +324,7 @@ TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
     for (int n = 1; n <= count; ++n) usedFlags[n] = -1;
 
     PickDistractor(slots, static_cast<std::int16_t>(count), usedFlags, 3);
-    EXPECT_EQ(randomState, 0x050000u) << count;
+    EXPECT_EQ(randomState, kRandomStart) << count;
     EXPECT_EQ(slots.taken[3], 0) << count;
     EXPECT_EQ(slots.texts[3], "") << count;
 

@@ -39,9 +39,10 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
   testing_fakes::FakeClock* clock = nullptr;
   int hundredthsPerKey = 0;
 
-  void Show(console::Screen& screen) override {
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override {
     shown = &screen;
-    FakeBackend::Show(screen);
+    FakeBackend::Show(screen, streamBytes);
   }
   console::KeyRead ReadKey(int timeoutMs) override {
     if (timeoutMs != 0 && keys.empty() && keysLeft-- > 0) {

@@ -5,9 +5,9 @@
 
 namespace testing_fakes {
 
-void FakeBackend::Show(console::Screen& screen) {
-  stream += screen.stream;
-  screen.stream.clear();
+void FakeBackend::Show(const console::Screen& screen,
+                       std::string_view streamBytes) {
+  stream += streamBytes;
   lastShown = &screen;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -28,16 +29,20 @@ struct DataFile {
   unsigned char readAhead[kReadAheadSize];
   int readAheadFilled = 0;
   int readAheadPosition = 0;
+  // The program's statement that the read in progress serves: a failure
+  // names it.
+  std::source_location caller;
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for
 // reading from its first byte. Every failure is fatal.
 void OpenDataFile(DataFile& file, std::string_view name,
-                  console::Place where = console::Place());
-std::int16_t ReadIntegerField(DataFile& file,
-                              console::Place where = console::Place());
-std::string ReadTextField(DataFile& file,
-                          console::Place where = console::Place());
+                  std::source_location where = std::source_location::current());
+std::int16_t ReadIntegerField(
+    DataFile& file,
+    std::source_location where = std::source_location::current());
+std::string ReadTextField(DataFile& file, std::source_location where =
+                                              std::source_location::current());
 // Closing a closed file does nothing.
 void CloseDataFile(DataFile& file);
 

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "console/code_page.h"
 #include "console/program_end.h"
 #include "topics/data_file.h"
 #include "topics/file_names.h"
@@ -26,7 +27,7 @@ void CheckName(std::string_view name) {
           error == console::kBadFileNameOrNumber);
   Require((error == console::kBadFileNameOrNumber) == name.empty());
   if (error != 0) return;
-  std::string upper = topics::UpperCaseName(name);
+  std::string upper = console::UpperCased(name);
   Require(upper.size() == name.size());
   for (const std::string& part : topics::NameParts(upper)) {
     Require(!part.empty());

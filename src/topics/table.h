@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <new>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct Table {
 // A table with indexes 1 to `count`, every entry a fresh T. A count below 1
 // is "Subscript out of range"; a table that does not fit is "Out of memory".
 template <typename T>
-Table<T> MakeTable(int count, console::Place where = console::Place()) {
+Table<T> MakeTable(
+    int count, std::source_location where = std::source_location::current()) {
   if (count < 1) console::FatalError(console::kSubscriptOutOfRange, where);
   Table<T> table;
   try {
@@ -40,7 +42,7 @@ Table<T> MakeTable(int count, console::Place where = console::Place()) {
 }
 
 inline Table<std::string> MakeTextTable(
-    int count, console::Place where = console::Place()) {
+    int count, std::source_location where = std::source_location::current()) {
   return MakeTable<std::string>(count, where);
 }
 
