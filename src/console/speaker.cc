@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "console/console.h"
@@ -155,24 +156,35 @@ bool Speaker::Settle(std::chrono::milliseconds limit) {
 
 void Speaker::PlayerLoop() {
   std::unique_lock<std::mutex> lock(mutex);
+  // While a run plays, how long the sink can wait for its next tone.
+  std::optional<std::chrono::nanoseconds> slack;
+  auto ready = [this] { return quit || cutPending || !toHand.empty(); };
   for (;;) {
-    wake.wait(lock, [this] { return quit || cutPending || !toHand.empty(); });
+    bool finish = false;
+    if (!slack) {
+      wake.wait(lock, ready);
+    } else if (!wake.wait_for(lock, *slack, ready)) {
+      finish = true;  // no tone came to go on with the run
+    }
     handing = true;
     if (cutPending) {
       cutPending = false;
       cut = false;
       lock.unlock();
       sink->Cut();
-      lock.lock();
     } else if (quit) {
       return;
+    } else if (finish) {
+      lock.unlock();
+      sink->Finish(cut);
     } else {
       SinkTone tone = toHand.front();
       toHand.pop_front();
       lock.unlock();
       sink->Play(tone, cut);
-      lock.lock();
     }
+    slack = sink->Slack();
+    lock.lock();
     handing = false;
     settled.notify_all();
   }
