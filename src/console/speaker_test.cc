@@ -110,8 +110,7 @@ TEST(PlayTone, FailureNamesTheCaller) {
   ProgramEnd end = testing_fakes::RunUntilEnd([] { PlayTone(36, 1); });
   EXPECT_EQ(end.errorNumber, kIllegalFunctionCall);
   EXPECT_EQ(end.where.line, line);
-  EXPECT_NE(std::string(end.where.file).find("speaker_test.cc"),
-            std::string::npos);
+  EXPECT_EQ(end.where.module, Module::Main);
 }
 
 struct Call {

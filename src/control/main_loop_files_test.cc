@@ -1,11 +1,11 @@
 // The main loop's data-file steps on a real folder: what each failure shows,
 // after the prompts, and in which order the steps meet the files.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "console/console.h"
 #include "control/main_loop.h"

@@ -25,9 +25,10 @@ TEST(Prompts, SoundPromptScreenAndIgnoredKeys) {
   AskSound(soundOn);
   EXPECT_FALSE(soundOn);
   ASSERT_EQ(fake.backend.screensAtKeys.size(), 6u);
-  EXPECT_EQ(fake.backend.screensAtKeys[0], std::string(kBanner) +
-                                               "Do you want the sound turned on?\n"
-                                               "(y/N)\n");
+  EXPECT_EQ(fake.backend.screensAtKeys[0],
+            std::string(kBanner) +
+                "Do you want the sound turned on?\n"
+                "(y/N)\n");
   for (const std::string& screen : fake.backend.screensAtKeys) {
     EXPECT_EQ(screen, fake.backend.screensAtKeys[0]);
   }
@@ -41,10 +42,12 @@ TEST(Prompts, AnswersInEitherCaseAndEnterTakesTheCapital) {
     void (*ask)(bool&);
     bool want;
   } kCases[] = {
-      {"y", AskSound, true},   {"Y", AskSound, true},    {"n", AskSound, false},
-      {"\r", AskSound, false}, {"r", AskOrder, true},    {"s", AskOrder, false},
-      {"\r", AskOrder, false}, {"q", AskRepeat, true},   {"\r", AskRepeat, true},
-      {"r", AskRepeat, false}, {"zR", AskRepeat, false}, {"?y", AskSound, true},
+      {"y", AskSound, true},    {"Y", AskSound, true},
+      {"n", AskSound, false},   {"\r", AskSound, false},
+      {"r", AskOrder, true},    {"s", AskOrder, false},
+      {"\r", AskOrder, false},  {"q", AskRepeat, true},
+      {"\r", AskRepeat, true},  {"r", AskRepeat, false},
+      {"zR", AskRepeat, false}, {"?y", AskSound, true},
   };
   for (const Case& c : kCases) {
     FakeConsole fake;
@@ -62,15 +65,17 @@ TEST(Prompts, OrderPromptHighlightsItsLetters) {
   bool randomOrder = true;
   ShowBanner();
   AskOrder(randomOrder);
-  EXPECT_EQ(fake.backend.screensAtKeys.at(0), std::string(kBanner) +
-                                                  "\n\n"
-                                                  "How do you want the terms to be defined?\n"
-                                                  "\n"
-                                                  "Randomly or Sequentially.\n"
-                                                  "\n"
-                                                  "(r/S)\n");
+  EXPECT_EQ(fake.backend.screensAtKeys.at(0),
+            std::string(kBanner) +
+                "\n\n"
+                "How do you want the terms to be defined?\n"
+                "\n"
+                "Randomly or Sequentially.\n"
+                "\n"
+                "(r/S)\n");
   std::string colours = fake.backend.coloursAtKeys.at(0);
-  EXPECT_NE(colours.find("\nA7777777 77 A777777777777\n"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\nA7777777 77 A777777777777\n"), std::string::npos)
+      << colours;
   EXPECT_EQ(fake.console.screen.foreground, 7);
   EXPECT_EQ(fake.console.screen.cursorRow, 13);
 }
@@ -88,7 +93,8 @@ TEST(Prompts, RepeatPromptHasNoBlankRowBetweenQuestionAndOptions) {
                 "Quit the program or Repeat the reviewing session?\n"
                 "\n"
                 "(Q/r)\n");
-  EXPECT_NE(fake.backend.coloursAtKeys.at(0).find("\nA777 777 7777777 77 A77777 777 777777777 77777777\n"),
+  EXPECT_NE(fake.backend.coloursAtKeys.at(0).find(
+                "\nA777 777 7777777 77 A77777 777 777777777 77777777\n"),
             std::string::npos);
   EXPECT_EQ(fake.console.screen.cursorRow, 12);
 }
@@ -97,7 +103,8 @@ TEST(Prompts, BannerKeepsTheCurrentColours) {
   FakeConsole fake;
   fake.console.screen.foreground = 10;
   ShowBanner();
-  EXPECT_EQ(fake.Colours().substr(0, 28), std::string(15, ' ') + "A AAAAAAAAA A");
+  EXPECT_EQ(fake.Colours().substr(0, 28),
+            std::string(15, ' ') + "A AAAAAAAAA A");
   EXPECT_EQ(fake.console.screen.cursorRow, 6);
   EXPECT_EQ(fake.console.screen.cursorColumn, 1);
 }
@@ -107,8 +114,13 @@ TEST(WaitKey, UpperCasesEveryByte) {
     std::string in;
     std::string want;
   } kCases[] = {
-      {"a", "A"}, {"z", "Z"}, {"{", "{"}, {"`", "`"}, {"\x82", "\x82"},
-      {ExtendedKey(116), ExtendedKey(84)}, {ExtendedKey(72), ExtendedKey(72)},
+      {"a", "A"},
+      {"z", "Z"},
+      {"{", "{"},
+      {"`", "`"},
+      {"\x82", "\x82"},
+      {ExtendedKey(116), ExtendedKey(84)},
+      {ExtendedKey(72), ExtendedKey(72)},
   };
   for (const auto& c : kCases) {
     FakeConsole fake;
