@@ -18,7 +18,9 @@ class PcmSink : public ToneSink {
  public:
   PcmSink(std::unique_ptr<Pcm> pcm, const PcmFormat& format,
           const PcmTiming& timing, Clock& clock)
-      : pcm(std::move(pcm)), format(format), clock(clock),
+      : pcm(std::move(pcm)),
+        format(format),
+        clock(clock),
         leadFrames(timing.leadMicros * format.rate / 1'000'000),
         marginNanos(timing.marginMicros * 1000) {}
 
@@ -65,8 +67,8 @@ bool PcmSink::WriteWave(int frequency, std::int64_t frames,
     for (std::int64_t i = 0; i < n; ++i) {
       std::int16_t value = 0;
       if (f > 0) {
-        value = (2 * f * (done + i) / format.rate) % 2 ? -kAmplitude
-                                                       : kAmplitude;
+        value =
+            (2 * f * (done + i) / format.rate) % 2 ? -kAmplitude : kAmplitude;
       }
       std::fill_n(chunk.begin() + i * format.channels, format.channels, value);
     }

@@ -41,13 +41,27 @@ std::int64_t PeriodsToNanos(std::int64_t periods) {
 
 Speaker::Speaker(Clock& clock, std::unique_ptr<ToneSink> sink)
     : clock(clock), sink(std::move(sink)) {
-  if (!this->sink->Audible()) return;
+  if (this->sink->Audible()) StartPlayer();
+}
+
+Speaker::Speaker(Clock& clock, SinkOpener open)
+    : clock(clock), opener(open), opened(false) {}
+
+// Called with the lock held, or before the speaker is shared.
+void Speaker::StartPlayer() {
   try {
     player = std::thread([this] { PlayerLoop(); });
   } catch (const std::system_error&) {
     // Without a player thread nothing can be heard; the pace stays.
-    this->sink = MakeSilentSink();
+    sink = MakeSilentSink();
+    opener = nullptr;
+    opened = true;
   }
+}
+
+void Speaker::Open() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!opened && !player.joinable()) StartPlayer();
 }
 
 Speaker::~Speaker() {
@@ -99,6 +113,7 @@ void Speaker::Add(int frequency, int periods, bool beep) {
     first = schedule.back().EndPeriod();
   }
   schedule.push_back({.periods = periods, .firstPeriod = first, .beep = beep});
+  if (!opened && !player.joinable()) StartPlayer();
   if (player.joinable()) {
     toHand.push_back({.frequency = frequency,
                       .periods = periods,
@@ -137,7 +152,12 @@ void Speaker::StopAll() {
   wake.notify_one();
 }
 
-bool Speaker::Audible() { return sink->Audible(); }
+bool Speaker::Audible() {
+  Open();
+  std::unique_lock<std::mutex> lock(mutex);
+  settled.wait(lock, [this] { return opened; });
+  return sink->Audible();
+}
 
 std::int64_t Speaker::SilentAt() {
   std::lock_guard<std::mutex> lock(mutex);
@@ -155,6 +175,14 @@ bool Speaker::Settle(std::chrono::milliseconds limit) {
 }
 
 void Speaker::PlayerLoop() {
+  if (opener) {
+    std::unique_ptr<ToneSink> device = opener();
+    if (!device) device = MakeSilentSink();
+    std::lock_guard<std::mutex> lock(mutex);
+    sink = std::move(device);
+    opened = true;
+    settled.notify_all();
+  }
   std::unique_lock<std::mutex> lock(mutex);
   // While a run plays, how long the sink can wait for its next tone.
   std::optional<std::chrono::nanoseconds> slack;
@@ -191,9 +219,7 @@ void Speaker::PlayerLoop() {
 }
 
 std::unique_ptr<Speaker> MakeSpeaker(Clock& clock) {
-  std::unique_ptr<ToneSink> sink = OpenAlsaSink();
-  if (!sink) sink = MakeSilentSink();
-  return std::make_unique<Speaker>(clock, std::move(sink));
+  return std::make_unique<Speaker>(clock, OpenAlsaSink);
 }
 
 void PlayTone(std::int16_t frequency, float duration,
@@ -214,6 +240,10 @@ void PlayTone(std::int16_t frequency, float duration,
 
 void StopAllTones() {
   if (Speaker* speaker = Current().speaker) speaker->StopAll();
+}
+
+void PrepareSound() {
+  if (Speaker* speaker = Current().speaker) speaker->Open();
 }
 
 void RingBeep() {
