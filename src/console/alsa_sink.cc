@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <alsa/asoundlib.h>
 
@@ -25,7 +26,7 @@ constexpr int kWaitMillis = 20;
 // A device that takes nothing for this many waits (2 s) has gone away.
 constexpr int kStalledWaits = 100;
 constexpr auto kDrainPoll = std::chrono::milliseconds(2);
-constexpr auto kDrainLimit = std::chrono::seconds(2);
+constexpr auto kDrainLimit = std::chrono::seconds(5);
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -113,7 +114,6 @@ bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
   unsigned bufferMicros = kBufferMicros;
   unsigned periodMicros = kPeriodMicros;
   snd_pcm_uframes_t periodFrames = 0;
-  snd_pcm_uframes_t bufferFrames = 0;
   if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
       snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
           0 ||
@@ -126,8 +126,7 @@ bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
           0 ||
       snd_pcm_hw_params(pcm, hw) < 0 ||
       snd_pcm_hw_params_get_period_size(hw, &periodFrames, nullptr) < 0 ||
-      snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames) < 0 || rate == 0 ||
-      channels == 0) {
+      rate == 0 || channels == 0) {
     return false;
   }
   format->rate = static_cast<int>(rate);
@@ -135,10 +134,11 @@ bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
   format->periodFrames = static_cast<std::int64_t>(periodFrames);
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
-  // The sink starts the stream once a run's first tone is written, so that
-  // the server gets lead and tone together; a full buffer starts it too.
+  // The stream starts once a block is written: the lead's silence, with the
+  // tone right behind it. A sound server waits for this much before it plays
+  // a new stream, so it must not be more than a run holds.
   return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, bufferFrames) >= 0 &&
+         snd_pcm_sw_params_set_start_threshold(pcm, sw, periodFrames) >= 0 &&
          snd_pcm_sw_params_set_avail_min(pcm, sw, periodFrames) >= 0 &&
          snd_pcm_sw_params(pcm, sw) >= 0 &&
          // The pulse plugin takes its stream's start level from these at
@@ -161,8 +161,18 @@ std::unique_ptr<ToneSink> OpenAlsaSink() {
     snd_pcm_close(pcm);
     return nullptr;
   }
-  return MakePcmSink(std::make_unique<AlsaPcm>(pcm, format.channels), format,
-                     PcmTiming(), SystemClock());
+  // A block of silence played through at once: a sound server may hold the
+  // first sound of a new client back for a while (PulseAudio did for up to
+  // 0.4 s), and this happens now, in the background, rather than at the
+  // first verdict.
+  auto device = std::make_unique<AlsaPcm>(pcm, format.channels);
+  std::vector<std::int16_t> block(format.periodFrames * format.channels);
+  std::atomic<bool> never{false};
+  if (!device->Write(block.data(), format.periodFrames, never) ||
+      !device->Start() || !device->Drain(never)) {
+    return nullptr;
+  }
+  return MakePcmSink(std::move(device), format, PcmTiming(), SystemClock());
 }
 
 bool BuiltWithAlsa() { return true; }
