@@ -14,6 +14,7 @@ namespace {
 constexpr int kMaxPeriods = 65535;
 constexpr int kBeepHertz = 800;
 constexpr int kBeepPeriods = 64;  // about 0.11 s
+constexpr std::int64_t kJoinGraceNanos = 4'000'000;
 
 // The caller's duration in clock ticks as timer periods, or 0 for a duration
 // too short to sound. Fails for a negative or huge duration.
@@ -105,7 +106,10 @@ void Speaker::WaitForRoom() {
 
 void Speaker::Add(int frequency, int periods, bool beep) {
   std::int64_t now = clock.MonotonicNanos();
-  DropFinished(now);
+  // A tone asked for a little late (the program was held up by a loaded
+  // machine) still joins the run: the sound runs behind the schedule by
+  // more than this.
+  DropFinished(now - kJoinGraceNanos);
   std::int64_t first = 0;
   if (schedule.empty()) {
     runStart = now;
