@@ -21,7 +21,7 @@ enum class Format { Tsv, Csv, Anki };
 inline constexpr std::u32string_view kExportMarker = U"#quillory-topic export";
 
 struct DeckRequest {
-  std::optional<Format> format;  // none: found from the source
+  std::optional<Format> format{};  // none: found from the source
   bool header = false;           // the first record is a header row
   bool swap = false;             // the definition becomes the term
 };

@@ -46,17 +46,23 @@ int DescriptorOf(const std::string& bytes) {
   return fd;
 }
 
+// The reader's file, closed however the reading ends.
+struct ReaderFile {
+  ReaderFile() : file(std::make_unique<topics::DataFile>()) {}
+  ~ReaderFile() { topics::CloseDataFile(*file); }
+  topics::DataFile& operator*() { return *file; }
+  topics::DataFile* operator->() { return file.get(); }
+  std::unique_ptr<topics::DataFile> file;
+};
+
 TopicText ReadTopicFrom(int fd, const std::string& shownName) {
   StartReading(shownName);
-  auto file = std::make_unique<topics::DataFile>();
+  ReaderFile file;
   TopicText topic;
   AttachDescriptor(*file, fd, topic.utf8);
   int count = topics::ReadIntegerField(*file);
   reading.count = count;
-  if (count < 1) {
-    topics::CloseDataFile(*file);
-    console::FatalError(console::kSubscriptOutOfRange);
-  }
+  if (count < 1) console::FatalError(console::kSubscriptOutOfRange);
   topic.terms.reserve(count);
   topic.definitions.reserve(count);
   for (int i = 1; i <= count; ++i) {
@@ -65,7 +71,6 @@ TopicText ReadTopicFrom(int fd, const std::string& shownName) {
     Reading("the definition", i);
     topic.definitions.push_back(topics::ReadTextField(*file));
   }
-  topics::CloseDataFile(*file);
   return topic;
 }
 
@@ -100,6 +105,12 @@ TopicText ReadTopicAtPath(const std::string& path,
   return ReadTopicFrom(fd, shownName);
 }
 
+TopicText ReadTopicBytes(const std::string& bytes,
+                         const std::string& shownName) {
+  StartReading(shownName);
+  return ReadTopicFrom(DescriptorOf(bytes), shownName);
+}
+
 TopicText ReadTopicNamed(const std::string& name) {
   StartReading(name);
   int errorNumber = 0;
@@ -112,7 +123,7 @@ TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
   StartReading(shownName);
   TopicListText list;
   list.bytes = std::move(bytes);
-  auto file = std::make_unique<topics::DataFile>();
+  ReaderFile file;
   AttachDescriptor(*file, DescriptorOf(list.bytes), list.utf8);
   list.countStart = SkipBlanksAndNuls(list.bytes, list.utf8 ? 3 : 0);
   list.lastFieldStart = list.countStart;
@@ -131,7 +142,6 @@ TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
   }
   list.end = ReaderOffset(*file);
   list.endMet = file->atEnd;
-  topics::CloseDataFile(*file);
   return list;
 }
 

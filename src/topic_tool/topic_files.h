@@ -42,6 +42,8 @@ void AttachDescriptor(topics::DataFile& file, int fd, bool& utf8);
 // definitions. `shownName` names it in a failure. A failure of the open or
 // of a field ends through console::FatalError, as in the program.
 TopicText ReadTopicAtPath(const std::string& path, const std::string& shownName);
+// The same for a topic file's bytes.
+TopicText ReadTopicBytes(const std::string& bytes, const std::string& shownName);
 // The same for a topic named as in the topic list, found by the program's
 // name rules.
 TopicText ReadTopicNamed(const std::string& name);
