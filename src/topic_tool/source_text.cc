@@ -115,7 +115,11 @@ void ReportAt(Diagnostics& diagnostics, const SourceText& source,
 std::string CharacterName(char32_t c) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return code;
+  // Control characters and combining marks would not show between quotes.
+  bool invisible = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
+                   (c >= 0x300 && c < 0x370) || (c >= 0x20D0 && c < 0x2100) ||
+                   (c >= 0xFE20 && c < 0xFE30);
+  if (invisible) return code;
   std::string name = std::string(code) + " '";
   AppendUtf8(name, c);
   return name + "'";
