@@ -118,9 +118,8 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   if (replaced > 0) {
     Report(diagnostics, {.file = fileName,
                          .level = Level::Warning,
-                         .text = CountText(replaced, "byte", "bytes") +
-                                 " that are not UTF-8 written as U+FFFD, as the "
-                                 "program shows them"});
+                         .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
+                                 " written as U+FFFD, as the program shows them"});
   }
   std::string text = ExportText(options.format, terms, definitions);
   PrintMessages(diagnostics, err);
