@@ -24,6 +24,10 @@ bool PlainByte(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b >= 0x80; }
 
 void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
                     std::string& out, const Complaint& complain) {
+  if (c >= 0x20 && c < 0x7F) {  // most characters of most decks
+    out += static_cast<char>(c);
+    return;
+  }
   if (auto byte = ExactByte(c)) {
     out += static_cast<char>(*byte);
     return;
@@ -50,7 +54,7 @@ std::string Convert(Converter& converter, std::u32string_view text,
     char32_t c = text[i];
     if (Unwritable(c)) {
       complain(i, CharacterName(c) + " cannot stand in a data file; left out");
-    } else if (converter.utf8) {
+    } else if (converter.utf8 || (c >= 0x20 && c < 0x7F)) {
       AppendUtf8(out, c);
     } else {
       AppendCodePage(converter, c, i, out, complain);
@@ -118,7 +122,9 @@ std::string Utf8Reason(const Deck& deck, const SourceText& source) {
       const std::u32string& text = part == 0 ? card.term : card.definition;
       const SourceField* field = part == 0 ? card.termField : card.definitionField;
       for (std::size_t i = 0; i < text.size(); ++i) {
-        if (Unwritable(text[i]) || ExactByte(text[i])) continue;
+        if ((text[i] >= 0x20 && text[i] < 0x7F) || Unwritable(text[i]) ||
+            ExactByte(text[i]))
+          continue;
         SourcePlace place = PlaceAt(source, OffsetOf(source, field, text, i));
         return CharacterName(text[i]) + " on line " + std::to_string(place.line) +
                ", column " + std::to_string(place.column) +
