@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "testing/temp_files.h"
@@ -19,9 +19,9 @@ namespace {
 
 constexpr int kCards = 32767;
 
-const char* const kWords[] = {"the",  "a",     "term",  "which",  "stands", "for",
-                              "value", "of",   "memory", "écran", "file",  "order",
-                              "drill", "card", "naïve", "über"};
+const char* const kWords[] = {
+    "the",    "a",     "term", "which", "stands", "for",  "value", "of",
+    "memory", "écran", "file", "order", "drill",  "card", "naïve", "über"};
 
 std::uint32_t NextRandom(std::uint32_t& state) {
   state = state * 1664525u + 1013904223u;
@@ -36,7 +36,8 @@ std::string Deck(bool csv) {
     std::string definition;
     std::size_t length = 60 + NextRandom(state) % 280;
     while (definition.size() < length) {
-      if (!definition.empty()) definition += NextRandom(state) % 9 == 0 ? ", " : " ";
+      if (!definition.empty())
+        definition += NextRandom(state) % 9 == 0 ? ", " : " ";
       definition += kWords[NextRandom(state) % std::size(kWords)];
     }
     bool quote = csv && definition.find(',') != std::string::npos;
@@ -49,7 +50,8 @@ std::string Deck(bool csv) {
 double Seconds(const std::function<void()>& body) {
   auto start = std::chrono::steady_clock::now();
   body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // The program's load of a topic, as its main loop does it.
@@ -74,8 +76,9 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   double loadSeconds = 0;
   for (auto _ : state) {
     double import = Seconds([&] {
-      testing_fakes::ToolRun run = testing_fakes::RunTopicTool(
-          {"import", source, "--name", "Bench", "--file", "BENCH.DAT", "--force"});
+      testing_fakes::ToolRun run =
+          testing_fakes::RunTopicTool({"import", source, "--name", "Bench",
+                                       "--file", "BENCH.DAT", "--force"});
       if (run.status != 0) state.SkipWithError(run.err.c_str());
     });
     topics::termTable = topics::TermTable{};
@@ -90,10 +93,20 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   state.counters["import_per_load"] = importSeconds / loadSeconds;
 }
 
-void BM_ImportTsvBesideLoad(benchmark::State& state) { ImportBesideLoad(state, false); }
-void BM_ImportCsvBesideLoad(benchmark::State& state) { ImportBesideLoad(state, true); }
+void BM_ImportTsvBesideLoad(benchmark::State& state) {
+  ImportBesideLoad(state, false);
+}
+void BM_ImportCsvBesideLoad(benchmark::State& state) {
+  ImportBesideLoad(state, true);
+}
 
-BENCHMARK(BM_ImportTsvBesideLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ImportCsvBesideLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportTsvBesideLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ImportCsvBesideLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace

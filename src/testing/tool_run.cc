@@ -15,7 +15,8 @@ std::string TakeAll(std::FILE* file) {
   std::rewind(file);
   char block[4096];
   std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    text.append(block, got);
   std::fclose(file);
   return text;
 }
@@ -31,7 +32,8 @@ ToolRun RunTopicTool(const std::vector<std::string>& words) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   ToolRun run;
-  run.status = topic_tool::RunTool(static_cast<int>(line.size()), argv.data(), out, err);
+  run.status =
+      topic_tool::RunTool(static_cast<int>(line.size()), argv.data(), out, err);
   run.out = TakeAll(out);
   run.err = TakeAll(err);
   return run;

@@ -61,8 +61,8 @@ bool WritePending(const std::string& target, std::string_view bytes,
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(error, FolderOf(target));
   pending.temporary = pattern;
-  bool written = fchmod(fd, ModeFor(target)) == 0 && WriteAll(fd, bytes) &&
-                 fsync(fd) == 0;
+  bool written =
+      fchmod(fd, ModeFor(target)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   int writeError = errno;
   if (close(fd) != 0 && written) {
     written = false;

@@ -38,7 +38,8 @@ void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
   if (form.empty()) {
     complain(index, CharacterName(c) + " has no code page 437 form; left out");
   } else if (!plain || (form == "?" && c != U'?')) {
-    complain(index, CharacterName(c) + " has no code page 437 form; written as ?");
+    complain(index,
+             CharacterName(c) + " has no code page 437 form; written as ?");
     out += '?';
   } else {
     ++converter.transliterated;
@@ -120,15 +121,16 @@ std::string Utf8Reason(const Deck& deck, const SourceText& source) {
   for (const Card& card : deck.cards) {
     for (int part = 0; part < 2; ++part) {
       const std::u32string& text = part == 0 ? card.term : card.definition;
-      const SourceField* field = part == 0 ? card.termField : card.definitionField;
+      const SourceField* field =
+          part == 0 ? card.termField : card.definitionField;
       for (std::size_t i = 0; i < text.size(); ++i) {
         if ((text[i] >= 0x20 && text[i] < 0x7F) || Unwritable(text[i]) ||
             ExactByte(text[i]))
           continue;
         SourcePlace place = PlaceAt(source, OffsetOf(source, field, text, i));
-        return CharacterName(text[i]) + " on line " + std::to_string(place.line) +
-               ", column " + std::to_string(place.column) +
-               " has no code page 437 form";
+        return CharacterName(text[i]) + " on line " +
+               std::to_string(place.line) + ", column " +
+               std::to_string(place.column) + " has no code page 437 form";
       }
     }
   }

@@ -37,7 +37,7 @@ const CodePageTable& Table() {
       auto byte = static_cast<std::uint8_t>(b);
       if (byte == kEndMark) continue;
       char32_t c = byte < 0x20 && ActsOnScreen(byte) ? char32_t{byte}
-                                                      : console::GlyphOf(byte);
+                                                     : console::GlyphOf(byte);
       made.characters[b] = c;
       made.bytes.emplace(c, byte);
     }
@@ -61,7 +61,8 @@ std::optional<std::uint8_t> ExactByte(char32_t c) {
 std::string Utf8OfCodePage(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size());
-  for (char b : bytes) AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
+  for (char b : bytes)
+    AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
   return utf8;
 }
 
@@ -101,8 +102,8 @@ std::string AsciiLettersOf(std::u32string_view text) {
   Transliterator ascii("ASCII");
   std::string letters;
   for (char32_t c : text) {
-    std::string form = c < 0x80 ? std::string(1, static_cast<char>(c))
-                                : ascii.Convert(c);
+    std::string form =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : ascii.Convert(c);
     for (char b : form) {
       if (b >= 'a' && b <= 'z') letters += static_cast<char>(b - 'a' + 'A');
       if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) letters += b;

@@ -4,13 +4,13 @@
 // for that control character itself.
 #pragma once
 
+#include <iconv.h>
+#include <locale.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <iconv.h>
-#include <locale.h>
 
 namespace topic_tool {
 

@@ -27,12 +27,12 @@ TEST(CodePageText, ControlBytesTheConsoleActsOnAreTheirControls) {
     std::uint8_t byte;
     char32_t character;
   } cases[] = {
-      {0x07, 0x07},  {0x09, 0x09},  {0x0A, 0x0A},  {0x0D, 0x0D},
-      {0x0C, 0x0C},  {0x1C, 0x1C},  {0x1F, 0x1F},  {0x01, U'☺'},
-      {0x08, U'◘'},  {0x1B, U'←'},  {0x7F, U'⌂'},  {0x82, U'é'},
-      {0xE1, U'ß'},  {0xFF, 0xA0},  {0x41, U'A'},
+      {0x07, 0x07}, {0x09, 0x09}, {0x0A, 0x0A}, {0x0D, 0x0D}, {0x0C, 0x0C},
+      {0x1C, 0x1C}, {0x1F, 0x1F}, {0x01, U'☺'}, {0x08, U'◘'}, {0x1B, U'←'},
+      {0x7F, U'⌂'}, {0x82, U'é'}, {0xE1, U'ß'}, {0xFF, 0xA0}, {0x41, U'A'},
   };
-  for (const auto& c : cases) EXPECT_EQ(CharacterOf(c.byte), c.character) << int(c.byte);
+  for (const auto& c : cases)
+    EXPECT_EQ(CharacterOf(c.byte), c.character) << int(c.byte);
   // A bullet typed in a spreadsheet must not become the beep that byte 7 is.
   EXPECT_FALSE(ExactByte(U'•').has_value());
   EXPECT_FALSE(ExactByte(0x01).has_value());
@@ -46,11 +46,12 @@ TEST(Transliterator, NearFormsFromGlibc) {
     char32_t c;
     std::string want;
   } cases[] = {
-      {U'ł', "l"},     {U'“', "\""},    {U'”', "\""},   {U'‘', "'"},
-      {U'–', "-"},     {U'—', "--"},    {U'…', "..."},  {U'€', "EUR"},
-      {U'ő', "o"},     {U'ﬁ', "fi"},    {U'中', "?"},   {0x0301, ""},
+      {U'ł', "l"}, {U'“', "\""}, {U'”', "\""},  {U'‘', "'"},
+      {U'–', "-"}, {U'—', "--"}, {U'…', "..."}, {U'€', "EUR"},
+      {U'ő', "o"}, {U'ﬁ', "fi"}, {U'中', "?"},  {0x0301, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(codePage.Convert(c.c), c.want) << Utf8Of(std::u32string(1, c.c));
+  for (const auto& c : cases)
+    EXPECT_EQ(codePage.Convert(c.c), c.want) << Utf8Of(std::u32string(1, c.c));
 }
 
 TEST(Transliterator, AgreesWithTheConsoleOnTheHighBytes) {
@@ -58,7 +59,8 @@ TEST(Transliterator, AgreesWithTheConsoleOnTheHighBytes) {
   Transliterator codePage("IBM437");
   for (int b = 0x80; b < 0x100; ++b) {
     char32_t glyph = console::GlyphOf(static_cast<std::uint8_t>(b));
-    EXPECT_EQ(codePage.Convert(glyph), std::string(1, static_cast<char>(b))) << b;
+    EXPECT_EQ(codePage.Convert(glyph), std::string(1, static_cast<char>(b)))
+        << b;
   }
 }
 

@@ -23,7 +23,7 @@ constexpr FormatRow kFormats[] = {
 
 // First cells that make the first row a header row, in lower case.
 constexpr std::u32string_view kHeaderWords[] = {
-    U"term",     U"terms",  U"word",    U"words",  U"front",
+    U"term",     U"terms",  U"word",       U"words",       U"front",
     U"question", U"prompt", U"definition", U"definitions", U"meaning",
     U"back",     U"answer", U"translation"};
 
@@ -38,7 +38,8 @@ std::u32string LowerTrimmed(std::u32string_view text) {
 std::string Extension(const std::string& name) {
   std::size_t slash = name.find_last_of('/');
   std::size_t point = name.find_last_of('.');
-  if (point == std::string::npos || (slash != std::string::npos && point < slash))
+  if (point == std::string::npos ||
+      (slash != std::string::npos && point < slash))
     return "";
   std::string extension = name.substr(point + 1);
   for (char& c : extension) c = static_cast<char>(Lower(c));
@@ -85,7 +86,8 @@ Format DetectFormat(const SourceText& source, const AnkiHeader& header) {
   std::string extension = Extension(source.name);
   if (extension == "csv") return Format::Csv;
   if (extension == "tsv" || extension == "tab") return Format::Tsv;
-  SeparatorCounts counts = CountSeparators(FirstDataLine(source, header.dataStart));
+  SeparatorCounts counts =
+      CountSeparators(FirstDataLine(source, header.dataStart));
   if (counts.tabs > 0) return Format::Tsv;
   if (counts.commas + counts.semicolons > 0) return Format::Csv;
   return Format::Tsv;
@@ -181,13 +183,15 @@ bool KeepCard(const Deck& deck, const SourceText& source,
               const SourceRecord& record, const Card& card,
               Diagnostics& diagnostics) {
   if (deck.exact) {
-    return record.fields.size() > 1 || record.fields[0].end > record.fields[0].start;
+    return record.fields.size() > 1 ||
+           record.fields[0].end > record.fields[0].start;
   }
   if (card.term.empty() && card.definition.empty()) return false;
   if (card.term.empty() || card.definition.empty()) {
     ReportAt(diagnostics, source, record.fields[0].start, Level::Warning,
-             card.term.empty() ? "a definition without a term; the row is left out"
-                               : "a term without a definition; the row is left out");
+             card.term.empty()
+                 ? "a definition without a term; the row is left out"
+                 : "a term without a definition; the row is left out");
     return false;
   }
   return true;
@@ -220,8 +224,9 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
 
 // The first record that may be a card: after the export marker, or after a
 // header row named or detected.
-std::size_t FirstCardRecord(const SourceText& source, const DeckRequest& request,
-                            Deck& deck, Diagnostics& diagnostics) {
+std::size_t FirstCardRecord(const SourceText& source,
+                            const DeckRequest& request, Deck& deck,
+                            Diagnostics& diagnostics) {
   std::size_t first = 0;
   if (!deck.records.empty() && IsExportMarker(deck.records[0])) {
     deck.exact = true;
@@ -249,11 +254,10 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   deck.html = deck.format == Format::Anki && header.html;
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
-  deck.records = ReadRecords(source, from, SyntaxOf(deck.format, source, header),
-                             diagnostics);
+  deck.records = ReadRecords(
+      source, from, SyntaxOf(deck.format, source, header), diagnostics);
   std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
-  Columns columns =
-      deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
+  Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
   MakeCards(source, request, columns, first, deck, diagnostics);
   return diagnostics.errors == errorsBefore;
 }

@@ -22,8 +22,8 @@ inline constexpr std::u32string_view kExportMarker = U"#quillory-topic export";
 
 struct DeckRequest {
   std::optional<Format> format{};  // none: found from the source
-  bool header = false;           // the first record is a header row
-  bool swap = false;             // the definition becomes the term
+  bool header = false;             // the first record is a header row
+  bool swap = false;               // the definition becomes the term
 };
 
 struct Card {
@@ -36,8 +36,8 @@ struct Card {
 
 struct Deck {
   Format format = Format::Tsv;
-  bool exact = false;     // the source is an export (see kExportMarker)
-  bool html = false;      // fields are HTML (Anki's "#html:true")
+  bool exact = false;       // the source is an export (see kExportMarker)
+  bool html = false;        // fields are HTML (Anki's "#html:true")
   std::u32string deckName;  // Anki's "#deck:" header, if any
   std::vector<SourceRecord> records;
   std::vector<Card> cards;

@@ -60,8 +60,8 @@ void CheckExportRoundTrip(const topic_tool::Deck& deck, Format format) {
   }
   topic_tool::Diagnostics diagnostics;
   topic_tool::SourceText again{.name = "again"};
-  Require(topic_tool::DecodeSource(topic_tool::ExportText(format, terms, definitions),
-                                   again, diagnostics));
+  Require(topic_tool::DecodeSource(
+      topic_tool::ExportText(format, terms, definitions), again, diagnostics));
   topic_tool::Deck back;
   Require(topic_tool::ReadDeck(again, {.format = format}, back, diagnostics));
   Require(back.exact && back.cards.size() == deck.cards.size());
@@ -76,7 +76,8 @@ void CheckTopicRoundTrip(const topic_tool::Deck& deck,
                          topic_tool::Encoding encoding) {
   topic_tool::Diagnostics diagnostics;
   topic_tool::EncodedDeck encoded;
-  if (!topic_tool::EncodeDeck(deck, source, encoding, encoded, diagnostics)) return;
+  if (!topic_tool::EncodeDeck(deck, source, encoding, encoded, diagnostics))
+    return;
   std::string bytes = topic_tool::TopicFileBytes(encoded.utf8, encoded.terms,
                                                  encoded.definitions);
   int fd = memfd_create("fuzz", MFD_CLOEXEC);
@@ -118,7 +119,8 @@ extern "C" int QUILLORY_DECK_FUZZ_ENTRY(const std::uint8_t* data,
   if (!read || deck.cards.empty() || deck.cards.size() > 32767) return 0;
   CheckExportRoundTrip(deck, (data[0] & 8) ? Format::Csv : Format::Tsv);
   CheckTopicRoundTrip(deck, source, topic_tool::Encoding::Utf8);
-  CheckTopicRoundTrip(deck, source, (data[0] & 16) ? topic_tool::Encoding::CodePage437
-                                                   : topic_tool::Encoding::Auto);
+  CheckTopicRoundTrip(deck, source,
+                      (data[0] & 16) ? topic_tool::Encoding::CodePage437
+                                     : topic_tool::Encoding::Auto);
   return 0;
 }

@@ -9,7 +9,8 @@
 #include <iterator>
 #include <string>
 
-extern "C" int DeckReaderFuzzTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int DeckReaderFuzzTestOneInput(const std::uint8_t* data,
+                                          std::size_t size);
 
 namespace topic_tool {
 namespace {
@@ -18,13 +19,15 @@ TEST(DeckReaderFuzz, CorpusReplaysClean) {
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(
            QUILLORY_SOURCE_DIR "/src/topic_tool/fuzz_corpus")) {
-    if (!entry.is_regular_file() || entry.path().filename().string().starts_with("."))
+    if (!entry.is_regular_file() ||
+        entry.path().filename().string().starts_with("."))
       continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)),
+                      std::istreambuf_iterator<char>());
     SCOPED_TRACE(entry.path().filename().string());
-    DeckReaderFuzzTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                               bytes.size());
+    DeckReaderFuzzTestOneInput(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ++replayed;
   }
   EXPECT_GT(replayed, 0);

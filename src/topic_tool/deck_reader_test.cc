@@ -71,30 +71,36 @@ const DeckCase kCases[] = {
      .bytes = "a\tb\nlonely\n\tdefinition only\nc\td\n",
      .format = Format::Tsv,
      .cards = {{"a", "b"}, {"c", "d"}},
-     .messages = "d.txt:2:1: warning: a term without a definition; the row is left out\n"
-                 "d.txt:3:1: warning: a definition without a term; the row is left out\n"},
+     .messages = "d.txt:2:1: warning: a term without a definition; the row is "
+                 "left out\n"
+                 "d.txt:3:1: warning: a definition without a term; the row is "
+                 "left out\n"},
     {.what = "more columns: left out, one note",
      .name = "d.txt",
      .bytes = "a\tb\nc\td\textra\tmore\ne\tf\tx\n",
      .format = Format::Tsv,
      .cards = {{"a", "b"}, {"c", "d"}, {"e", "f"}},
-     .messages = "d.txt:2:1: note: the columns after the term and definition are left "
-                 "out (the first of them here)\n"},
+     .messages =
+         "d.txt:2:1: note: the columns after the term and definition are left "
+         "out (the first of them here)\n"},
     {.what = "blanks trimmed at the ends, runs inside kept",
      .name = "d.txt",
      .bytes = "  a  b  \t   wide   gap \n",
      .format = Format::Tsv,
      .cards = {{"a  b", "wide   gap"}}},
-    {.what = "a spreadsheet's quoted tab-separated cell: TAB, line break, quotes",
+    {.what =
+         "a spreadsheet's quoted tab-separated cell: TAB, line break, quotes",
      .name = "d.tsv",
      .bytes = "\"two\nlines\"\t\"He said \"\"hi\"\"\tthen\"\nx\ty\n",
      .format = Format::Tsv,
      .cards = {{"two lines", "He said \"hi\"\tthen"}, {"x", "y"}}},
-    {.what = "Quizlet: a quotation mark that is not a spreadsheet's quote stays",
+    {.what =
+         "Quizlet: a quotation mark that is not a spreadsheet's quote stays",
      .name = "d.txt",
      .bytes = "\"Hola\" means hello\tgreeting\nsay \"hi\"\t\"a\" b\n",
      .format = Format::Tsv,
-     .cards = {{"\"Hola\" means hello", "greeting"}, {"say \"hi\"", "\"a\" b"}}},
+     .cards = {{"\"Hola\" means hello", "greeting"},
+               {"say \"hi\"", "\"a\" b"}}},
     {.what = "a header row is found by its words",
      .name = "d.txt",
      .bytes = "Term\tDefinition\nperro\tdog\n",
@@ -128,7 +134,8 @@ const DeckCase kCases[] = {
      .format = Format::Csv,
      .cards = {{"cat", "a small, furry animal"}},
      .messages = "d.txt:1:1: note: taken as a header row, not as a card\n"},
-    {.what = "CSV with semicolons, as spreadsheets with a decimal comma write it",
+    {.what =
+         "CSV with semicolons, as spreadsheets with a decimal comma write it",
      .name = "d.csv",
      .bytes = "e;\"2,71828; about\"\npi;3,14159\n",
      .format = Format::Csv,
@@ -143,8 +150,9 @@ const DeckCase kCases[] = {
      .bytes = "a,b\nc,\"d\"e\n",
      .format = Format::Csv,
      .cards = {{"a", "b"}, {"c", "de"}},
-     .messages = "d.csv:2:6: error: text after the closing quotation mark; a quotation "
-                 "mark inside a quoted field is written twice (\"\")\n"},
+     .messages =
+         "d.csv:2:6: error: text after the closing quotation mark; a quotation "
+         "mark inside a quoted field is written twice (\"\")\n"},
     {.what = "CSV: an unclosed quote is an error where it opens",
      .name = "d.csv",
      .bytes = "a,b\nc,\"d\ne,f\n",
@@ -153,19 +161,21 @@ const DeckCase kCases[] = {
      .messages = "d.csv:2:3: error: this quotation mark is never closed\n"},
     {.what = "Anki: header lines, HTML, tags column",
      .name = "notes.txt",
-     .bytes = "#separator:tab\n#html:true\n#tags column:3\n"
-              "<b>chat</b>\tcat&nbsp;&amp; kitten<br>(informal)\tfrench animals\n"
-              "\"<div>un \"\"mot\"\"</div>\"\t<div>a</div><div>word</div>\t\n"
-              "son\t[sound:son.mp3]a sound &lt;noise&gt; &eacute;&#233;\t\n",
+     .bytes =
+         "#separator:tab\n#html:true\n#tags column:3\n"
+         "<b>chat</b>\tcat&nbsp;&amp; kitten<br>(informal)\tfrench animals\n"
+         "\"<div>un \"\"mot\"\"</div>\"\t<div>a</div><div>word</div>\t\n"
+         "son\t[sound:son.mp3]a sound &lt;noise&gt; &eacute;&#233;\t\n",
      .format = Format::Anki,
      .cards = {{"chat", "cat & kitten (informal)"},
                {"un \"mot\"", "a word"},
                {"son", "a sound <noise> éé"}}},
     {.what = "Anki: guid, note type and deck columns, comma separator, no HTML",
      .name = "notes.txt",
-     .bytes = "#separator:Comma\n#html:false\n#guid column:1\n#notetype column:2\n"
-              "#deck column:3\n#deck:Spanish::Verbs\n"
-              "abc123,Basic,Spanish,<i>ser</i>,to be\n",
+     .bytes =
+         "#separator:Comma\n#html:false\n#guid column:1\n#notetype column:2\n"
+         "#deck column:3\n#deck:Spanish::Verbs\n"
+         "abc123,Basic,Spanish,<i>ser</i>,to be\n",
      .format = Format::Anki,
      .cards = {{"<i>ser</i>", "to be"}}},
     {.what = "an Anki header line with a value Anki does not write",
@@ -173,8 +183,9 @@ const DeckCase kCases[] = {
      .bytes = "#separator:tab\n#html:maybe\na\tb\n",
      .format = Format::Anki,
      .cards = {{"a", "b"}},
-     .messages = "notes.txt:2:1: error: this Anki header line has a value Anki does "
-                 "not write\n"},
+     .messages =
+         "notes.txt:2:1: error: this Anki header line has a value Anki does "
+         "not write\n"},
     {.what = "a card that starts with # is no header",
      .name = "d.txt",
      .bytes = "#define\ta macro\n",
@@ -182,12 +193,15 @@ const DeckCase kCases[] = {
      .cards = {{"#define", "a macro"}}},
     {.what = "UTF-16 with its mark (a spreadsheet's \"Unicode text\")",
      .name = "d.txt",
-     .bytes = std::string("\xFF\xFE" "a\0\t\0\xE9\0\n\0", 10),
+     .bytes = std::string("\xFF\xFE"
+                          "a\0\t\0\xE9\0\n\0",
+                          10),
      .format = Format::Tsv,
      .cards = {{"a", "é"}}},
     {.what = "an export is taken exactly: blanks, line breaks, header words",
      .name = "d.tsv",
-     .bytes = "#quillory-topic export\nterm\tdefinition\n \"x\" \t\"a\r\nb\"\n\t\n",
+     .bytes =
+         "#quillory-topic export\nterm\tdefinition\n \"x\" \t\"a\r\nb\"\n\t\n",
      .format = Format::Tsv,
      .cards = {{"term", "definition"}, {" \"x\" ", "a\r\nb"}, {"", ""}}},
 };
@@ -203,7 +217,8 @@ TEST(ReadDeck, SourcesOfEachFormat) {
 }
 
 TEST(ReadDeck, AnkiDeckNameAndHtmlFlag) {
-  Read read = ReadFrom("n.txt", "#separator:tab\n#html:true\n#deck:Verbs\na\tb\n");
+  Read read =
+      ReadFrom("n.txt", "#separator:tab\n#html:true\n#deck:Verbs\na\tb\n");
   EXPECT_TRUE(read.deck.html);
   EXPECT_EQ(Utf8Of(read.deck.deckName), "Verbs");
   EXPECT_FALSE(ReadFrom("n.txt", "#separator:tab\na\tb\n").deck.html);
@@ -224,16 +239,18 @@ TEST(ReadDeck, FormatFoundFromTheSource) {
       {"a.txt", "one column\n", Format::Tsv},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadFrom(c.name, c.bytes).deck.format, c.want) << c.name << " " << c.bytes;
+    EXPECT_EQ(ReadFrom(c.name, c.bytes).deck.format, c.want)
+        << c.name << " " << c.bytes;
   }
 }
 
 TEST(DecodeSource, BytesThatAreNotUtf8AreAnErrorAtTheirPlace) {
   Read read = ReadFrom("d.csv", "a,b\ncaf\xE9,coffee\n");
   EXPECT_FALSE(read.ok);
-  EXPECT_EQ(read.messages,
-            "d.csv:2:4: error: byte E9 is not UTF-8 here; save the deck as UTF-8 "
-            "(a spreadsheet's \"CSV UTF-8\" or \"Unicode text\")\n");
+  EXPECT_EQ(
+      read.messages,
+      "d.csv:2:4: error: byte E9 is not UTF-8 here; save the deck as UTF-8 "
+      "(a spreadsheet's \"CSV UTF-8\" or \"Unicode text\")\n");
 }
 
 }  // namespace

@@ -129,4 +129,3 @@ bool IsEmptyRecord(const SourceRecord& record) {
 }
 
 }  // namespace topic_tool
-

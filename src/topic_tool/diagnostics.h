@@ -12,8 +12,8 @@ enum class Level { Error, Warning, Note };
 
 struct Message {
   std::string file{};  // empty for a message about the command itself
-  int line = 0;      // 0 when the message is about the whole file
-  int column = 0;    // 0 when only the line is known
+  int line = 0;        // 0 when the message is about the whole file
+  int column = 0;      // 0 when only the line is known
   Level level = Level::Error;
   std::string text{};
 };

@@ -2,11 +2,11 @@
 #include "topic_tool/export_verb.h"
 
 #include "console/program_end.h"
-#include "topics/file_access.h"
 #include "topic_tool/code_page_text.h"
 #include "topic_tool/topic_files.h"
 #include "topic_tool/topic_folder.h"
 #include "topic_tool/unicode_text.h"
+#include "topics/file_access.h"
 
 namespace topic_tool {
 namespace {
@@ -54,7 +54,8 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     const auto& records = folder.list.records;
     if (topic.size() == 1) {
       int letter = (topic[0] & ~0x20) - 'A';
-      if (letter >= 0 && letter < static_cast<int>(records.size()) && letter < 18) {
+      if (letter >= 0 && letter < static_cast<int>(records.size()) &&
+          letter < 18) {
         fileName = records[letter].file;
         return true;
       }
@@ -68,15 +69,17 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
       }
     }
   }
-  Report(diagnostics, {.file = topic,
-                       .level = Level::Error,
-                       .text = console::ErrorMessage(error) +
-                               ": no such topic file, and no topic of this name "
-                               "or letter in the topic list"});
+  Report(diagnostics,
+         {.file = topic,
+          .level = Level::Error,
+          .text = console::ErrorMessage(error) +
+                  ": no such topic file, and no topic of this name "
+                  "or letter in the topic list"});
   return false;
 }
 
-std::string AsUtf8(const TopicText& topic, const std::string& text, int& replaced) {
+std::string AsUtf8(const TopicText& topic, const std::string& text,
+                   int& replaced) {
   if (!topic.utf8) return Utf8OfCodePage(text);
   if (IsUtf8(text)) return text;
   int here = 0;
@@ -116,16 +119,18 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     definitions.push_back(AsUtf8(topic, topic.definitions[i], replaced));
   }
   if (replaced > 0) {
-    Report(diagnostics, {.file = fileName,
-                         .level = Level::Warning,
-                         .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
-                                 " written as U+FFFD, as the program shows them"});
+    Report(diagnostics,
+           {.file = fileName,
+            .level = Level::Warning,
+            .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
+                    " written as U+FFFD, as the program shows them"});
   }
   std::string text = ExportText(options.format, terms, definitions);
   PrintMessages(diagnostics, err);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
       std::fflush(out) != 0) {
-    std::fprintf(err, "quillory-topic: error: the cards could not be written out\n");
+    std::fprintf(err,
+                 "quillory-topic: error: the cards could not be written out\n");
     return 1;
   }
   return 0;

@@ -20,7 +20,8 @@ std::vector<std::string> ReadBack(const std::vector<FieldForm>& forms) {
     terms.push_back(forms[i]);
     definitions.push_back(FormOf("d"));
   }
-  TopicText topic = ReadTopicBytes(TopicFileBytes(false, terms, definitions), "t");
+  TopicText topic =
+      ReadTopicBytes(TopicFileBytes(false, terms, definitions), "t");
   return topic.terms;
 }
 
@@ -74,7 +75,8 @@ TEST(MaxTextBytes, TheReaderCountsAQuotedFieldsOpeningMark) {
   FieldForm quoted = FormOf(" " + longest.substr(1));
   ASSERT_TRUE(quoted.quoted);
   EXPECT_EQ(MaxTextBytes(quoted), longest.size() - 1);
-  console::ProgramEnd end = testing_fakes::RunUntilEnd([&] { ReadBack({quoted}); });
+  console::ProgramEnd end =
+      testing_fakes::RunUntilEnd([&] { ReadBack({quoted}); });
   EXPECT_EQ(end.errorNumber, console::kIllegalFunctionCall);
   FieldForm fits = FormOf(" " + longest.substr(2));
   EXPECT_EQ(ReadBack({fits})[0], fits.text);
@@ -85,7 +87,8 @@ TEST(TopicFileBytes, CountFirstOneFieldALineCrLf) {
                            {FormOf("1"), FormOf(" 2")}),
             "2\r\na\r\n1\r\n\"b, c\"\r\n\" 2\"\r\n");
   EXPECT_EQ(TopicFileBytes(true, {FormOf("\xC3\xA9")}, {FormOf("e")}),
-            "\xEF\xBB\xBF" "1\r\n\xC3\xA9\r\ne\r\n");
+            "\xEF\xBB\xBF"
+            "1\r\n\xC3\xA9\r\ne\r\n");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // An HTML fragment to its plain text through libxml2's HTML parser.
 #include "topic_tool/html_text.h"
 
-#include <cstring>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
+
+#include <cstring>
 
 #include "topic_tool/unicode_text.h"
 
@@ -14,9 +14,9 @@ namespace {
 // Elements that start on a line of their own, so that their text does not
 // run into the text before them.
 constexpr const char* kBlockElements[] = {
-    "br", "div", "p",  "li", "ul", "ol", "tr", "td", "th", "table",
-    "h1", "h2",  "h3", "h4", "h5", "h6", "blockquote", "pre", "hr", "dd",
-    "dt"};
+    "br", "div", "p",          "li",  "ul", "ol", "tr",
+    "td", "th",  "table",      "h1",  "h2", "h3", "h4",
+    "h5", "h6",  "blockquote", "pre", "hr", "dd", "dt"};
 // Elements whose content is not shown.
 constexpr const char* kHiddenElements[] = {"script", "style", "head", "title"};
 
@@ -77,10 +77,10 @@ std::u32string WithoutSoundReferences(std::u32string text) {
 std::u32string HtmlText(std::u32string_view html) {
   std::string bytes = Utf8Of(html);
   if (bytes.empty()) return {};
-  htmlDocPtr doc = htmlReadMemory(
-      bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
-      HTML_PARSE_NOIMPLIED | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-          HTML_PARSE_NONET);
+  htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                  nullptr, "UTF-8",
+                                  HTML_PARSE_NOIMPLIED | HTML_PARSE_NOERROR |
+                                      HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
   std::string text;
   if (doc != nullptr) CollectText(doc->children, text);
   xmlFreeDoc(doc);

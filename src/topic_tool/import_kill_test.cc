@@ -2,11 +2,10 @@
 // the way out) leaves the old topic list or the new one, never a broken one,
 // and never a list that names a topic file not yet there.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +27,8 @@ const std::string kOldList = "2\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\nextra\r\n";
 std::string Deck() {
   std::string deck;
   for (int i = 0; i < 4000; ++i)
-    deck += "term " + std::to_string(i) + "\tthe definition of term " + std::to_string(i) + "\n";
+    deck += "term " + std::to_string(i) + "\tthe definition of term " +
+            std::to_string(i) + "\n";
   return deck;
 }
 
@@ -47,8 +47,8 @@ pid_t StartImport(const std::string& folder) {
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
-    execl(QUILLORY_TOPIC_BINARY, "quillory-topic", "import", "deck.tsv", "--name",
-          "Killed", static_cast<char*>(nullptr));
+    execl(QUILLORY_TOPIC_BINARY, "quillory-topic", "import", "deck.tsv",
+          "--name", "Killed", static_cast<char*>(nullptr));
     _exit(3);
   }
   return child;
@@ -70,12 +70,15 @@ TEST(ImportKilled, LeavesTheOldListOrTheNewOne) {
   ASSERT_NE(newList, kOldList);
 
   std::mt19937 random(7);
-  long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 3 / 2;
+  long span =
+      std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 3 /
+      2;
   int old = 0, renewed = 0;
   for (int round = 0; round < 80; ++round) {
     StartAgain(folder);
     pid_t child = StartImport(folder.Path());
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (span + 1)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % (span + 1)));
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     std::string list = FileBytes(folder.Path() + "/DATLOC.DAT");
@@ -91,7 +94,8 @@ TEST(ImportKilled, LeavesTheOldListOrTheNewOne) {
     }
   }
   // The kills fell before and after the list's rename.
-  std::printf("killed %d times before the list changed, %d after\n", old, renewed);
+  std::printf("killed %d times before the list changed, %d after\n", old,
+              renewed);
   EXPECT_GT(old, 0);
   EXPECT_GT(renewed, 0);
 }

@@ -3,8 +3,8 @@
 // random topics and decks full of the bytes the field syntax gives a role.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,8 +29,9 @@ std::vector<std::u32string> Characters(const TopicText& topic) {
   for (std::size_t i = 0; i < topic.terms.size(); ++i) {
     for (const std::string* text : {&topic.terms[i], &topic.definitions[i]}) {
       int replaced = 0;
-      texts.push_back(topic.utf8 ? DecodeUtf8Lossy(*text, replaced)
-                                 : DecodeUtf8Lossy(Utf8OfCodePage(*text), replaced));
+      texts.push_back(topic.utf8
+                          ? DecodeUtf8Lossy(*text, replaced)
+                          : DecodeUtf8Lossy(Utf8OfCodePage(*text), replaced));
     }
   }
   return texts;
@@ -46,7 +47,8 @@ TopicText ExportThenImport(const std::string& fileName, const char* format,
   std::string deck = into.Path() + "/deck." + format;
   into.Write("deck." + std::string(format), exported.out);
   testing_fakes::InFolder in(into.Path());
-  std::vector<std::string> words = {"import", deck, "--file", "BACK.DAT", "--force"};
+  std::vector<std::string> words = {"import", deck, "--file", "BACK.DAT",
+                                    "--force"};
   words.insert(words.end(), options.begin(), options.end());
   ToolRun imported = RunTopicTool(words);
   EXPECT_EQ(imported.status, 0) << fileName << imported.err;
@@ -64,18 +66,25 @@ TEST(RoundTrip, EveryExampleTopic) {
       TopicText back = ExportThenImport(record.file, format, into, {});
       EXPECT_EQ(back.utf8, original.utf8) << record.file;
       EXPECT_EQ(back.terms, original.terms) << record.file << " " << format;
-      EXPECT_EQ(back.definitions, original.definitions) << record.file << " " << format;
+      EXPECT_EQ(back.definitions, original.definitions)
+          << record.file << " " << format;
     }
   }
 }
 
 // Bytes with a role in the field syntax, and some without.
-const std::string kCodePageBytes[] = {
-    " ", "  ", "\t", "\r", "\n", "\r\n", ",", "\"", std::string(1, '\0'), "\x1A",
-    "\x07", "\x0C", "\x1B", "\x01", "\x7F", "\x82", "\xE1", "\xFF", "a", "Z", "9",
-    "word", "'", ";", "#", "<b>", "&amp;"};
-const std::string kUtf8Pieces[] = {" ", "\t", "\r\n", "\n", ",", "\"", "a", "é", "ł",
-                                   "“", "…", "中", "Ж", "😀", "\u0301", "•", "\x07"};
+const std::string kCodePageBytes[] = {" ",    "  ",   "\t",
+                                      "\r",   "\n",   "\r\n",
+                                      ",",    "\"",   std::string(1, '\0'),
+                                      "\x1A", "\x07", "\x0C",
+                                      "\x1B", "\x01", "\x7F",
+                                      "\x82", "\xE1", "\xFF",
+                                      "a",    "Z",    "9",
+                                      "word", "'",    ";",
+                                      "#",    "<b>",  "&amp;"};
+const std::string kUtf8Pieces[] = {" ", "\t", "\r\n",   "\n", ",",   "\"",
+                                   "a", "é",  "ł",      "“",  "…",   "中",
+                                   "Ж", "😀",  "\u0301", "•",  "\x07"};
 
 bool ProgramReads(const std::string& fileName, TopicText& topic) {
   try {
@@ -118,7 +127,8 @@ TEST(RoundTrip, RandomTopicsExportAndImportBack) {
     bool utf8 = round % 3 == 0;
     topics.Write("T.DAT", RandomTopic(random, utf8, 1 + round % 7));
     TopicText original;
-    if (!ProgramReads("T.DAT", original)) continue;  // not a topic the program reads
+    if (!ProgramReads("T.DAT", original))
+      continue;  // not a topic the program reads
     ++readable;
     const char* format = round % 2 ? "tsv" : "csv";
     testing_fakes::TempFolder into;
@@ -128,7 +138,8 @@ TEST(RoundTrip, RandomTopicsExportAndImportBack) {
       EXPECT_EQ(back.terms, original.terms) << round;
     }
     if (utf8) {
-      TopicText same = ExportThenImport("T.DAT", format, into, {"--encoding", "utf8"});
+      TopicText same =
+          ExportThenImport("T.DAT", format, into, {"--encoding", "utf8"});
       EXPECT_EQ(same.terms, original.terms) << round;
       EXPECT_EQ(same.definitions, original.definitions) << round;
     }
@@ -153,14 +164,18 @@ std::string QuotedCsv(const std::vector<std::u32string>& texts, bool exact) {
 
 TEST(RoundTrip, RandomDecksReachTheProgramAsTheyRead) {
   std::mt19937 random(4242);
-  const std::u32string kPieces[] = {U" ", U"\t", U"\r\n", U"\n", U"\r", U",", U"\"",
-                                    std::u32string(1, 0), U"\x1A", U"a", U"é", U"ł",
-                                    U"“", U"中", U"☺", U"\x07", U"\u00A0", U"'"};
+  const std::u32string kPieces[] = {
+      U" ",      U"\t", U"\r\n", U"\n",
+      U"\r",     U",",  U"\"",   std::u32string(1, 0),
+      U"\x1A",   U"a",  U"é",    U"ł",
+      U"“",      U"中", U"☺",    U"\x07",
+      U"\u00A0", U"'"};
   for (int round = 0; round < 150; ++round) {
     std::vector<std::u32string> texts;
     for (int i = 0; i < 8; ++i) {
       std::u32string text = U"x";  // no empty card, which exact mode keeps
-      for (int n = random() % 6; n > 0; --n) text += kPieces[random() % std::size(kPieces)];
+      for (int n = random() % 6; n > 0; --n)
+        text += kPieces[random() % std::size(kPieces)];
       texts.push_back(text);
     }
     testing_fakes::TempFolder folder;
@@ -178,7 +193,8 @@ TEST(RoundTrip, RandomDecksReachTheProgramAsTheyRead) {
       std::erase(want, char32_t{0x1A});
       if (read[i] != want) {
         std::replace(want.begin(), want.end(), U'"', U'\'');
-        EXPECT_NE(run.err.find("quotation marks become apostrophes"), std::string::npos);
+        EXPECT_NE(run.err.find("quotation marks become apostrophes"),
+                  std::string::npos);
       }
       EXPECT_EQ(read[i], want) << round << " " << i;
     }

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <iconv.h>
+#include <string_view>
 
 #include "topic_tool/unicode_text.h"
 
@@ -38,7 +37,8 @@ void FindLines(SourceText& source) {
   source.lineStarts.assign(1, 0);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-    if (text[i] == U'\r' || text[i] == U'\n') source.lineStarts.push_back(i + 1);
+    if (text[i] == U'\r' || text[i] == U'\n')
+      source.lineStarts.push_back(i + 1);
   }
 }
 
@@ -60,15 +60,15 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
   bool whole = DecodeWith(from, bytes, source.text, consumed);
   FindLines(source);
   if (whole) return true;
-  char byteText[8];
-  std::snprintf(byteText, sizeof byteText, "%02X",
-                static_cast<unsigned char>(bytes[consumed]));
-  std::string text =
-      consumed < bytes.size() && std::string_view(from) == "UTF-8"
-          ? std::string("byte ") + byteText +
-                " is not UTF-8 here; save the deck as UTF-8 (a spreadsheet's "
-                "\"CSV UTF-8\" or \"Unicode text\")"
-          : std::string("the text is not ") + source.encoding;
+  std::string text = "the text is not " + source.encoding;
+  if (consumed < bytes.size() && std::string_view(from) == "UTF-8") {
+    char byteText[8];
+    std::snprintf(byteText, sizeof byteText, "%02X",
+                  static_cast<unsigned char>(bytes[consumed]));
+    text = std::string("byte ") + byteText +
+           " is not UTF-8 here; save the deck as UTF-8 (a spreadsheet's "
+           "\"CSV UTF-8\" or \"Unicode text\")";
+  }
   ReportAt(diagnostics, source, source.text.size(), Level::Error, text);
   return false;
 }
@@ -78,10 +78,10 @@ bool ReadSource(const std::string& path, SourceText& source,
   source.name = path;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Report(diagnostics, {.file = path,
-                         .level = Level::Error,
-                         .text = std::string("cannot be read: ") +
-                                 std::strerror(errno)});
+    Report(diagnostics,
+           {.file = path,
+            .level = Level::Error,
+            .text = std::string("cannot be read: ") + std::strerror(errno)});
     return false;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)),
@@ -97,7 +97,8 @@ bool ReadSource(const std::string& path, SourceText& source,
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
   auto after = std::upper_bound(source.lineStarts.begin(),
                                 source.lineStarts.end(), offset);
-  std::size_t line = static_cast<std::size_t>(after - source.lineStarts.begin());
+  std::size_t line =
+      static_cast<std::size_t>(after - source.lineStarts.begin());
   return {.line = static_cast<int>(line),
           .column = static_cast<int>(offset - source.lineStarts[line - 1] + 1)};
 }

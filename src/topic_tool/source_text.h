@@ -12,8 +12,8 @@
 namespace topic_tool {
 
 struct SourceText {
-  std::string name;     // as the user named it, for messages
-  std::u32string text{};  // without its byte-order mark
+  std::string name;        // as the user named it, for messages
+  std::u32string text{};   // without its byte-order mark
   std::string encoding{};  // "UTF-8", "UTF-8 with a byte-order mark", ...
   // Offsets in `text` at which lines start: 0, then after every LF, every
   // CR LF and every CR alone.

@@ -49,10 +49,12 @@ constexpr EncodingRow kEncodings[] = {
     {.name = "utf8", .encoding = Encoding::Utf8},
 };
 
-bool OneOperand(const Arguments& arguments, const char* what, std::string* usageError) {
+bool OneOperand(const Arguments& arguments, const char* what,
+                std::string* usageError) {
   if (arguments.operands.size() == 1) return true;
-  *usageError = arguments.operands.empty() ? std::string("no ") + what
-                                           : "more than one " + std::string(what);
+  *usageError = arguments.operands.empty()
+                    ? std::string("no ") + what
+                    : "more than one " + std::string(what);
   return false;
 }
 

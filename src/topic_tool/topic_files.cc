@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "console/program_end.h"
-#include "topics/file_access.h"
 #include "topic_tool/field_writer.h"
+#include "topics/file_access.h"
 
 namespace topic_tool {
 namespace {
@@ -149,7 +149,8 @@ std::size_t ReaderOffset(const topics::DataFile& file) {
   // What the system has handed over, less what the reader still holds.
   off_t handed = lseek(file.fd, 0, SEEK_CUR);
   return static_cast<std::size_t>(handed) -
-         static_cast<std::size_t>(file.readAheadFilled - file.readAheadPosition) -
+         static_cast<std::size_t>(file.readAheadFilled -
+                                  file.readAheadPosition) -
          static_cast<std::size_t>(file.filled - file.position);
 }
 

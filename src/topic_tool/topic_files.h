@@ -41,9 +41,11 @@ void AttachDescriptor(topics::DataFile& file, int fd, bool& utf8);
 // Reads a topic as the program does: the count, then that many terms and
 // definitions. `shownName` names it in a failure. A failure of the open or
 // of a field ends through console::FatalError, as in the program.
-TopicText ReadTopicAtPath(const std::string& path, const std::string& shownName);
+TopicText ReadTopicAtPath(const std::string& path,
+                          const std::string& shownName);
 // The same for a topic file's bytes.
-TopicText ReadTopicBytes(const std::string& bytes, const std::string& shownName);
+TopicText ReadTopicBytes(const std::string& bytes,
+                         const std::string& shownName);
 // The same for a topic named as in the topic list, found by the program's
 // name rules.
 TopicText ReadTopicNamed(const std::string& name);
@@ -57,9 +59,9 @@ struct ListRecord {
 struct TopicListText {
   std::string bytes{};  // the whole file
   bool utf8 = false;
-  std::int16_t count = 0;  // as the count field says
+  std::int16_t count = 0;             // as the count field says
   std::vector<ListRecord> records{};  // the counted ones (none for a count < 1)
-  std::size_t countStart = 0;       // the count field's bytes
+  std::size_t countStart = 0;         // the count field's bytes
   std::string countBytes{};
   // Where the reader stood after the last counted record (or the count),
   // and whether it had met the end of the data there.

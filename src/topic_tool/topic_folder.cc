@@ -21,7 +21,8 @@ namespace {
 // eight-plus-three, "." parts left out.
 std::vector<std::string> LookupParts(const std::string& name) {
   std::vector<std::string> parts;
-  for (const std::string& part : topics::NameParts(topics::UpperCaseName(name))) {
+  for (const std::string& part :
+       topics::NameParts(topics::UpperCaseName(name))) {
     if (part != ".") parts.push_back(topics::ShortName(part));
   }
   return parts;
@@ -61,7 +62,8 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
   int error = topics::ResolveDataFileName(kTopicListName, path);
   folder.listName = kTopicListName;
   if (error == console::kFileNotFound) {
-    folder.listPath = std::filesystem::current_path().string() + "/" + kTopicListName;
+    folder.listPath =
+        std::filesystem::current_path().string() + "/" + kTopicListName;
     return true;
   }
   if (error != 0) {
@@ -77,9 +79,10 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
   folder.listName = std::filesystem::path(path).filename().string();
   std::string bytes;
   if (!ReadWholeFile(folder.listPath, bytes)) {
-    Report(diagnostics, {.file = folder.listName,
-                         .level = Level::Error,
-                         .text = std::string("cannot be read: ") + std::strerror(errno)});
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Error,
+            .text = std::string("cannot be read: ") + std::strerror(errno)});
     return false;
   }
   folder.list = ReadTopicList(std::move(bytes), folder.listName);

@@ -9,14 +9,16 @@ std::optional<std::string> ListWithTopic(const TopicListText& list,
   const std::string& bytes = list.bytes;
   std::size_t countEnd = list.countStart + list.countBytes.size();
   // The field's bytes must be exactly those the reader collected.
-  if (bytes.compare(list.countStart, list.countBytes.size(), list.countBytes) != 0 ||
+  if (bytes.compare(list.countStart, list.countBytes.size(), list.countBytes) !=
+          0 ||
       list.countBytes.find('\n') != std::string::npos)
     return std::nullopt;
   int counted = list.count < 1 ? 0 : list.count;
   std::string record;
   AppendField(record, name);
   AppendField(record, file);
-  std::string out = bytes.substr(0, list.countStart) + std::to_string(counted + 1);
+  std::string out =
+      bytes.substr(0, list.countStart) + std::to_string(counted + 1);
   if (!list.endMet) {
     out.append(bytes, countEnd, list.end - countEnd);
     out += record;
@@ -35,7 +37,8 @@ std::optional<std::string> ListWithTopic(const TopicListText& list,
   return out;
 }
 
-std::string NewTopicList(bool utf8, const FieldForm& name, const FieldForm& file) {
+std::string NewTopicList(bool utf8, const FieldForm& name,
+                         const FieldForm& file) {
   std::string bytes = utf8 ? std::string(kUtf8Mark) : std::string();
   bytes += "1\r\n";
   AppendField(bytes, name);

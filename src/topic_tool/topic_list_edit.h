@@ -21,6 +21,7 @@ std::optional<std::string> ListWithTopic(const TopicListText& list,
                                          const FieldForm& file);
 
 // A new topic list holding only the record (name, file).
-std::string NewTopicList(bool utf8, const FieldForm& name, const FieldForm& file);
+std::string NewTopicList(bool utf8, const FieldForm& name,
+                         const FieldForm& file);
 
 }  // namespace topic_tool

@@ -22,16 +22,22 @@ TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
     std::string before;
     std::string after;
   } cases[] = {
-      {"one field a line", "1\r\nA\r\nA.DAT\r\n", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"uncounted records stay after it", "1\r\nA\r\nA.DAT\r\nOld\r\nOLD.DAT\r\n",
+      {"one field a line", "1\r\nA\r\nA.DAT\r\n",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"uncounted records stay after it",
+       "1\r\nA\r\nA.DAT\r\nOld\r\nOLD.DAT\r\n",
        "2\r\nA\r\nA.DAT\r\n" + kRecord + "Old\r\nOLD.DAT\r\n"},
       {"the end mark and what follows it stay", "1\r\nA\r\nA.DAT\r\n\x1AZZ",
        "2\r\nA\r\nA.DAT\r\n" + kRecord + "\x1AZZ"},
       {"no final line end", "1\r\nA\r\nA.DAT", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"trailing blanks at the end", "1\r\nA\r\nA.DAT  ", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"a CR alone at the very end", "1\r\nA\r\nA.DAT\r", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"an unclosed quote at the end", "1\r\nA\r\n\"A.DAT", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"a closed quote at the end", "1\r\nA\r\n\"A.DAT\"", "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"trailing blanks at the end", "1\r\nA\r\nA.DAT  ",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"a CR alone at the very end", "1\r\nA\r\nA.DAT\r",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"an unclosed quote at the end", "1\r\nA\r\n\"A.DAT",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"a closed quote at the end", "1\r\nA\r\n\"A.DAT\"",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
       {"the end mark right after the last field", "1\r\nA\r\nA.DAT\x1A",
        "2\r\nA\r\nA.DAT\r\n" + kRecord + "\x1A"},
       {"fields separated by commas", "1,A,A.DAT,B,B.DAT\r\n",
@@ -43,9 +49,14 @@ TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
       {"a count of 0", "0\r\n", "1\r\n" + kRecord},
       {"a count of 0 at the very end", "0", "1\r\n" + kRecord},
       {"a negative count", "-3\r\nX\r\n", "1\r\n" + kRecord + "X\r\n"},
-      {"a count in hexadecimal", "&H1\r\nA\r\nA.DAT\r\n", "2\r\nA\r\nA.DAT\r\n" + kRecord},
-      {"the UTF-8 mark", "\xEF\xBB\xBF" "1\r\nA\r\nA.DAT\r\n",
-       "\xEF\xBB\xBF" "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"a count in hexadecimal", "&H1\r\nA\r\nA.DAT\r\n",
+       "2\r\nA\r\nA.DAT\r\n" + kRecord},
+      {"the UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "1\r\nA\r\nA.DAT\r\n",
+       "\xEF\xBB\xBF"
+       "2\r\nA\r\nA.DAT\r\n" +
+           kRecord},
   };
   for (const auto& c : cases) {
     std::optional<std::string> after = Added(c.before);
@@ -67,14 +78,19 @@ TEST(ListWithTopic, ACountThatRunsOverALineIsNotRewritten) {
   // LF alone does not end a number: the count field takes the next line in.
   EXPECT_FALSE(Added("1\n\r\nA\r\nA.DAT\r\nB.DAT\r\n").has_value());
   // The reader drops a NUL inside the count, so its bytes are not its digits.
-  EXPECT_FALSE(Added(std::string("0\0" "1\r\n", 5) + "A\r\nA.DAT\r\n").has_value());
+  EXPECT_FALSE(Added(std::string("0\0"
+                                 "1\r\n",
+                                 5) +
+                     "A\r\nA.DAT\r\n")
+                   .has_value());
 }
 
 TEST(NewTopicList, OneRecord) {
   EXPECT_EQ(NewTopicList(false, FormOf("Birds"), FormOf("BIRDS.DAT")),
             "1\r\nBirds\r\nBIRDS.DAT\r\n");
   EXPECT_EQ(NewTopicList(true, FormOf("Птицы"), FormOf("PTITSY.DAT")),
-            "\xEF\xBB\xBF" "1\r\nПтицы\r\nPTITSY.DAT\r\n");
+            "\xEF\xBB\xBF"
+            "1\r\nПтицы\r\nPTITSY.DAT\r\n");
 }
 
 }  // namespace

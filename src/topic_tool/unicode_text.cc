@@ -1,10 +1,10 @@
 // iconv in one place: whole buffers to UTF-32 and back to characters.
 #include "topic_tool/unicode_text.h"
 
+#include <iconv.h>
+
 #include <cerrno>
 #include <cstdint>
-
-#include <iconv.h>
 
 namespace topic_tool {
 namespace {
