@@ -86,7 +86,7 @@ std::size_t FieldStart(const SourceText& source, const SourceField* field) {
 bool AddForm(const SourceText& source, const SourceField* field,
              std::string bytes, std::vector<FieldForm>& forms,
              Diagnostics& diagnostics) {
-  FieldForm form = FormOf(bytes);
+  FieldForm form = FormOf(std::move(bytes));
   std::size_t start = FieldStart(source, field);
   if (form.quotesReplaced) {
     ReportAt(diagnostics, source, start, Level::Warning,

@@ -2,6 +2,7 @@
 #include "topic_tool/field_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "topics/data_file.h"
 
@@ -17,11 +18,11 @@ bool NeedsQuotes(std::string_view text) {
 
 }  // namespace
 
-FieldForm FormOf(std::string_view text) {
-  FieldForm form{.text = std::string(text)};
-  if (!NeedsQuotes(text)) return form;
+FieldForm FormOf(std::string text) {
+  FieldForm form{.text = std::move(text)};
+  if (!NeedsQuotes(form.text)) return form;
   form.quoted = true;
-  if (text.find('"') != std::string_view::npos) {
+  if (form.text.find('"') != std::string::npos) {
     std::replace(form.text.begin(), form.text.end(), '"', '\'');
     form.quotesReplaced = true;
     // An apostrophe needs no quotes: the text may now stand as it is.

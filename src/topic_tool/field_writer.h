@@ -24,7 +24,7 @@ struct FieldForm {
 };
 
 // REQUIRES: `text` holds no NUL and no 1Ah byte.
-FieldForm FormOf(std::string_view text);
+FieldForm FormOf(std::string text);
 
 // The most bytes a text may have in this form: the reader refuses a field
 // of more than 32,766 bytes, and a quoted field's opening mark counts.
