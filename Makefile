@@ -45,16 +45,19 @@ install: build
 package: build
 	cd $(BUILD) && cpack
 
-# The field reader under libFuzzer for FUZZ_SECONDS. New inputs go to
+# The field reader and the topic tool's deck reader under libFuzzer, for
+# FUZZ_SECONDS each. New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
 	@scripts/deps clang libclang-rt-14-dev
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQUILLORY_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/topic_corpus
 	$(FUZZ_BUILD)/quillory_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=40000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus src/topics/fuzz_corpus
+	$(FUZZ_BUILD)/quillory_topic_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/topic_corpus src/topic_tool/fuzz_corpus
 
 # The README's pictures, taken from the real program in tmux.
 docs: build

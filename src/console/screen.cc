@@ -102,6 +102,10 @@ const Cell& CellAt(const Screen& screen, int row, int column) {
   return screen.cells[row - 1][column - 1];
 }
 
+bool ActsAsControl(std::uint8_t byte) {
+  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
+}
+
 void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
   PutCell(screen, byte);
   stream.bytes += static_cast<char>(byte);
