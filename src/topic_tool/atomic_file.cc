@@ -61,22 +61,32 @@ bool WritePending(const std::string& target, std::string_view bytes,
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(error, FolderOf(target));
   pending.temporary = pattern;
-  bool written =
-      fchmod(fd, ModeFor(target)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int writeError = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    writeError = errno;
-  }
-  errno = writeError;
-  if (!written) {
+  pending.fd = fd;
+  if (fchmod(fd, ModeFor(target)) != 0 || !WriteAll(fd, bytes)) {
+    Fail(error, target);
     DiscardPending(pending);
-    return Fail(error, target);
+    return false;
   }
+  // Only a start: the commit's fsync waits for the end and reports its
+  // errors. Where the system cannot start it, the fsync does it all.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return true;
 }
 
 bool CommitPending(PendingFile& pending, std::string* error) {
+  bool synced = fsync(pending.fd) == 0;
+  int syncError = errno;
+  if (close(pending.fd) != 0 && synced) {
+    synced = false;
+    syncError = errno;
+  }
+  pending.fd = -1;
+  if (!synced) {
+    errno = syncError;
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
   if (rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
     Fail(error, pending.target);
     DiscardPending(pending);
@@ -87,6 +97,8 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
+  if (pending.fd >= 0) close(pending.fd);
+  pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());
   pending.temporary.clear();
 }

@@ -22,6 +22,11 @@ char32_t CharacterOf(std::uint8_t byte);
 // or a control character the console would show as a picture glyph).
 std::optional<std::uint8_t> ExactByte(char32_t c);
 
+// Appends to `out` the code page 437 bytes of the UTF-8 `text` as far as
+// each character has an exact byte (ExactByte). Returns the offset of the
+// first character that has none, or text.size().
+std::size_t AppendExactBytes(std::string_view text, std::string& out);
+
 // A code page 437 text as UTF-8.
 std::string Utf8OfCodePage(std::string_view bytes);
 

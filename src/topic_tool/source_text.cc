@@ -1,14 +1,17 @@
-// Decoding a deck's bytes with iconv and finding lines in the result.
+// Taking a deck's bytes as UTF-8 (iconv for UTF-16) and finding its lines.
 #include "topic_tool/source_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "topic_tool/byte_scan.h"
 #include "topic_tool/unicode_text.h"
 
 namespace topic_tool {
@@ -33,38 +36,39 @@ constexpr ByteOrderMark kMarks[] = {
 };
 
 void FindLines(SourceText& source) {
-  const std::u32string& text = source.text;
+  const char* begin = source.text.data();
+  const char* end = begin + source.text.size();
   source.lineStarts.assign(1, 0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-    if (text[i] == U'\r' || text[i] == U'\n')
-      source.lineStarts.push_back(i + 1);
+  for (const char* at = FindAnyOf(begin, end, "\r\n"); at != end;
+       at = FindAnyOf(at, end, "\r\n")) {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    ++at;
+    source.lineStarts.push_back(static_cast<std::size_t>(at - begin));
   }
 }
 
-}  // namespace
-
-bool DecodeSource(std::string_view bytes, SourceText& source,
-                  Diagnostics& diagnostics) {
-  const char* from = "UTF-8";
-  source.encoding = "UTF-8";
-  for (const ByteOrderMark& mark : kMarks) {
-    if (bytes.starts_with(mark.bytes)) {
-      bytes.remove_prefix(mark.bytes.size());
-      from = mark.iconvName;
-      source.encoding = mark.described;
-      break;
-    }
-  }
+// `bytes` holds the file without its mark; `from` is its encoding.
+bool TakeText(std::string bytes, const char* from, SourceText& source,
+              Diagnostics& diagnostics) {
   std::size_t consumed = 0;
-  bool whole = DecodeWith(from, bytes, source.text, consumed);
+  bool whole = false;
+  bool utf8 = std::string_view(from) == "UTF-8";
+  unsigned char fault = 0;
+  if (utf8) {
+    consumed = ValidUtf8Prefix(bytes);
+    whole = consumed == bytes.size();
+    if (!whole) fault = static_cast<unsigned char>(bytes[consumed]);
+    source.text = std::move(bytes);
+    if (!whole) source.text.resize(consumed);
+  } else {
+    whole = ConvertToUtf8(from, bytes, source.text, consumed);
+  }
   FindLines(source);
   if (whole) return true;
   std::string text = "the text is not " + source.encoding;
-  if (consumed < bytes.size() && std::string_view(from) == "UTF-8") {
+  if (utf8) {
     char byteText[8];
-    std::snprintf(byteText, sizeof byteText, "%02X",
-                  static_cast<unsigned char>(bytes[consumed]));
+    std::snprintf(byteText, sizeof byteText, "%02X", fault);
     text = std::string("byte ") + byteText +
            " is not UTF-8 here; save the deck as UTF-8 (a spreadsheet's "
            "\"CSV UTF-8\" or \"Unicode text\")";
@@ -73,25 +77,63 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
   return false;
 }
 
+bool Decode(std::string bytes, SourceText& source, Diagnostics& diagnostics) {
+  const char* from = "UTF-8";
+  source.encoding = "UTF-8";
+  for (const ByteOrderMark& mark : kMarks) {
+    if (std::string_view(bytes).starts_with(mark.bytes)) {
+      bytes.erase(0, mark.bytes.size());
+      from = mark.iconvName;
+      source.encoding = mark.described;
+      break;
+    }
+  }
+  return TakeText(std::move(bytes), from, source, diagnostics);
+}
+
+// The whole file, read as it comes (a pipe or /proc has no size to go by).
+bool ReadWhole(int fd, std::string& bytes) {
+  struct stat info;
+  std::size_t size = fstat(fd, &info) == 0 && info.st_size > 0
+                         ? static_cast<std::size_t>(info.st_size)
+                         : 0;
+  // One byte more than the size, so that the read meeting the end has room.
+  bytes.resize(size + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(2 * got);
+    ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSource(std::string_view bytes, SourceText& source,
+                  Diagnostics& diagnostics) {
+  return Decode(std::string(bytes), source, diagnostics);
+}
+
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics) {
   source.name = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes;
+  if (fd < 0 || !ReadWhole(fd, bytes)) {
     Report(diagnostics,
            {.file = path,
             .level = Level::Error,
             .text = std::string("cannot be read: ") + std::strerror(errno)});
+    if (fd >= 0) close(fd);
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Report(diagnostics,
-           {.file = path, .level = Level::Error, .text = "cannot be read"});
-    return false;
-  }
-  return DecodeSource(bytes, source, diagnostics);
+  close(fd);
+  return Decode(std::move(bytes), source, diagnostics);
 }
 
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
@@ -99,8 +141,12 @@ SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
                                 source.lineStarts.end(), offset);
   std::size_t line =
       static_cast<std::size_t>(after - source.lineStarts.begin());
-  return {.line = static_cast<int>(line),
-          .column = static_cast<int>(offset - source.lineStarts[line - 1] + 1)};
+  // Columns count characters: every byte but the continuation bytes of
+  // UTF-8 (10xxxxxx) starts one.
+  int column = 1;
+  for (std::size_t i = source.lineStarts[line - 1]; i < offset; ++i)
+    column += (static_cast<unsigned char>(source.text[i]) & 0xC0) != 0x80;
+  return {.line = static_cast<int>(line), .column = column};
 }
 
 void ReportAt(Diagnostics& diagnostics, const SourceText& source,

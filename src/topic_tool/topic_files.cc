@@ -55,22 +55,33 @@ struct ReaderFile {
   std::unique_ptr<topics::DataFile> file;
 };
 
-TopicText ReadTopicFrom(int fd, const std::string& shownName) {
+// Reads a topic from `fd` as the program does, handing each text to
+// `take(card, definition, text)`, card from 0. Returns the count.
+template <typename Take>
+int ReadTopicTexts(int fd, const std::string& shownName, bool& utf8,
+                   const Take& take) {
   StartReading(shownName);
   ReaderFile file;
-  TopicText topic;
-  AttachDescriptor(*file, fd, topic.utf8);
+  AttachDescriptor(*file, fd, utf8);
   int count = topics::ReadIntegerField(*file);
   reading.count = count;
   if (count < 1) console::FatalError(console::kSubscriptOutOfRange);
-  topic.terms.reserve(count);
-  topic.definitions.reserve(count);
   for (int i = 1; i <= count; ++i) {
     Reading("the term", i);
-    topic.terms.push_back(topics::ReadTextField(*file));
+    take(i - 1, false, topics::ReadTextField(*file));
     Reading("the definition", i);
-    topic.definitions.push_back(topics::ReadTextField(*file));
+    take(i - 1, true, topics::ReadTextField(*file));
   }
+  return count;
+}
+
+TopicText ReadTopicFrom(int fd, const std::string& shownName) {
+  TopicText topic;
+  ReadTopicTexts(fd, shownName, topic.utf8,
+                 [&](int, bool definition, std::string&& text) {
+                   (definition ? topic.definitions : topic.terms)
+                       .push_back(std::move(text));
+                 });
   return topic;
 }
 
@@ -103,6 +114,25 @@ TopicText ReadTopicAtPath(const std::string& path,
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
   return ReadTopicFrom(fd, shownName);
+}
+
+bool TopicReadsAs(
+    const std::string& path, const std::string& shownName, bool utf8,
+    std::size_t cards,
+    const std::function<std::string_view(std::size_t card, bool definition)>&
+        want) {
+  StartReading(shownName);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
+  bool same = true;
+  bool fileUtf8 = false;
+  int count =
+      ReadTopicTexts(fd, shownName, fileUtf8,
+                     [&](int card, bool definition, std::string&& text) {
+                       auto i = static_cast<std::size_t>(card);
+                       same = same && i < cards && text == want(i, definition);
+                     });
+  return same && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
 }
 
 TopicText ReadTopicBytes(const std::string& bytes,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ void AttachDescriptor(topics::DataFile& file, int fd, bool& utf8);
 // of a field ends through console::FatalError, as in the program.
 TopicText ReadTopicAtPath(const std::string& path,
                           const std::string& shownName);
+// Whether the topic at `path`, read as ReadTopicAtPath reads it, is `utf8`
+// or not and holds exactly `cards` cards whose texts are `want(card,
+// definition)` (card from 0). Each text is compared as it is read and none
+// is kept. A failure of the reader ends as in ReadTopicAtPath.
+bool TopicReadsAs(const std::string& path, const std::string& shownName,
+                  bool utf8, std::size_t cards,
+                  const std::function<std::string_view(std::size_t card,
+                                                       bool definition)>& want);
 // The same for a topic file's bytes.
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName);
