@@ -1,13 +1,19 @@
 // Importing a deck of 32,767 cards (about 7 MB of UTF-8, tab-separated and
 // as CSV) with quillory-topic, beside the program's own load of the topic it
-// writes, in the same run.
+// writes, in the same run. Each import is a new topic added to a topic list
+// of one, as a user's is: the topic file and the list both written, flushed
+// to the disk and renamed. Besides the time it takes, the CPU time of each
+// (the process's, in the program and in the system) shows how much of the
+// import's time is its own work and how much is spent waiting for the disk.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
@@ -47,12 +53,28 @@ std::string Deck(bool csv) {
   return deck;
 }
 
-double Seconds(const std::function<void()>& body) {
-  auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
+double CpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
+
+struct Spent {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
+Spent Measure(const std::function<void()>& body) {
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = CpuSeconds();
+  body();
+  return {.seconds = std::chrono::duration<double>(
+                         std::chrono::steady_clock::now() - start)
+                         .count(),
+          .cpuSeconds = CpuSeconds() - cpuStart};
+}
+
+constexpr const char* kList = "1\r\nOther\r\nOTHER.DAT\r\n";
 
 // The program's load of a topic, as its main loop does it.
 void LoadTopic() {
@@ -72,25 +94,33 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   std::string source = csv ? "deck.csv" : "deck.tsv";
   std::string deck = Deck(csv);
   folder.Write(source, deck);
-  double importSeconds = 0;
-  double loadSeconds = 0;
+  Spent import, load;
   for (auto _ : state) {
-    double import = Seconds([&] {
-      testing_fakes::ToolRun run =
-          testing_fakes::RunTopicTool({"import", source, "--name", "Bench",
-                                       "--file", "BENCH.DAT", "--force"});
+    // The topic of the last round goes, outside the time measured.
+    unlink("BENCH.DAT");
+    folder.Write("DATLOC.DAT", kList);
+    Spent once = Measure([&] {
+      testing_fakes::ToolRun run = testing_fakes::RunTopicTool(
+          {"import", source, "--name", "Bench", "--file", "BENCH.DAT"});
       if (run.status != 0) state.SkipWithError(run.err.c_str());
     });
     topics::termTable = topics::TermTable{};
-    loadSeconds += Seconds(LoadTopic);
+    Spent loaded = Measure(LoadTopic);
     topics::termTable = topics::TermTable{};
-    importSeconds += import;
-    state.SetIterationTime(import);
+    import.seconds += once.seconds;
+    import.cpuSeconds += once.cpuSeconds;
+    load.seconds += loaded.seconds;
+    load.cpuSeconds += loaded.cpuSeconds;
+    state.SetIterationTime(once.seconds);
   }
+  double rounds = static_cast<double>(state.iterations());
   state.counters["deck_MB"] = deck.size() / 1e6;
-  state.counters["import_ms"] = importSeconds * 1e3 / state.iterations();
-  state.counters["load_ms"] = loadSeconds * 1e3 / state.iterations();
-  state.counters["import_per_load"] = importSeconds / loadSeconds;
+  state.counters["import_ms"] = import.seconds * 1e3 / rounds;
+  state.counters["load_ms"] = load.seconds * 1e3 / rounds;
+  state.counters["import_per_load"] = import.seconds / load.seconds;
+  state.counters["import_cpu_ms"] = import.cpuSeconds * 1e3 / rounds;
+  state.counters["load_cpu_ms"] = load.cpuSeconds * 1e3 / rounds;
+  state.counters["cpu_per_load"] = import.cpuSeconds / load.cpuSeconds;
 }
 
 void BM_ImportTsvBesideLoad(benchmark::State& state) {

@@ -1,4 +1,4 @@
-// Temporary files, fsync and rename.
+// Temporary files, fsync (in a thread of its own) and rename.
 #include "topic_tool/atomic_file.h"
 
 #include <cerrno>
@@ -67,21 +67,17 @@ bool WritePending(const std::string& target, std::string_view bytes,
     DiscardPending(pending);
     return false;
   }
-  // Only a start: the commit's fsync waits for the end and reports its
-  // errors. Where the system cannot start it, the fsync does it all.
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  pending.flushing = std::thread(
+      [&pending] { pending.flushError = fsync(pending.fd) == 0 ? 0 : errno; });
   return true;
 }
 
 bool CommitPending(PendingFile& pending, std::string* error) {
-  bool synced = fsync(pending.fd) == 0;
-  int syncError = errno;
-  if (close(pending.fd) != 0 && synced) {
-    synced = false;
-    syncError = errno;
-  }
+  if (pending.flushing.joinable()) pending.flushing.join();
+  int syncError = pending.flushError;
+  if (close(pending.fd) != 0 && syncError == 0) syncError = errno;
   pending.fd = -1;
-  if (!synced) {
+  if (syncError != 0) {
     errno = syncError;
     Fail(error, pending.target);
     DiscardPending(pending);
@@ -97,6 +93,7 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
+  if (pending.flushing.joinable()) pending.flushing.join();
   if (pending.fd >= 0) close(pending.fd);
   pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());

@@ -1,27 +1,80 @@
-// Searching the bytes of a text a word or a block at a time: the tool's
-// sources are megabytes, almost all of them plain ASCII, and a byte-by-byte
-// loop would cost more than everything else the import does.
+// Searching the bytes of a text sixteen at a time (with SSE2; a byte at a
+// time without it): the tool's sources are megabytes, almost all of them
+// plain ASCII, and a byte-by-byte loop would cost more than everything else
+// the import does. Inline, so that the loops that call them per character
+// keep their constants in registers.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace topic_tool {
 
-// The first byte in [from, end) that is one of `stops` (a C string of
-// bytes other than NUL), or `end`. NUL bytes in the range are passed over.
-// REQUIRES: *end == '\0', as at the end of a std::string.
-const char* FindAnyOf(const char* from, const char* end, const char* stops);
+// The first byte in [from, end) that is `a`, `b` or `c`, or `end`.
+const char* FindAnyOf(const char* from, const char* end, char a, char b,
+                      char c);
+
+inline bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+#ifdef __SSE2__
+// Bit i set where byte i of `bytes` is not printable ASCII: the signed
+// compare takes the bytes from 80h up for negative.
+inline int UnprintableMask(__m128i bytes) {
+  __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+  __m128i erase = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+  return _mm_movemask_epi8(_mm_or_si128(low, erase));
+}
+
+inline __m128i Load16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+#endif
 
 // How many bytes at the start of `text` are printable ASCII (20h to 7Eh).
-std::size_t PrintableAsciiPrefix(std::string_view text);
+inline std::size_t PrintableAsciiPrefix(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    if (int mask = UnprintableMask(Load16(text.data() + i)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < text.size() && IsPrintableAscii(text[i])) ++i;
+  return i;
+}
 
 // Copies the printable ASCII bytes at the start of `text` to `to` and
 // returns how many. REQUIRES: `to` has room for text.size() bytes (some
 // bytes after those copied may be written too).
-std::size_t CopyPrintableAscii(std::string_view text, char* to);
+inline std::size_t CopyPrintableAscii(std::string_view text, char* to) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i bytes = Load16(text.data() + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    if (int mask = UnprintableMask(bytes))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < text.size() && IsPrintableAscii(text[i]); ++i) to[i] = text[i];
+  return i;
+}
 
 // How many bytes at the start of `text` are ASCII (below 80h).
-std::size_t AsciiPrefix(std::string_view text);
+inline std::size_t AsciiPrefix(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    if (int mask = _mm_movemask_epi8(Load16(text.data() + i)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
 
 }  // namespace topic_tool

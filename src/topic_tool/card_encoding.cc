@@ -17,9 +17,15 @@ bool Unwritable(char32_t c) { return c == 0 || c == 0x1A; }
 
 struct Converter {
   bool utf8 = false;
+  // An automatic choice tries code page 437 first: the first character
+  // without an exact form stops it, at `stoppedAt` of the text.
+  bool exactOnly = false;
+  bool stopped = false;
+  std::size_t stoppedAt = 0;
   Transliterator transliterator{"IBM437"};
   int transliterated = 0;
-  std::string converted{};  // the text being converted, reused
+  std::string converted{};   // the text being converted, reused
+  std::vector<char> room{};  // for ExactBytes, grown as needed
 };
 
 bool PlainByte(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b >= 0x80; }
@@ -54,19 +60,38 @@ bool StandsInUtf8(std::string_view text) {
           std::memchr(text.data(), 0x1A, text.size()) == nullptr);
 }
 
-// `text` in the topic's encoding, into `out`.
+char* RoomFor(Converter& converter, std::string_view text) {
+  if (converter.room.size() < text.size()) converter.room.resize(text.size());
+  return converter.room.data();
+}
+
+// `text` in the topic's encoding, in `out` or in the converter's room.
 template <typename Complaint>
-void Convert(Converter& converter, std::string_view text,
-             const Complaint& complain, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+std::string_view Convert(Converter& converter, std::string_view text,
+                         const Complaint& complain, std::string& out) {
+  std::size_t i = 0;
+  if (!converter.utf8) {
+    // Every character with an exact byte, as nearly every one has.
+    std::size_t made = 0;
+    char* room = RoomFor(converter, text);
+    i = ExactBytes(text, room, made);
+    if (i == text.size()) return std::string_view(room, made);
+    out.assign(room, made);
+  } else {
+    out.clear();
+  }
   std::size_t length = 0;
-  for (std::size_t i = 0; i < text.size(); i += length) {
+  for (; i < text.size(); i += length) {
     if (!converter.utf8) {
       i += AppendExactBytes(text.substr(i), out);
       if (i == text.size()) break;
     }
     char32_t c = CharacterAt(text, i, length);
+    if (converter.exactOnly && !Unwritable(c)) {
+      converter.stopped = true;
+      converter.stoppedAt = i;
+      return out;
+    }
     if (Unwritable(c)) {
       complain(i, CharacterName(c) + " cannot stand in a data file; left out");
     } else if (converter.utf8) {
@@ -75,6 +100,7 @@ void Convert(Converter& converter, std::string_view text,
       AppendCodePage(converter, c, i, out, complain);
     }
   }
+  return out;
 }
 
 // The offset in the source of the character at byte `index` of a field's
@@ -89,8 +115,8 @@ std::size_t OffsetOf(const SourceText& source, const SourceField* field,
   std::size_t before = 0;
   for (std::size_t i = 0; i < index; ++i)
     before += text.substr(i).starts_with(c);
-  std::string_view own = std::string_view(source.text)
-                             .substr(field->start, field->end - field->start);
+  std::string_view own =
+      source.text.substr(field->start, field->end - field->start);
   for (std::size_t at = 0; at < own.size(); ++at) {
     if (own.substr(at).starts_with(c) && before-- == 0)
       return field->start + at;
@@ -112,8 +138,8 @@ bool EncodeField(Converter& converter, const SourceText& source,
       ReportAt(diagnostics, source, OffsetOf(source, field, text, index),
                Level::Warning, std::move(message));
     };
-    Convert(converter, text, complain, converter.converted);
-    bytes = converter.converted;
+    bytes = Convert(converter, text, complain, converter.converted);
+    if (converter.stopped) return true;
   }
   WrittenField written = AppendTextField(encoded.bytes, bytes);
   std::size_t start = FieldStart(source, field);
@@ -134,46 +160,54 @@ bool EncodeField(Converter& converter, const SourceText& source,
   return fits;
 }
 
-// The offset of the first character of `text` that has no exact code page
-// 437 form and is not left out anyway, or text.size().
-std::size_t WithoutExactForm(std::string_view text, std::string& scratch) {
-  std::size_t i = 0;
-  for (;;) {
-    scratch.clear();
-    i += AppendExactBytes(text.substr(i), scratch);
-    if (i == text.size()) return i;
-    std::size_t length = 0;
-    if (!Unwritable(CharacterAt(text, i, length))) return i;
-    i += length;
-  }
-}
-
-// The first character without an exact form, for the reason of the choice.
-std::string Utf8Reason(const Deck& deck, const SourceText& source) {
-  std::string scratch;
-  for (const Card& card : deck.cards) {
-    for (int part = 0; part < 2; ++part) {
-      std::string_view text = part == 0 ? card.term : card.definition;
-      const SourceField* field =
-          part == 0 ? card.termField : card.definitionField;
-      std::size_t i = WithoutExactForm(text, scratch);
-      if (i == text.size()) continue;
-      std::size_t length = 0;
-      char32_t c = CharacterAt(text, i, length);
-      SourcePlace place = PlaceAt(source, OffsetOf(source, field, text, i));
-      return CharacterName(c) + " on line " + std::to_string(place.line) +
-             ", column " + std::to_string(place.column) +
-             " has no code page 437 form";
-    }
-  }
-  return "";
-}
-
 std::size_t TopicSizeOf(const Deck& deck) {
   std::size_t size = 16;
   for (const Card& card : deck.cards)
     size += card.term.size() + card.definition.size() + 8;
   return size;
+}
+
+// Why an automatic choice falls on UTF-8: the character at `at` of `text`.
+std::string Utf8Reason(const SourceText& source, const SourceField* field,
+                       std::string_view text, std::size_t at) {
+  std::size_t length = 0;
+  char32_t c = CharacterAt(text, at, length);
+  SourcePlace place = PlaceAt(source, OffsetOf(source, field, text, at));
+  return CharacterName(c) + " on line " + std::to_string(place.line) +
+         ", column " + std::to_string(place.column) +
+         " has no code page 437 form";
+}
+
+// Encodes every card, or stops where the converter stops, with the reason.
+bool EncodeCards(const Deck& deck, const SourceText& source,
+                 Converter& converter, EncodedDeck& encoded,
+                 Diagnostics& diagnostics) {
+  encoded.bytes.clear();
+  encoded.bytes.reserve(TopicSizeOf(deck));
+  if (converter.utf8) encoded.bytes += kUtf8Mark;
+  encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
+  encoded.terms.clear();
+  encoded.definitions.clear();
+  encoded.terms.reserve(deck.cards.size());
+  encoded.definitions.reserve(deck.cards.size());
+  bool fits = true;
+  for (const Card& card : deck.cards) {
+    for (bool definition : {false, true}) {
+      std::string_view text = definition ? card.definition : card.term;
+      const SourceField* field =
+          definition ? card.definitionField : card.termField;
+      fits &= EncodeField(converter, source, field, text, encoded,
+                          definition ? encoded.definitions : encoded.terms,
+                          diagnostics);
+      if (converter.stopped) {
+        encoded.utf8Reason =
+            Utf8Reason(source, field, text, converter.stoppedAt);
+        return fits;
+      }
+    }
+  }
+  encoded.transliterated = converter.transliterated;
+  return fits;
 }
 
 }  // namespace
@@ -183,33 +217,32 @@ std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
 }
 
 bool FitsCodePage(std::string_view text) {
-  std::string scratch;
-  return WithoutExactForm(text, scratch) == text.size();
+  std::vector<char> room(text.size());
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t made = 0;
+    i += ExactBytes(text.substr(i), room.data(), made);
+    if (i == text.size()) return true;
+    std::size_t length = 0;
+    if (!Unwritable(CharacterAt(text, i, length))) return false;
+    i += length;
+  }
 }
 
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
                 EncodedDeck& encoded, Diagnostics& diagnostics) {
-  encoded.utf8 = encoding == Encoding::Utf8;
   if (encoding == Encoding::Auto) {
-    encoded.utf8Reason = Utf8Reason(deck, source);
-    encoded.utf8 = !encoded.utf8Reason.empty();
+    // Most decks fit code page 437: encode them so at once, and again in
+    // UTF-8 when a character does not fit, reporting only the second time.
+    DiagnosticsMark mark = MarkOf(diagnostics);
+    Converter codePage{.exactOnly = true};
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics);
+    if (!codePage.stopped) return fits;
+    TakeBackTo(diagnostics, mark);
   }
+  encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  encoded.bytes.reserve(TopicSizeOf(deck));
-  if (encoded.utf8) encoded.bytes += kUtf8Mark;
-  encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
-  encoded.terms.reserve(deck.cards.size());
-  encoded.definitions.reserve(deck.cards.size());
-  bool fits = true;
-  for (const Card& card : deck.cards) {
-    fits &= EncodeField(converter, source, card.termField, card.term, encoded,
-                        encoded.terms, diagnostics);
-    fits &=
-        EncodeField(converter, source, card.definitionField, card.definition,
-                    encoded, encoded.definitions, diagnostics);
-  }
-  encoded.transliterated = converter.transliterated;
-  return fits;
+  return EncodeCards(deck, source, converter, encoded, diagnostics);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,
@@ -222,8 +255,7 @@ std::string EncodeLoneText(std::string_view text, bool utf8,
                          .text = std::string(what) + ": " + message});
   };
   std::string out;
-  Convert(converter, text, complain, out);
-  return out;
+  return std::string(Convert(converter, text, complain, out));
 }
 
 const char* EncodingName(bool utf8) { return utf8 ? "UTF-8" : "code page 437"; }

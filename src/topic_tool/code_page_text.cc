@@ -54,14 +54,10 @@ std::optional<std::uint8_t> ExactByte(char32_t c) {
   return byte;
 }
 
-std::size_t AppendExactBytes(std::string_view text, std::string& out) {
+std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
   const std::uint8_t* bytes = Table().bytes.get();
-  std::size_t start = out.size();
-  // Never more bytes than the UTF-8 has: one for each character.
-  out.resize(start + text.size());
-  char* to = out.data() + start;
   std::size_t i = 0;
-  std::size_t made = 0;
+  made = 0;
   while (i < text.size()) {
     // Printable ASCII stands for itself; only the rest is looked up.
     std::size_t plain = CopyPrintableAscii(text.substr(i), to + made);
@@ -69,14 +65,22 @@ std::size_t AppendExactBytes(std::string_view text, std::string& out) {
     made += plain;
     if (i == text.size()) break;
     std::size_t length = 0;
-    char32_t c = CharacterAt(text, i, length);
+    char32_t c = FastCharacterAt(text, i, length);
     std::uint8_t byte = c < kPlaneSize ? bytes[c] : 0;
     if (byte == 0) break;
     to[made++] = static_cast<char>(byte);
     i += length;
   }
-  out.resize(start + made);
   return i;
+}
+
+std::size_t AppendExactBytes(std::string_view text, std::string& out) {
+  std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::size_t made = 0;
+  std::size_t at = ExactBytes(text, out.data() + start, made);
+  out.resize(start + made);
+  return at;
 }
 
 std::string Utf8OfCodePage(std::string_view bytes) {

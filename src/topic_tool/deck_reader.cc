@@ -264,7 +264,7 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.records =
       ReadRecords(source, from, SyntaxOf(deck.format, source, header),
-                  deck.texts, diagnostics);
+                  deck.texts, deck.fields, diagnostics);
   std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
   Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
   MakeCards(source, request, columns, first, deck, diagnostics);

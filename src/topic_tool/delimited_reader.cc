@@ -19,14 +19,15 @@ struct Cursor {
   TextStore& store;
   Diagnostics& diagnostics;
   std::string separator{};  // the separator character, in UTF-8
-  char stops[4] = {};       // its byte, CR and LF, for FindAnyOf
+  bool oneByte = false;     // the separator is ASCII
   std::size_t at = 0;
 
   std::size_t Size() const { return source.text.size(); }
   char Peek(std::size_t i) const { return i < Size() ? source.text[i] : '\0'; }
   bool SeparatorAt(std::size_t i) const {
-    return i < Size() &&
-           source.text.compare(i, separator.size(), separator) == 0;
+    if (i >= Size()) return false;
+    if (oneByte) return source.text[i] == separator[0];
+    return source.text.compare(i, separator.size(), separator) == 0;
   }
   bool EndsField(std::size_t i) const {
     return i >= Size() || source.text[i] == '\r' || source.text[i] == '\n' ||
@@ -39,24 +40,21 @@ Cursor MakeCursor(const SourceText& source, const DelimitedSyntax& syntax,
                   std::size_t from) {
   Cursor cursor{.source = source, .store = store, .diagnostics = diagnostics};
   AppendUtf8(cursor.separator, syntax.separator);
-  if (syntax.separator > 0 && syntax.separator < 0x80) {
-    cursor.stops[0] = static_cast<char>(syntax.separator);
-    cursor.stops[1] = '\r';
-    cursor.stops[2] = '\n';
-  }
+  cursor.oneByte = cursor.separator.size() == 1;
   cursor.at = from;
   return cursor;
 }
 
 // The first byte from `i` on that ends a field.
 std::size_t FieldEnd(const Cursor& cursor, std::size_t i) {
-  if (cursor.stops[0] == '\0') {  // a separator FindAnyOf cannot look for
+  if (!cursor.oneByte) {
     while (!cursor.EndsField(i)) ++i;
     return i;
   }
   const char* text = cursor.source.text.data();
-  return static_cast<std::size_t>(
-      FindAnyOf(text + i, text + cursor.Size(), cursor.stops) - text);
+  return static_cast<std::size_t>(FindAnyOf(text + i, text + cursor.Size(),
+                                            cursor.separator[0], '\r', '\n') -
+                                  text);
 }
 
 // Appends `more` to the field's value, in the store once it is not one
@@ -73,11 +71,11 @@ void AddToValue(Cursor& cursor, SourceField& field, std::string_view more) {
 // The offset of the quotation mark that closes the one at `open`, skipping
 // doubled marks; Size() when there is none.
 std::size_t ClosingQuote(const Cursor& cursor, std::size_t open) {
-  const std::string& text = cursor.source.text;
+  std::string_view text = cursor.source.text;
   std::size_t i = open + 1;
   for (;;) {
     i = text.find(kQuote, i);
-    if (i == std::string::npos) return cursor.Size();
+    if (i == std::string_view::npos) return cursor.Size();
     if (cursor.Peek(i + 1) != kQuote || i + 1 >= cursor.Size()) return i;
     i += 2;
   }
@@ -95,7 +93,7 @@ void TakeQuotedValue(Cursor& cursor, std::size_t open, std::size_t close,
                      SourceField& field) {
   field.quoted = true;
   std::string_view inside =
-      std::string_view(cursor.source.text).substr(open + 1, close - open - 1);
+      cursor.source.text.substr(open + 1, close - open - 1);
   if (inside.find(kQuote) == std::string_view::npos) {
     field.value = inside;
   } else {
@@ -154,14 +152,15 @@ std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
                                       TextStore& store,
+                                      std::vector<SourceField>& fields,
                                       Diagnostics& diagnostics) {
-  std::vector<SourceRecord> records;
   Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
+  fields.clear();
+  std::vector<std::size_t> firsts;  // each record's first field
   while (cursor.at < cursor.Size()) {
-    SourceRecord record;
-    record.fields.reserve(2);  // a card's
+    firsts.push_back(fields.size());
     for (;;) {
-      record.fields.push_back(TakeField(cursor, syntax));
+      fields.push_back(TakeField(cursor, syntax));
       if (!cursor.SeparatorAt(cursor.at)) break;
       cursor.at += cursor.separator.size();
     }
@@ -169,7 +168,13 @@ std::vector<SourceRecord> ReadRecords(const SourceText& source,
       ++cursor.at;
     if (cursor.Peek(cursor.at) == '\n' && cursor.at < cursor.Size())
       ++cursor.at;
-    records.push_back(std::move(record));
+  }
+  // Only now, with the table grown to its end, do the views stay put.
+  std::vector<SourceRecord> records(firsts.size());
+  for (std::size_t r = 0; r < firsts.size(); ++r) {
+    std::size_t end = r + 1 < firsts.size() ? firsts[r + 1] : fields.size();
+    records[r].fields = std::span<const SourceField>(fields).subspan(
+        firsts[r], end - firsts[r]);
   }
   return records;
 }

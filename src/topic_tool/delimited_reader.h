@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,18 +49,20 @@ struct SourceField {
 };
 
 struct SourceRecord {
-  std::vector<SourceField> fields;  // at least one
+  std::span<const SourceField> fields;  // at least one
 };
 
 // The records of source.text from `from` on. A line end ends a record
 // unless it stands inside a quoted field; an empty line is a record of one
 // empty field. Strict-rule errors go to `diagnostics`; the reading goes on
-// as best it can, so that every one is reported. The values point into
-// `source` and `store`, which must outlive them.
+// as best it can, so that every one is reported. The records' fields are
+// held in `fields`, one table for them all, and their values point into
+// `source` and `store`; all three must outlive the records.
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
                                       TextStore& store,
+                                      std::vector<SourceField>& fields,
                                       Diagnostics& diagnostics);
 
 // True when every field of `record` is empty.

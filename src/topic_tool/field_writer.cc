@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "topic_tool/byte_scan.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
@@ -16,9 +17,10 @@ bool Holds(std::string_view text, char c) {
 
 bool NeedsQuotes(std::string_view text) {
   if (text.empty()) return false;
+  const char* end = text.data() + text.size();
   return text.front() == ' ' || text.front() == '\t' || text.front() == '"' ||
-         text.back() == ' ' || Holds(text, ',') || Holds(text, '\r') ||
-         Holds(text, '\n');
+         text.back() == ' ' ||
+         FindAnyOf(text.data(), end, ',', '\r', '\n') != end;
 }
 
 }  // namespace

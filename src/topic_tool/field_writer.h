@@ -29,8 +29,6 @@ FieldForm FormOf(std::string text);
 // The most bytes a text may have in this form: the reader refuses a field
 // of more than 32,766 bytes, and a quoted field's opening mark counts.
 std::size_t MaxTextBytes(const FieldForm& form);
-struct WrittenField;
-std::size_t MaxTextBytes(const WrittenField& written);
 
 // Appends the field and a CR LF.
 void AppendField(std::string& out, const FieldForm& form);
@@ -48,6 +46,7 @@ struct WrittenField {
 // of its own. REQUIRES: `text` holds no NUL and no 1Ah byte, and does not
 // point into `out`.
 WrittenField AppendTextField(std::string& out, std::string_view text);
+std::size_t MaxTextBytes(const WrittenField& written);
 
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 

@@ -301,8 +301,9 @@ bool ResolvesTo(const std::string& fileName, const std::string& path) {
   return std::filesystem::equivalent(found, path, ignored);
 }
 
-// Both files go to the side first; the topic file is read back before
-// either is renamed, and renamed before the list that names it.
+// Both files go to the side first, and are flushed to the disk while the
+// topic file is read back; that happens before either is renamed, and the
+// topic file is renamed before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
                 const Plan& plan, TopicListText& after,
                 Diagnostics& diagnostics) {
@@ -311,10 +312,6 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
   std::string error;
   if (!WritePending(plan.topicPath, encoded.bytes, topic, &error))
     return WriteFailed(diagnostics, error);
-  if (!ReadsBackAsWritten(topic, plan, encoded)) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
-  }
   bool changeList = plan.listedAs == 0;
   after = folder.list;
   if (changeList) {
@@ -322,6 +319,10 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
     if (!MakeNewList(folder, plan, bytes, after, diagnostics)) return false;
     if (!WritePending(folder.listPath, bytes, list, &error))
       return WriteFailed(diagnostics, error);
+  }
+  if (!ReadsBackAsWritten(topic, plan, encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
   }
   if (!CommitPending(topic, &error)) return WriteFailed(diagnostics, error);
   if (!ResolvesTo(plan.fileName, plan.topicPath)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,40 +36,48 @@ constexpr ByteOrderMark kMarks[] = {
      .described = "UTF-16 (big-endian)"},
 };
 
-void FindLines(SourceText& source) {
+void FindLines(const SourceText& source) {
   const char* begin = source.text.data();
   const char* end = begin + source.text.size();
   source.lineStarts.assign(1, 0);
-  for (const char* at = FindAnyOf(begin, end, "\r\n"); at != end;
-       at = FindAnyOf(at, end, "\r\n")) {
+  for (const char* at = FindAnyOf(begin, end, '\r', '\n', '\n'); at != end;
+       at = FindAnyOf(at, end, '\r', '\n', '\n')) {
     if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
     ++at;
     source.lineStarts.push_back(static_cast<std::size_t>(at - begin));
   }
 }
 
-// `bytes` holds the file without its mark; `from` is its encoding.
-bool TakeText(std::string bytes, const char* from, SourceText& source,
-              Diagnostics& diagnostics) {
+// `bytes` is the whole file, which source.bytes holds.
+bool Decode(std::string_view bytes, SourceText& source,
+            Diagnostics& diagnostics) {
+  const char* from = "UTF-8";
+  source.encoding = "UTF-8";
+  for (const ByteOrderMark& mark : kMarks) {
+    if (bytes.starts_with(mark.bytes)) {
+      bytes.remove_prefix(mark.bytes.size());
+      from = mark.iconvName;
+      source.encoding = mark.described;
+      break;
+    }
+  }
   std::size_t consumed = 0;
-  bool whole = false;
   bool utf8 = std::string_view(from) == "UTF-8";
-  unsigned char fault = 0;
   if (utf8) {
     consumed = ValidUtf8Prefix(bytes);
-    whole = consumed == bytes.size();
-    if (!whole) fault = static_cast<unsigned char>(bytes[consumed]);
-    source.text = std::move(bytes);
-    if (!whole) source.text.resize(consumed);
+    source.text = bytes.substr(0, consumed);
   } else {
-    whole = ConvertToUtf8(from, bytes, source.text, consumed);
+    std::string converted;
+    ConvertToUtf8(from, bytes, converted, consumed);
+    source.bytes.owned = std::move(converted);
+    source.text = source.bytes.owned;
   }
-  FindLines(source);
-  if (whole) return true;
+  if (consumed == bytes.size()) return true;
   std::string text = "the text is not " + source.encoding;
   if (utf8) {
     char byteText[8];
-    std::snprintf(byteText, sizeof byteText, "%02X", fault);
+    std::snprintf(byteText, sizeof byteText, "%02X",
+                  static_cast<unsigned char>(bytes[consumed]));
     text = std::string("byte ") + byteText +
            " is not UTF-8 here; save the deck as UTF-8 (a spreadsheet's "
            "\"CSV UTF-8\" or \"Unicode text\")";
@@ -77,28 +86,9 @@ bool TakeText(std::string bytes, const char* from, SourceText& source,
   return false;
 }
 
-bool Decode(std::string bytes, SourceText& source, Diagnostics& diagnostics) {
-  const char* from = "UTF-8";
-  source.encoding = "UTF-8";
-  for (const ByteOrderMark& mark : kMarks) {
-    if (std::string_view(bytes).starts_with(mark.bytes)) {
-      bytes.erase(0, mark.bytes.size());
-      from = mark.iconvName;
-      source.encoding = mark.described;
-      break;
-    }
-  }
-  return TakeText(std::move(bytes), from, source, diagnostics);
-}
-
 // The whole file, read as it comes (a pipe or /proc has no size to go by).
 bool ReadWhole(int fd, std::string& bytes) {
-  struct stat info;
-  std::size_t size = fstat(fd, &info) == 0 && info.st_size > 0
-                         ? static_cast<std::size_t>(info.st_size)
-                         : 0;
-  // One byte more than the size, so that the read meeting the end has room.
-  bytes.resize(size + 1);
+  bytes.resize(65536);
   std::size_t got = 0;
   for (;;) {
     if (got == bytes.size()) bytes.resize(2 * got);
@@ -112,31 +102,57 @@ bool ReadWhole(int fd, std::string& bytes) {
   return true;
 }
 
+// Maps a regular file that is not empty; false for anything else, which is
+// then read.
+bool MapWhole(int fd, SourceBytes& bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return false;
+  auto size = static_cast<std::size_t>(info.st_size);
+  void* address =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (address == MAP_FAILED) return false;
+  bytes.mapped = static_cast<const char*>(address);
+  bytes.mappedSize = size;
+  return true;
+}
+
 }  // namespace
+
+SourceBytes::~SourceBytes() {
+  if (mapped != nullptr) munmap(const_cast<char*>(mapped), mappedSize);
+}
 
 bool DecodeSource(std::string_view bytes, SourceText& source,
                   Diagnostics& diagnostics) {
-  return Decode(std::string(bytes), source, diagnostics);
+  source.bytes.owned.assign(bytes);
+  return Decode(source.bytes.owned, source, diagnostics);
 }
 
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics) {
   source.name = path;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string bytes;
-  if (fd < 0 || !ReadWhole(fd, bytes)) {
-    Report(diagnostics,
-           {.file = path,
-            .level = Level::Error,
-            .text = std::string("cannot be read: ") + std::strerror(errno)});
-    if (fd >= 0) close(fd);
+  bool read = fd >= 0 &&
+              (MapWhole(fd, source.bytes) || ReadWhole(fd, source.bytes.owned));
+  int readError = errno;
+  if (fd >= 0) close(fd);
+  if (!read) {
+    Report(diagnostics, {.file = path,
+                         .level = Level::Error,
+                         .text = std::string("cannot be read: ") +
+                                 std::strerror(readError)});
     return false;
   }
-  close(fd);
-  return Decode(std::move(bytes), source, diagnostics);
+  std::string_view bytes =
+      source.bytes.mapped != nullptr
+          ? std::string_view(source.bytes.mapped, source.bytes.mappedSize)
+          : std::string_view(source.bytes.owned);
+  return Decode(bytes, source, diagnostics);
 }
 
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
+  if (source.lineStarts.empty()) FindLines(source);
   auto after = std::upper_bound(source.lineStarts.begin(),
                                 source.lineStarts.end(), offset);
   std::size_t line =

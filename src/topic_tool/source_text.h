@@ -11,13 +11,29 @@
 
 namespace topic_tool {
 
+// What a source's text points into: the file itself, mapped into memory
+// (a deck is megabytes, and a copy of them costs more than the reading),
+// or bytes of its own. It stays where it is: neither copied nor moved.
+struct SourceBytes {
+  SourceBytes() = default;
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
+  ~SourceBytes();
+
+  const char* mapped = nullptr;
+  std::size_t mappedSize = 0;
+  std::string owned;
+};
+
 struct SourceText {
-  std::string name;        // as the user named it, for messages
-  std::string text{};      // UTF-8, without its byte-order mark
-  std::string encoding{};  // "UTF-8", "UTF-8 with a byte-order mark", ...
+  std::string name;         // as the user named it, for messages
+  std::string_view text{};  // UTF-8, without its byte-order mark
+  std::string encoding{};   // "UTF-8", "UTF-8 with a byte-order mark", ...
   // Byte offsets in `text` at which lines start: 0, then after every LF,
-  // every CR LF and every CR alone.
-  std::vector<std::size_t> lineStarts{};
+  // every CR LF and every CR alone. Only messages need them, so the first
+  // PlaceAt finds them.
+  mutable std::vector<std::size_t> lineStarts{};
+  SourceBytes bytes{};
 };
 
 struct SourcePlace {

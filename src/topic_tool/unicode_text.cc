@@ -113,9 +113,14 @@ std::size_t ValidUtf8Prefix(std::string_view bytes) {
   for (;;) {
     at += AsciiPrefix(bytes.substr(at));
     if (at == bytes.size()) return at;
-    std::size_t length = Utf8Length(bytes, at);
-    if (length == 0) return at;
-    at += length;
+    // A run of characters beyond ASCII (Cyrillic, Greek, CJK) is checked
+    // where it stands, without going back to the search for ASCII.
+    do {
+      std::size_t length = 0;
+      char32_t c = FastCharacterAt(bytes, at, length);
+      if (c == kReplacement && Utf8Length(bytes, at) == 0) return at;
+      at += length;
+    } while (at < bytes.size() && ByteAt(bytes, at) >= 0x80);
   }
 }
 
@@ -129,14 +134,6 @@ char32_t CharacterAt(std::string_view bytes, std::size_t at,
   if (lead < 0x80) {
     length = 1;
     return lead;
-  }
-  // The two-byte characters (Latin, Greek, Cyrillic...) are most of the
-  // others.
-  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size() &&
-      (ByteAt(bytes, at + 1) & 0xC0) == 0x80) {
-    length = 2;
-    return static_cast<char32_t>((lead & 0x1F) << 6 |
-                                 (ByteAt(bytes, at + 1) & 0x3F));
   }
   length = Utf8Length(bytes, at);
   if (length == 0) {
