@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "testing/temp_files.h"
@@ -53,25 +53,28 @@ std::string Deck(bool csv) {
   return deck;
 }
 
-double CpuSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
 }
 
 struct Spent {
   double seconds = 0;
-  double cpuSeconds = 0;
+  double cpuSeconds = 0;     // in the program and in the system
+  double systemSeconds = 0;  // in the system alone
 };
 
 Spent Measure(const std::function<void()>& body) {
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
   auto start = std::chrono::steady_clock::now();
-  double cpuStart = CpuSeconds();
   body();
-  return {.seconds = std::chrono::duration<double>(
-                         std::chrono::steady_clock::now() - start)
-                         .count(),
-          .cpuSeconds = CpuSeconds() - cpuStart};
+  auto end = std::chrono::steady_clock::now();
+  getrusage(RUSAGE_SELF, &after);
+  double system = Seconds(after.ru_stime) - Seconds(before.ru_stime);
+  return {
+      .seconds = std::chrono::duration<double>(end - start).count(),
+      .cpuSeconds = Seconds(after.ru_utime) - Seconds(before.ru_utime) + system,
+      .systemSeconds = system};
 }
 
 constexpr const char* kList = "1\r\nOther\r\nOTHER.DAT\r\n";
@@ -109,8 +112,10 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
     topics::termTable = topics::TermTable{};
     import.seconds += once.seconds;
     import.cpuSeconds += once.cpuSeconds;
+    import.systemSeconds += once.systemSeconds;
     load.seconds += loaded.seconds;
     load.cpuSeconds += loaded.cpuSeconds;
+    load.systemSeconds += loaded.systemSeconds;
     state.SetIterationTime(once.seconds);
   }
   double rounds = static_cast<double>(state.iterations());
@@ -121,6 +126,8 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   state.counters["import_cpu_ms"] = import.cpuSeconds * 1e3 / rounds;
   state.counters["load_cpu_ms"] = load.cpuSeconds * 1e3 / rounds;
   state.counters["cpu_per_load"] = import.cpuSeconds / load.cpuSeconds;
+  state.counters["import_system_ms"] = import.systemSeconds * 1e3 / rounds;
+  state.counters["load_system_ms"] = load.systemSeconds * 1e3 / rounds;
 }
 
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
