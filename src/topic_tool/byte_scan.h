@@ -77,4 +77,36 @@ inline std::size_t AsciiPrefix(std::string_view text) {
   return i;
 }
 
+// How many bytes at the start of `text` are ASCII or well-formed two-byte
+// UTF-8 characters (C2h to DFh, then 80h to BFh), the characters of most
+// alphabets, checked sixteen bytes at a time. It may stop short of the first
+// byte of any other kind, never past it, and always stops at the start of a
+// character.
+inline std::size_t AsciiOrTwoBytePrefix(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // The signed compares take 80h to BFh for -128 to -65, C2h to DFh for -62
+  // to -33.
+  unsigned carry = 0;  // the block before ended with a lead byte
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i bytes = Load16(text.data() + i);
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high == 0 && carry == 0) continue;
+    auto lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
+    auto follow = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+    // Every byte from 80h up is a lead or a continuation, and the
+    // continuations are exactly the bytes right after the leads.
+    if (high != (lead | follow) || follow != (((lead << 1) | carry) & 0xFFFF))
+      break;
+    carry = lead >> 15;
+  }
+  return i - carry;  // a lead whose continuation was not looked at stays out
+#else
+  return 0;
+#endif
+}
+
 }  // namespace topic_tool

@@ -2,6 +2,7 @@
 // the rest.
 #include "topic_tool/unicode_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -111,16 +112,15 @@ std::size_t Utf8Length(std::string_view bytes, std::size_t at) {
 std::size_t ValidUtf8Prefix(std::string_view bytes) {
   std::size_t at = 0;
   for (;;) {
-    at += AsciiPrefix(bytes.substr(at));
+    at += AsciiOrTwoBytePrefix(bytes.substr(at));
     if (at == bytes.size()) return at;
-    // A run of characters beyond ASCII (Cyrillic, Greek, CJK) is checked
-    // where it stands, without going back to the search for ASCII.
-    do {
-      std::size_t length = 0;
-      char32_t c = FastCharacterAt(bytes, at, length);
-      if (c == kReplacement && Utf8Length(bytes, at) == 0) return at;
+    // The sixteen bytes where that stopped, character by character.
+    std::size_t stop = std::min(bytes.size(), at + 16);
+    while (at < stop) {
+      std::size_t length = Utf8Length(bytes, at);
+      if (length == 0) return at;
       at += length;
-    } while (at < bytes.size() && ByteAt(bytes, at) >= 0x80);
+    }
   }
 }
 
