@@ -292,7 +292,7 @@ TEST(MainLoopFiles, TopicFileMayBeTheList) {
 // terms as its count, none of them and no definition empty.
 TEST(MainLoopFiles, EveryExampleTopicOpens) {
   testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
-  for (char letter : std::string_view("abcde")) {
+  for (char letter : std::string_view("abcdef")) {
     FakeConsole fake;
     fake.Type(std::string("ns") + letter);
     console::ProgramEnd end = testing_fakes::RunUntilEnd(MainLoop);

@@ -47,10 +47,23 @@ def find_file(folder, name):
     return path
 
 
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
+def _read_fields(path, encoding):
+    """The fields of a data file and their encoding: UTF-8 for a file that
+    starts with the byte-order mark (which is then no part of them),
+    `encoding` otherwise."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(BYTE_ORDER_MARK):
+        return _fields(data[len(BYTE_ORDER_MARK):]), "utf-8"
+    return _fields(data), encoding
+
+
 def read_topic_list(folder, encoding):
     """[(name, file name)] of DATLOC.DAT, at most 18 topics."""
-    with open(find_file(folder, "DATLOC.DAT"), "rb") as f:
-        fields = _fields(f.read())
+    fields, encoding = _read_fields(find_file(folder, "DATLOC.DAT"), encoding)
     count = min(int(fields[0]), 18)
     return [(fields[1 + 2 * i].decode(encoding), fields[2 + 2 * i].decode(encoding))
             for i in range(count)]
@@ -58,8 +71,7 @@ def read_topic_list(folder, encoding):
 
 def read_topic(folder, file_name, encoding):
     """{term: definition} of a topic file."""
-    with open(find_file(folder, file_name), "rb") as f:
-        fields = _fields(f.read())
+    fields, encoding = _read_fields(find_file(folder, file_name), encoding)
     count = int(fields[0])
     return {fields[1 + 2 * i].decode(encoding): fields[2 + 2 * i].decode(encoding)
             for i in range(count)}
