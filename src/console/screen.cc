@@ -1,7 +1,9 @@
 // The print rules of the text screen, on the cell model.
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "console/code_page.h"
 
@@ -9,11 +11,12 @@ namespace console {
 namespace {
 
 void BlankRow(Screen& screen, int row) {
-  for (Cell& cell : screen.cells[row - 1]) {
-    cell = Cell{.glyph = ' ',
-                .foreground = static_cast<std::uint8_t>(screen.foreground),
-                .background = static_cast<std::uint8_t>(screen.background)};
-  }
+  const Cell blank = {
+      .glyph = ' ',
+      .foreground = static_cast<std::uint8_t>(screen.foreground),
+      .background = static_cast<std::uint8_t>(screen.background)};
+  std::fill(std::begin(screen.cells[row - 1]), std::end(screen.cells[row - 1]),
+            blank);
 }
 
 void ScrollPrintArea(Screen& screen) {
@@ -64,13 +67,11 @@ Cell NewCell(const Screen& screen, char32_t glyph, CellKind kind) {
 
 // Writing over one half of a wide character leaves the other half a blank
 // in its colours, so a wide character's two cells always go together.
-void Unpair(Screen& screen, int row, int column) {
-  const Cell& cell = CellAt(screen, row, column);
-  int other = cell.kind == CellKind::WideStart ? column + 1
-              : cell.kind == CellKind::WideEnd ? column - 1
-                                               : 0;
-  if (other == 0) return;
-  Cell& half = CellAt(screen, row, other);
+inline void Unpair(Screen& screen, int row, int column) {
+  CellKind kind = CellAt(screen, row, column).kind;
+  if (kind != CellKind::WideStart && kind != CellKind::WideEnd) return;
+  Cell& half = CellAt(screen, row,
+                      kind == CellKind::WideStart ? column + 1 : column - 1);
   half = Cell{.glyph = ' ',
               .foreground = half.foreground,
               .background = half.background};
@@ -220,7 +221,10 @@ void ScreenWriteByte(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
 }
 
 void ScreenClear(Screen& screen) {
-  for (int row = 1; row <= kScreenRows; ++row) BlankRow(screen, row);
+  // Every question screen starts with a clear: one row is filled, and the
+  // others are copies of it.
+  BlankRow(screen, 1);
+  for (auto& row : screen.cells) std::ranges::copy(screen.cells[0], row);
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
 }
