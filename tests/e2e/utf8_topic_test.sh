@@ -66,6 +66,35 @@ status=$(tmux_wait_exit)
 [ "$status" = 0 ] || tmux_fail "exit status $status"
 tmux_stty_kept
 
+# Combining marks join the letters before them, and a wide character that
+# would start in column 80 starts the next row: on the pane as in the model.
+marks="$tmux_scratch/marks"
+mkdir -p "$marks"
+printf '1\r\nMarks\r\nM.DAT\r\n' >"$marks/DATLOC.DAT"
+cat_x2=$'\xe7\x8c\xab\xe7\x8c\xab'  # 猫猫
+{
+  printf '\xef\xbb\xbf4\r\n'
+  printf 'cafe\xcc\x81 \xe3\x81\x8b\xe3\x82\x99\r\ncoffee\r\n'
+  printf '%s%s\r\ntwo cats\r\nthree,3\r\nfour,4\r\n' "$(printf 'x%.0s' $(seq 77))" "$cat_x2"
+} >"$marks/M.DAT"
+tmux_start "$marks" "$program"
+tmux_wait_text "(y/N)"
+tmux_text n
+tmux_wait_text "(r/S)"
+tmux_text s
+tmux_wait_text "A. Marks."
+tmux_text a
+for want in $'cafe\xcc\x81 \xe3\x81\x8b\xe3\x82\x99:' "$(printf 'x%.0s' $(seq 77))"$'\xe7\x8c\xab\n\xe7\x8c\xab:'; do
+  tmux_wait_for "the question" asking
+  rows=$(grep -c . <<<"$want")
+  [ "$(tmux_screen | head -n "$rows")" = "$want" ] || tmux_fail "the term, want:"$'\n'"$want"$'\n'"$(tmux_screen)"
+  IFS=$'\t' read -r term right < <(tmux_screen | python3 "$answers" answer "$marks" M.DAT)
+  tmux_text "$right"
+  tmux_wait_for "the verdict" judged "Very Good, $right is correct!"
+  tmux_text " "
+done
+tmux_stop
+
 # Outside UTF-8 each of the three Cyrillic letters of the first term is "?".
 tmux_start "$examples" env LC_ALL=C "$program"
 choose_topic
