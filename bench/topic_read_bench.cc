@@ -2,16 +2,16 @@
 // lengths, some quoted) into the term tables, beside a plain getc_unlocked
 // loop over the same file in the same run, and the peak memory it takes
 // above a topic of one term.
-#include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testing/temp_files.h"
 #include "topics/data_file.h"

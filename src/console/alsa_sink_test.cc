@@ -1,8 +1,6 @@
 // The ALSA sink through a real ALSA device: ALSA's file plugin over its null
 // device captures what the player wrote, and the test measures the tones from
 // the square wave's edges.
-#include "console/tone_sink.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +18,7 @@
 
 #include "console/console.h"
 #include "console/speaker.h"
+#include "console/tone_sink.h"
 #include "testing/fake_console.h"
 
 namespace console {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -18,8 +19,9 @@ struct KeyRead {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Puts the model on the output. Takes (and clears) screen.stream.
-  virtual void Show(Screen& screen) = 0;
+  // Puts the model on the output; `streamBytes` is the stream form of what
+  // was printed since the last show.
+  virtual void Show(const Screen& screen, std::string_view streamBytes) = 0;
   // The next key; waits up to timeoutMs, or for ever when it is negative.
   virtual KeyRead ReadKey(int timeoutMs) = 0;
   // True when both standard input and standard output are the terminal.

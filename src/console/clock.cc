@@ -4,10 +4,11 @@
 
 #include <cassert>
 #include <cerrno>
-#include <cmath>
 #include <ctime>
 
 #include <time.h>
+
+#include "console/console.h"
 
 namespace console {
 namespace {
@@ -49,23 +50,15 @@ Clock& SystemClock() {
 }
 
 float ClockSeconds(const TimeOfDay& time) {
-  std::int64_t n =
-      ((time.hours * 60LL + time.minutes) * 60LL + time.seconds) * 100LL +
+  std::int32_t hundredths =
+      ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 +
       time.hundredths;
-  assert(n >= 0 && n < (100LL << 24));
-  if (n <= 0) return 0.0f;
-  // Scale n / 100 by 2^shift so that its whole part has exactly 24 bits, the
-  // width of a float's significand; the remainder then decides the one
-  // rounding, to nearest with ties to even.
-  int shift = 0;
-  while ((n << shift) < (100LL << 23)) ++shift;
-  std::int64_t scaled = n << shift;
-  std::int64_t significand = scaled / 100;
-  std::int64_t twiceRest = 2 * (scaled % 100);
-  if (twiceRest > 100 || (twiceRest == 100 && significand % 2 == 1)) {
-    ++significand;  // may reach 2^24, which a float still holds exactly
-  }
-  return std::ldexp(static_cast<float>(significand), -shift);
+  assert(hundredths >= 0 && hundredths < (1 << 24));
+  // Below 2^24 the count is exact as a float, and so is 100: the division is
+  // the one rounding, to nearest with ties to even.
+  return static_cast<float>(hundredths) / 100.0f;
 }
+
+float ReadClock() { return ClockSeconds(Current().clock->LocalTime()); }
 
 }  // namespace console

@@ -29,4 +29,7 @@ Clock& SystemClock();
 // Seconds since midnight, rounded once to single precision.
 float ClockSeconds(const TimeOfDay& time);
 
+// Seconds since midnight, local time, on the installed console's clock.
+float ReadClock();
+
 }  // namespace console

@@ -40,4 +40,12 @@ std::optional<std::uint8_t> TypedByte(char32_t c) {
   return static_cast<std::uint8_t>(128 + at);
 }
 
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace console

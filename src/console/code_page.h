@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace console {
+
+// The bytes a to z as capitals; every other byte, 80h and above included, as
+// it is. Keys and file names are compared so.
+std::string UpperCased(std::string_view text);
 
 // The character that shows `byte`: 0 is a blank, 1 to 31 and 127 are their
 // picture glyphs, 255 is a no-break space.

@@ -1,9 +1,9 @@
 // The code page's glyphs, as drawn and as typed back.
 #include "console/code_page.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 namespace console {
 namespace {

@@ -1,6 +1,7 @@
 // The console operations on the installed console.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "console/number_text.h"
@@ -13,21 +14,49 @@ constexpr std::int64_t kReportPauseNanos = 300'000'000;
 
 Console* installed = nullptr;
 
-// Hands the beeps printed so far to the speaker.
-void TakeBeeps() {
-  Console& c = Current();
-  while (c.screen.beeps > 0) {
-    --c.screen.beeps;
-    RingBeep();
-  }
+// Puts the model on the output with the stream bytes printed since the last
+// time.
+void Show(Console& c) {
+  c.backend->Show(c.screen, c.stream.bytes);
+  c.stream.bytes.clear();
 }
 
 KeyRead ReadKey(int timeoutMs) {
   Console& c = Current();
-  c.backend->Show(c.screen);
+  Show(c);
   KeyRead read = c.backend->ReadKey(timeoutMs);
   if (read.status == KeyStatus::EndOfInput) EndProgram();
   return read;
+}
+
+// Byte 7 in a text is a beep each, once the text has been printed.
+void Print(std::string_view text, bool endLine) {
+  Console& c = Current();
+  ScreenPrint(c.screen, text, c.stream);
+  if (endLine) ScreenEndLine(c.screen, c.stream);
+  for (auto beeps = std::count(text.begin(), text.end(), '\a'); beeps > 0;
+       --beeps) {
+    RingBeep();
+  }
+}
+
+// The report is plain text from the cursor: no fit rule, no colours.
+void PutPlainLine(Console& c, std::string_view text) {
+  for (char ch : text) {
+    ScreenPutGlyph(c.screen, static_cast<std::uint8_t>(ch), c.stream);
+  }
+}
+
+void WaitForKeyAfterReport(Console& c) {
+  ScreenEndLine(c.screen, c.stream);
+  PutPlainLine(c, "Hit any key to return to system");
+  Show(c);
+  // A short pause, so keys typed just before the failure do not end it.
+  c.clock->SleepUntil(c.clock->MonotonicNanos() + kReportPauseNanos);
+  c.backend->DiscardTypeAhead();
+  while (c.backend->ReadKey(-1).status == KeyStatus::None) {
+  }
+  ScreenEndLine(c.screen, c.stream);
 }
 
 }  // namespace
@@ -39,9 +68,9 @@ Console& Current() {
   return *installed;
 }
 
-void ClearScreen() { console::ClearScreen(Current().screen); }
+void ClearScreen() { ScreenClear(Current().screen); }
 
-void SetColours(int foreground, int background, Place where) {
+void SetColours(int foreground, int background, std::source_location where) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     FatalError(kIllegalFunctionCall, where);
   }
@@ -49,24 +78,20 @@ void SetColours(int foreground, int background, Place where) {
   Current().screen.background = background;
 }
 
-void TabTo(std::int16_t column) { console::TabTo(Current().screen, column); }
-
-void PrintText(std::string_view text) {
-  console::PrintText(Current().screen, text);
-  TakeBeeps();
+void TabTo(std::int16_t column) {
+  Console& c = Current();
+  ScreenTabTo(c.screen, column, c.stream);
 }
 
-void PrintLine(std::string_view text) {
-  console::PrintLine(Current().screen, text);
-  TakeBeeps();
+void PrintText(std::string_view text) { Print(text, false); }
+
+void PrintLine(std::string_view text) { Print(text, true); }
+
+void PrintInteger(std::int32_t value, bool endLine) {
+  Print(IntegerText(value), endLine);
 }
 
-void PrintInteger(std::int16_t value, bool endLine) {
-  console::PrintText(Current().screen, IntegerText(value));
-  if (endLine) EndLine(Current().screen);
-}
-
-void PrintReal(float value) { console::PrintText(Current().screen, RealText(value)); }
+void PrintReal(float value) { Print(RealText(value), false); }
 
 std::string PollKey() { return ReadKey(0).key; }
 
@@ -77,34 +102,18 @@ std::string WaitForKey() {
   }
 }
 
-void Refresh() {
-  Console& c = Current();
-  c.backend->Show(c.screen);
-}
+void Refresh() { Show(Current()); }
 
 int ShowEnd(const ProgramEnd& end) {
   Console& c = Current();
   StopAllTones();
   if (end.errorNumber != 0) {
-    // The report is plain text from the cursor: no fit rule, no colours.
-    EndLine(c.screen);
-    for (char ch : ReportText(end)) WriteGlyph(c.screen, static_cast<std::uint8_t>(ch));
-    EndLine(c.screen);
-    if (c.backend->BothTerminal()) {
-      EndLine(c.screen);
-      for (char ch : std::string_view("Hit any key to return to system")) {
-        WriteGlyph(c.screen, static_cast<std::uint8_t>(ch));
-      }
-      c.backend->Show(c.screen);
-      // A short pause, so keys typed just before the failure do not end it.
-      c.clock->SleepUntil(c.clock->MonotonicNanos() + kReportPauseNanos);
-      c.backend->DiscardTypeAhead();
-      while (c.backend->ReadKey(-1).status == KeyStatus::None) {
-      }
-      EndLine(c.screen);
-    }
+    ScreenEndLine(c.screen, c.stream);
+    PutPlainLine(c, ReportText(end));
+    ScreenEndLine(c.screen, c.stream);
+    if (c.backend->BothTerminal()) WaitForKeyAfterReport(c);
   }
-  c.backend->Show(c.screen);
+  Show(c);
   c.backend->Restore();
   return ExitStatus(end);
 }

@@ -1,9 +1,11 @@
 // The one console of the program: its screen model, the backend that shows
 // it, the keyboard, the speaker and the clock. Every screen is built with
-// these operations.
+// these operations; the tones are in speaker.h and the time of day in
+// clock.h.
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,8 @@ class Speaker;
 
 struct Console {
   Screen screen;
+  // The stream form of what was printed since the backend last showed it.
+  StreamRecord stream;
   Backend* backend = nullptr;  // must be set before any key or show
   Clock* clock = nullptr;
   Speaker* speaker = nullptr;  // null (tests): tones are checked, not queued
@@ -31,11 +35,13 @@ Console& Current();
 void ClearScreen();
 // Fails with "Illegal function call" unless foreground is 0..31 and
 // background 0..15.
-void SetColours(int foreground, int background, Place where = Place());
+void SetColours(int foreground, int background,
+                std::source_location where = std::source_location::current());
 void TabTo(std::int16_t column);
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);
-void PrintInteger(std::int16_t value, bool endLine);
+// Wide enough for the review's 32-bit counts; their text has the same form.
+void PrintInteger(std::int32_t value, bool endLine);
 void PrintReal(float value);
 
 // The next waiting key, or the empty text; never waits. At the end of a
@@ -46,13 +52,6 @@ std::string WaitForKey();
 
 // Shows the model now, where the next wait would show it anyway.
 void Refresh();
-
-// Queues a tone of `frequency` Hz for `duration` clock ticks (1/18.2 s).
-void PlayTone(std::int16_t frequency, float duration, Place where = Place());
-// Cuts off the sounding tone and drops the queued ones.
-void StopAllTones();
-// Seconds since midnight, local time.
-float ReadClock();
 
 // The end of the program: stops the tones, shows the report of a failure
 // (and waits for a key when both streams are the terminal), restores the

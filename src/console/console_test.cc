@@ -16,19 +16,22 @@ using testing_fakes::RunUntilEnd;
 TEST(ProgramEnd, ReportLineNamesMessageModuleAndAddress) {
   struct Case {
     int number;
-    const char* file;
-    int line;
+    Module module;
+    unsigned line;
     const char* want;
   } kCases[] = {
-      {53, "/src/control/main_loop.cc", 52, "File not found in module QUILLORY at address 0001:0034"},
-      {5, "/x/src/review/question_screen.cc", 300,
+      {53, Module::Main, 52,
+       "File not found in module QUILLORY at address 0001:0034"},
+      {5, Module::Support, 300,
        "Illegal function call in module SUPPORT  at address 0002:012C"},
-      {62, "src/topics/term_table.cc", 0xABCDE,
+      {62, Module::Main, 0xABCDE,
        "Input past end of file in module QUILLORY at address 0001:BCDE"},
-      {3, "src/control/key_reader.cc", 9, "Unprintable error in module SUPPORT  at address 0002:0009"},
+      {3, Module::Support, 9,
+       "Unprintable error in module SUPPORT  at address 0002:0009"},
   };
   for (const Case& c : kCases) {
-    ProgramEnd end{.errorNumber = c.number, .where = Place(c.file, c.line)};
+    ProgramEnd end{.errorNumber = c.number,
+                   .where = {.module = c.module, .line = c.line}};
     EXPECT_EQ(ReportText(end), c.want);
     EXPECT_EQ(ExitStatus(end), 1);
   }
@@ -40,25 +43,36 @@ TEST(ProgramEnd, EveryMessage) {
     int number;
     const char* message;
   } kCases[] = {
-      {5, "Illegal function call"}, {6, "Overflow"},
-      {7, "Out of memory"},         {9, "Subscript out of range"},
-      {13, "Type mismatch"},        {14, "Out of string space"},
-      {52, "Bad file name or number"}, {53, "File not found"},
-      {57, "Device I/O error"},     {62, "Input past end of file"},
-      {64, "Bad file name"},        {68, "Device unavailable"},
-      {70, "Permission denied"},    {71, "Disk not ready"},
-      {72, "Disk-media error"},     {75, "Path/File access error"},
-      {76, "Path not found"},       {0, "Unprintable error"},
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {9, "Subscript out of range"},
+      {13, "Type mismatch"},
+      {14, "Out of string space"},
+      {52, "Bad file name or number"},
+      {53, "File not found"},
+      {57, "Device I/O error"},
+      {62, "Input past end of file"},
+      {64, "Bad file name"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {0, "Unprintable error"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(ErrorMessage(c.number), c.message) << c.number;
+  for (const auto& c : kCases)
+    EXPECT_EQ(ErrorMessage(c.number), c.message) << c.number;
 }
 
 TEST(ProgramEnd, FatalErrorNamesTheCallersLine) {
   ProgramEnd end = RunUntilEnd([] { FatalError(kOverflow); });
   EXPECT_EQ(end.errorNumber, kOverflow);
   EXPECT_EQ(end.where.line, __LINE__ - 2);
-  EXPECT_TRUE(std::regex_match(ReportText(end),
-                               std::regex("Overflow in module QUILLORY at address 0001:[0-9A-F]{4}")));
+  EXPECT_TRUE(std::regex_match(
+      ReportText(end),
+      std::regex("Overflow in module QUILLORY at address 0001:[0-9A-F]{4}")));
 }
 
 TEST(Console, SetColoursRejectsOutOfRangeColours) {
@@ -71,7 +85,9 @@ TEST(Console, SetColoursRejectsOutOfRangeColours) {
                 {0, 16, true},   {-1, 0, true}, {7, -1, true}};
   for (const auto& c : kCases) {
     if (c.fails) {
-      EXPECT_EQ(RunUntilEnd([&] { SetColours(c.foreground, c.background); }).errorNumber,
+      EXPECT_EQ(RunUntilEnd([&] {
+                  SetColours(c.foreground, c.background);
+                }).errorNumber,
                 kIllegalFunctionCall);
     } else {
       SetColours(c.foreground, c.background);
@@ -95,7 +111,8 @@ TEST(Console, PrintsNumbersWithTheFitRule) {
   PrintText("percent correctly.");
   EXPECT_EQ(fake.Text(),
             "You defined 12 terms.\n"
-            "                                                                              5\n"
+            "                                                                  "
+            "            5\n"
             " 5\n"
             "You defined 75 percent correctly.\n");
 }
@@ -104,11 +121,13 @@ TEST(Console, ReportOnStreamsHasNoPromptAndNoWait) {
   FakeConsole fake;
   PrintText("abc");
   fake.Type("x");
-  int status = ShowEnd(ProgramEnd{.errorNumber = kFileNotFound,
-                                  .where = Place("src/control/main_loop.cc", 0x34)});
+  int status =
+      ShowEnd(ProgramEnd{.errorNumber = kFileNotFound,
+                         .where = {.module = Module::Main, .line = 0x34}});
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(fake.backend.stream,
-            "abc\r\nFile not found in module QUILLORY at address 0001:0034\r\n");
+  EXPECT_EQ(
+      fake.backend.stream,
+      "abc\r\nFile not found in module QUILLORY at address 0001:0034\r\n");
   EXPECT_EQ(fake.backend.keys.size(), 1u);
   EXPECT_TRUE(fake.backend.restored);
 }
@@ -119,7 +138,9 @@ TEST(Console, ReportOnTheTerminalWaitsForOneKeyAfterDiscardingTypeAhead) {
   PrintLine("abc");  // the cursor at the start of an empty row: it stays blank
   fake.Type("k");
   std::int64_t before = fake.clock.monotonic;
-  EXPECT_EQ(ShowEnd(ProgramEnd{.errorNumber = kOverflow, .where = Place("a.cc", 1)}), 1);
+  EXPECT_EQ(ShowEnd(ProgramEnd{.errorNumber = kOverflow,
+                               .where = {.module = Module::Main, .line = 1}}),
+            1);
   EXPECT_EQ(fake.backend.screensAtKeys.at(0),
             "abc\n"
             "\n"

@@ -42,10 +42,9 @@ void TakeBytes(KeyInput& input, std::int64_t now) {
     input.keys.emplace_back(bytes, 1);
     return;
   }
-  std::vector<std::string> keys;
-  DecodeKeys(input.decoder,
-             std::string_view(bytes, static_cast<std::size_t>(got)),
-             static_cast<int>(now - input.lastBytesMs), keys);
+  std::vector<std::string> keys = DecodeKeys(
+      input.decoder, std::string_view(bytes, static_cast<std::size_t>(got)),
+      static_cast<int>(now - input.lastBytesMs));
   input.lastBytesMs = now;
   input.keys.insert(input.keys.end(), keys.begin(), keys.end());
 }
@@ -53,9 +52,8 @@ void TakeBytes(KeyInput& input, std::int64_t now) {
 // Lets the decoder settle a lone Escape once its wait is over.
 void TakeSilence(KeyInput& input, std::int64_t now) {
   if (!input.decode || !DecodePending(input.decoder)) return;
-  std::vector<std::string> keys;
-  DecodeKeys(input.decoder, "", static_cast<int>(now - input.lastBytesMs),
-             keys);
+  std::vector<std::string> keys =
+      DecodeKeys(input.decoder, "", static_cast<int>(now - input.lastBytesMs));
   input.keys.insert(input.keys.end(), keys.begin(), keys.end());
 }
 
@@ -72,6 +70,24 @@ int PollWait(const KeyInput& input, std::int64_t now, std::int64_t deadline) {
 }
 
 }  // namespace
+
+KeyInput MakeKeyInput(int fd, int wakeFd, bool decode, bool utf8) {
+  KeyInput input;
+  input.fd = fd;
+  input.wakeFd = wakeFd;
+  input.decode = decode;
+  input.decoder.utf8 = utf8;
+  return input;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
 
 std::int64_t MonotonicMs() {
   timespec now{};

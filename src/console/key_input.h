@@ -1,12 +1,14 @@
-// Reading keys from standard input, for both backends: a terminal's bytes
-// through the key decoder, or one byte a key (a file, a pipe, or a terminal
-// that sends no escape sequences). Every wait blocks in poll(), so a program
-// waiting for a key uses no processor time.
+// The standard streams' bytes for both backends. Keys from standard input:
+// a terminal's bytes through the key decoder, or one byte a key (a file, a
+// pipe, or a terminal that sends no escape sequences); every wait blocks in
+// poll(), so a program waiting for a key uses no processor time. And bytes
+// written to the output whole.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "console/backend.h"
 #include "console/keys.h"
@@ -26,6 +28,14 @@ struct KeyInput {
   bool ended = false;            // end of input, a read error or a signal
   bool resized = false;          // set on a resize; the owner clears it
 };
+
+// Input from `fd`, woken by `wakeFd`; decoded as a terminal's keys (with
+// UTF-8 characters when `utf8`) or one byte a key.
+KeyInput MakeKeyInput(int fd, int wakeFd, bool decode, bool utf8);
+
+// Writes every byte of `bytes` to `fd`. When the reader has gone away the
+// output is lost and the program goes on.
+void WriteAll(int fd, std::string_view bytes);
 
 // Milliseconds on the monotonic clock.
 std::int64_t MonotonicMs();

@@ -330,11 +330,13 @@ void Settle(KeyDecoder& decoder, std::vector<std::string>& keys) {
 
 }  // namespace
 
-void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int elapsedMs,
-                std::vector<std::string>& keys) {
+std::vector<std::string> DecodeKeys(KeyDecoder& decoder, std::string_view bytes,
+                                    int elapsedMs) {
+  std::vector<std::string> keys;
   if (!decoder.pending.empty() && elapsedMs >= kEscapeWaitMs)
     Settle(decoder, keys);
   for (char c : bytes) Feed(decoder, static_cast<unsigned char>(c), keys);
+  return keys;
 }
 
 bool DecodePending(const KeyDecoder& decoder) {

@@ -22,9 +22,9 @@ struct KeyDecoder {
 };
 
 // Feeds `bytes`, which arrived `elapsedMs` after the previous ones (or none,
-// when only time has passed), and appends the keys they complete to `keys`.
-void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, int elapsedMs,
-                std::vector<std::string>& keys);
+// when only time has passed), and returns the keys they complete.
+std::vector<std::string> DecodeKeys(KeyDecoder& decoder, std::string_view bytes,
+                                    int elapsedMs);
 
 // True while the decoder holds an unfinished sequence, which a call with
 // elapsedMs of at least kEscapeWaitMs settles.

@@ -1,11 +1,11 @@
 // The key decoder, fed as a terminal would feed it.
 #include "console/keys.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace console {
 namespace {
@@ -31,9 +31,10 @@ std::string KeysText(const std::vector<std::string>& keys) {
 std::string Decode(std::string_view bytes, bool utf8 = true) {
   KeyDecoder decoder;
   decoder.utf8 = utf8;
-  std::vector<std::string> keys;
-  DecodeKeys(decoder, bytes, 0, keys);
-  DecodeKeys(decoder, "", kEscapeWaitMs, keys);
+  std::vector<std::string> keys = DecodeKeys(decoder, bytes, 0);
+  for (std::string& key : DecodeKeys(decoder, "", kEscapeWaitMs)) {
+    keys.push_back(std::move(key));
+  }
   EXPECT_FALSE(DecodePending(decoder)) << bytes;
   return KeysText(keys);
 }
@@ -220,8 +221,12 @@ TEST(DecodeKeys, TheWaitSettlesALoneEscapeAndOnlyIt) {
   for (const auto& c : kCases) {
     KeyDecoder decoder;
     std::vector<std::string> keys;
-    for (const Chunk& chunk : c.chunks)
-      DecodeKeys(decoder, chunk.bytes, chunk.elapsedMs, keys);
+    for (const Chunk& chunk : c.chunks) {
+      for (std::string& key :
+           DecodeKeys(decoder, chunk.bytes, chunk.elapsedMs)) {
+        keys.push_back(std::move(key));
+      }
+    }
     EXPECT_EQ(KeysText(keys), c.want) << c.in;
   }
 }

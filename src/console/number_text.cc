@@ -21,7 +21,8 @@ Decimal RoundToSeven(float value) {
   // A float's exact decimal expansion has far fewer than 160 significant
   // digits, so this prints it exactly.
   char buffer[256];
-  std::snprintf(buffer, sizeof buffer, "%.160e", std::fabs(static_cast<double>(value)));
+  std::snprintf(buffer, sizeof buffer, "%.160e",
+                std::fabs(static_cast<double>(value)));
   std::string_view text = buffer;
   std::size_t e = text.find('e');
   int exponent = std::atoi(buffer + e + 1);
@@ -56,8 +57,10 @@ std::string FixedForm(const Decimal& d) {
   int count = static_cast<int>(d.digits.size());
   if (d.exponent >= 0) return d.digits + std::string(d.exponent, '0');
   int integerDigits = count + d.exponent;
-  if (integerDigits <= 0) return "." + std::string(-integerDigits, '0') + d.digits;
-  return d.digits.substr(0, integerDigits) + "." + d.digits.substr(integerDigits);
+  if (integerDigits <= 0)
+    return "." + std::string(-integerDigits, '0') + d.digits;
+  return d.digits.substr(0, integerDigits) + "." +
+         d.digits.substr(integerDigits);
 }
 
 std::string ExponentForm(const Decimal& d) {
@@ -65,14 +68,16 @@ std::string ExponentForm(const Decimal& d) {
   std::string text = d.digits.substr(0, 1);
   if (d.digits.size() > 1) text += "." + d.digits.substr(1);
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", power < 0 ? '-' : '+',
+                std::abs(power));
   return text + exponent;
 }
 
 }  // namespace
 
-std::string IntegerText(std::int16_t value) {
-  std::string digits = std::to_string(std::abs(static_cast<int>(value)));
+std::string IntegerText(std::int32_t value) {
+  std::string digits =
+      std::to_string(std::abs(static_cast<std::int64_t>(value)));
   return (value < 0 ? "-" : " ") + digits + " ";
 }
 

@@ -7,7 +7,7 @@
 namespace console {
 
 // " 12 ", " 0 ", "-5 ".
-std::string IntegerText(std::int16_t value);
+std::string IntegerText(std::int32_t value);
 
 // 7 significant digits, rounded half up on the exact decimal digits, trailing
 // zeros dropped; fixed form (" .5 ", " 100 ") or exponent form

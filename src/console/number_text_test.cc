@@ -10,7 +10,11 @@ TEST(IntegerText, SignPositionDigitsAndOneBlank) {
   struct {
     std::int16_t in;
     const char* want;
-  } kCases[] = {{12, " 12 "}, {0, " 0 "}, {-5, "-5 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
+  } kCases[] = {{12, " 12 "},
+                {0, " 0 "},
+                {-5, "-5 "},
+                {-32768, "-32768 "},
+                {32767, " 32767 "}};
   for (const auto& c : kCases) EXPECT_EQ(IntegerText(c.in), c.want) << c.in;
 }
 
@@ -32,7 +36,7 @@ TEST(RealText, FixedAndExponentForms) {
       {1e-7f, " .0000001 "},
       {1e-8f, " 1E-08 "},
       {1.5e-8f, " 1.5E-08 "},
-      {0.1f, " .1 "},           // 0.100000001490116... rounds to seven digits
+      {0.1f, " .1 "},  // 0.100000001490116... rounds to seven digits
       {2.0f / 3.0f, " .6666667 "},
       {9999999.5f, " 1E+07 "},  // rounding carries into a new digit
       {3.4e38f, " 3.4E+38 "},

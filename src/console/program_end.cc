@@ -2,8 +2,8 @@
 #include "console/program_end.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace console {
 namespace {
@@ -14,57 +14,58 @@ struct ErrorRow {
 };
 
 constexpr ErrorRow kErrors[] = {
-    {.number = 5, .message = "Illegal function call"},
-    {.number = 6, .message = "Overflow"},
-    {.number = 7, .message = "Out of memory"},
-    {.number = 9, .message = "Subscript out of range"},
-    {.number = 13, .message = "Type mismatch"},
-    {.number = 14, .message = "Out of string space"},
-    {.number = 52, .message = "Bad file name or number"},
-    {.number = 53, .message = "File not found"},
-    {.number = 57, .message = "Device I/O error"},
-    {.number = 62, .message = "Input past end of file"},
-    {.number = 64, .message = "Bad file name"},
-    {.number = 68, .message = "Device unavailable"},
-    {.number = 70, .message = "Permission denied"},
-    {.number = 71, .message = "Disk not ready"},
-    {.number = 72, .message = "Disk-media error"},
-    {.number = 75, .message = "Path/File access error"},
-    {.number = 76, .message = "Path not found"},
+    {.number = kIllegalFunctionCall, .message = "Illegal function call"},
+    {.number = kOverflow, .message = "Overflow"},
+    {.number = kOutOfMemory, .message = "Out of memory"},
+    {.number = kSubscriptOutOfRange, .message = "Subscript out of range"},
+    {.number = kTypeMismatch, .message = "Type mismatch"},
+    {.number = kOutOfStringSpace, .message = "Out of string space"},
+    {.number = kBadFileNameOrNumber, .message = "Bad file name or number"},
+    {.number = kFileNotFound, .message = "File not found"},
+    {.number = kDeviceIoError, .message = "Device I/O error"},
+    {.number = kInputPastEndOfFile, .message = "Input past end of file"},
+    {.number = kBadFileName, .message = "Bad file name"},
+    {.number = kDeviceUnavailable, .message = "Device unavailable"},
+    {.number = kPermissionDenied, .message = "Permission denied"},
+    {.number = kDiskNotReady, .message = "Disk not ready"},
+    {.number = kDiskMediaError, .message = "Disk-media error"},
+    {.number = kPathFileAccessError, .message = "Path/File access error"},
+    {.number = kPathNotFound, .message = "Path not found"},
 };
 
-// The question screen, its wrapping, the random draws and the key reader form
-// the support module; everything else is the main module.
-constexpr std::string_view kSupportFiles[] = {
-    "review/question_screen.cc",
-    "review/choice_wrap.cc",
-    "review/random_draw.cc",
-    "control/key_reader.cc",
-};
-
-struct Module {
+struct ModuleName {
   const char* name;  // exactly eight characters
   int segment;
 };
 
-constexpr Module kMainModule = {.name = "QUILLORY", .segment = 1};
-constexpr Module kSupportModule = {.name = "SUPPORT ", .segment = 2};
+constexpr ModuleName kModuleNames[] = {
+    {.name = "QUILLORY", .segment = 1},  // Module::Main
+    {.name = "SUPPORT ", .segment = 2},  // Module::Support
+};
 
-Module ModuleOf(const char* file) {
-  std::string_view path = file ? file : "";
-  for (std::string_view support : kSupportFiles) {
-    if (path.size() >= support.size() &&
-        path.substr(path.size() - support.size()) == support) {
-      return kSupportModule;
-    }
-  }
-  return kMainModule;
+// The file names that SupportModuleFile declarations have given, as the
+// compiler spells them; filled before main runs.
+std::vector<std::string_view>& SupportFiles() {
+  static std::vector<std::string_view> files;
+  return files;
 }
 
 }  // namespace
 
-void FatalError(int errorNumber, Place where) {
-  throw ProgramEnd{.errorNumber = errorNumber, .where = where};
+SupportModuleFile::SupportModuleFile(std::source_location here) {
+  SupportFiles().push_back(here.file_name());
+}
+
+Place PlaceOf(const std::source_location& where) {
+  Module module = Module::Main;
+  for (std::string_view file : SupportFiles()) {
+    if (file == where.file_name()) module = Module::Support;
+  }
+  return Place{.module = module, .line = where.line()};
+}
+
+void FatalError(int errorNumber, std::source_location where) {
+  throw ProgramEnd{.errorNumber = errorNumber, .where = PlaceOf(where)};
 }
 
 void EndProgram() { throw ProgramEnd{}; }
@@ -77,10 +78,10 @@ std::string ErrorMessage(int errorNumber) {
 }
 
 std::string ReportText(const ProgramEnd& end) {
-  Module module = ModuleOf(end.where.file);
+  const ModuleName& module = kModuleNames[static_cast<int>(end.where.module)];
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", module.segment,
-                static_cast<unsigned>(end.where.line) & 0xFFFFu);
+                end.where.line & 0xFFFFu);
   return ErrorMessage(end.errorNumber) + " in module " + module.name +
          " at address " + address;
 }

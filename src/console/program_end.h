@@ -1,21 +1,37 @@
 // The program's two ends: the fatal error report and the normal end.
-// Both unwind to main as a ProgramEnd, so destructors run and tests can catch it.
+// Both unwind to main as a ProgramEnd, so destructors run and tests can catch
+// it.
 #pragma once
 
+#include <source_location>
 #include <string>
 
 namespace console {
 
-// The place of the statement that made a failing call. Services take it as
-// a defaulted last argument, so it names their caller's line.
-// (Defaults on the constructor, not on the members: only these are taken
-// where the call stands.)
+// The two modules a report can name: the main one, and the support module
+// that holds the question screen, its wrapping, the random draws and the key
+// reader.
+enum class Module { Main, Support };
+
+// Where a failing statement stands: its file's module and its line, which
+// is its address within the module.
 struct Place {
-  constexpr Place(const char* file = __builtin_FILE(), int line = __builtin_LINE())
-      : file(file), line(line) {}
-  const char* file;
-  int line;
+  Module module = Module::Main;
+  unsigned line = 0;
 };
+
+// The files of the support module each declare so at namespace scope:
+//   const console::SupportModuleFile kSupportModule;
+// Every statement of such a file then reports as the support module's, under
+// whatever name the file has.
+class SupportModuleFile {
+ public:
+  explicit SupportModuleFile(
+      std::source_location here = std::source_location::current());
+};
+
+// The place of the statement at `where`.
+Place PlaceOf(const std::source_location& where);
 
 // Error numbers the program reports.
 inline constexpr int kIllegalFunctionCall = 5;
@@ -42,8 +58,12 @@ struct ProgramEnd {
   Place where;
 };
 
-// Reports errorNumber as failing at `where` and ends the program.
-[[noreturn]] void FatalError(int errorNumber, Place where = Place());
+// Reports errorNumber as failing at `where` and ends the program. A service
+// that can fail takes `where` as its own last argument, defaulted the same
+// way, and hands it on: the report then names its caller's statement.
+[[noreturn]] void FatalError(
+    int errorNumber,
+    std::source_location where = std::source_location::current());
 
 // The normal end: exit status 0, nothing printed.
 [[noreturn]] void EndProgram();

@@ -45,22 +45,30 @@ void CursorRight(Screen& screen) {
 void CursorLeft(Screen& screen) {
   if (screen.cursorColumn > 1) {
     // From column 81 one step left is column 80.
-    screen.cursorColumn = screen.cursorColumn == 81 ? 80 : screen.cursorColumn - 1;
+    screen.cursorColumn =
+        screen.cursorColumn == 81 ? 80 : screen.cursorColumn - 1;
   } else if (screen.cursorRow > 1) {
     screen.cursorColumn = kScreenWidth;
     --screen.cursorRow;
   }
 }
 
-void Tab(Screen& screen) {
-  screen.stream += '\t';
-  // The blanks go on the screen only; the stream keeps the tab byte itself.
-  std::string saved;
-  saved.swap(screen.stream);
+// Stores a glyph in the cells only.
+void PutCell(Screen& screen, std::uint8_t byte) {
+  if (screen.cursorColumn > kScreenWidth) NextRow(screen);
+  CellAt(screen, screen.cursorRow, screen.cursorColumn) =
+      Cell{.glyph = byte,
+           .foreground = static_cast<std::uint8_t>(screen.foreground),
+           .background = static_cast<std::uint8_t>(screen.background)};
+  ++screen.cursorColumn;
+}
+
+// The blanks go on the screen only; the stream keeps the tab byte itself.
+void Tab(Screen& screen, StreamRecord& stream) {
+  stream.bytes += '\t';
   do {
-    WriteGlyph(screen, ' ');
+    PutCell(screen, ' ');
   } while ((screen.cursorColumn - 1) % 8 != 0);
-  saved.swap(screen.stream);
 }
 
 std::string RowsText(const Screen& screen, char (*show)(const Cell&)) {
@@ -83,48 +91,44 @@ std::string RowsText(const Screen& screen, char (*show)(const Cell&)) {
 }  // namespace
 
 Cell& CellAt(Screen& screen, int row, int column) {
-  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenWidth);
+  assert(row >= 1 && row <= kScreenRows && column >= 1 &&
+         column <= kScreenWidth);
   return screen.cells[row - 1][column - 1];
 }
 
 const Cell& CellAt(const Screen& screen, int row, int column) {
-  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenWidth);
+  assert(row >= 1 && row <= kScreenRows && column >= 1 &&
+         column <= kScreenWidth);
   return screen.cells[row - 1][column - 1];
 }
 
-void WriteGlyph(Screen& screen, std::uint8_t byte) {
-  if (screen.cursorColumn > kScreenWidth) NextRow(screen);
-  CellAt(screen, screen.cursorRow, screen.cursorColumn) =
-      Cell{.glyph = byte,
-           .foreground = static_cast<std::uint8_t>(screen.foreground),
-           .background = static_cast<std::uint8_t>(screen.background)};
-  ++screen.cursorColumn;
-  screen.stream += static_cast<char>(byte);
+void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
+  PutCell(screen, byte);
+  stream.bytes += static_cast<char>(byte);
 }
 
-void EndLine(Screen& screen) {
+void ScreenEndLine(Screen& screen, StreamRecord& stream) {
   NextRow(screen);
-  screen.stream += "\r\n";
+  stream.bytes += "\r\n";
 }
 
-void WriteByte(Screen& screen, std::uint8_t byte) {
+void ScreenWriteByte(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
   switch (byte) {
     case 7:
-      ++screen.beeps;
       return;
     case 9:
-      Tab(screen);
+      Tab(screen, stream);
       return;
     case 10:
     case 13:
-      EndLine(screen);
+      ScreenEndLine(screen, stream);
       return;
     case 11:
       screen.cursorRow = 1;
       screen.cursorColumn = 1;
       return;
     case 12:
-      ClearScreen(screen);
+      ScreenClear(screen);
       return;
     case 28:
       CursorRight(screen);
@@ -139,38 +143,43 @@ void WriteByte(Screen& screen, std::uint8_t byte) {
       if (screen.cursorRow < kPrintRows) ++screen.cursorRow;
       return;
     default:
-      WriteGlyph(screen, byte);
+      ScreenPutGlyph(screen, byte, stream);
   }
 }
 
-void ClearScreen(Screen& screen) {
+void ScreenClear(Screen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) BlankRow(screen, row);
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
 }
 
-void TabTo(Screen& screen, int column) {
+void ScreenTabTo(Screen& screen, int column, StreamRecord& stream) {
   int target = ((column < 1 ? 1 : column) - 1) % kScreenWidth + 1;
-  if (screen.cursorColumn > target) EndLine(screen);
-  while (screen.cursorColumn < target) WriteGlyph(screen, ' ');
+  if (screen.cursorColumn > target) ScreenEndLine(screen, stream);
+  while (screen.cursorColumn < target) ScreenPutGlyph(screen, ' ', stream);
 }
 
-void PrintText(Screen& screen, std::string_view text) {
+void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream) {
   int columnsLeft = kScreenWidth - (screen.cursorColumn - 1);
-  if (static_cast<long>(text.size()) > columnsLeft && screen.cursorColumn != 1) {
-    EndLine(screen);
+  if (static_cast<long>(text.size()) > columnsLeft &&
+      screen.cursorColumn != 1) {
+    ScreenEndLine(screen, stream);
   }
-  for (char c : text) WriteByte(screen, static_cast<std::uint8_t>(c));
+  for (char c : text) {
+    ScreenWriteByte(screen, static_cast<std::uint8_t>(c), stream);
+  }
 }
 
-void PrintLine(Screen& screen, std::string_view text) {
-  PrintText(screen, text);
-  EndLine(screen);
+void ScreenPrintLine(Screen& screen, std::string_view text,
+                     StreamRecord& stream) {
+  ScreenPrint(screen, text, stream);
+  ScreenEndLine(screen, stream);
 }
 
 std::string ScreenText(const Screen& screen) {
   return RowsText(screen, [](const Cell& cell) {
-    return cell.glyph >= 32 && cell.glyph < 127 ? static_cast<char>(cell.glyph) : '?';
+    return cell.glyph >= 32 && cell.glyph < 127 ? static_cast<char>(cell.glyph)
+                                                : '?';
   });
 }
 

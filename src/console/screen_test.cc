@@ -16,6 +16,9 @@ std::string Row(const Screen& s, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// Where tests that look only at the cells send the stream form.
+StreamRecord unused;
+
 struct Cursor {
   int row;
   int column;
@@ -23,7 +26,7 @@ struct Cursor {
 
 Screen At(Cursor cursor) {
   Screen s;
-  ClearScreen(s);
+  ScreenClear(s);
   s.cursorRow = cursor.row;
   s.cursorColumn = cursor.column;
   return s;
@@ -39,37 +42,87 @@ TEST(Screen, PrintsByTheFitRuleAndDeferredWrap) {
     int rowOfFirstByte;
     int columnOfFirstByte;
   } kCases[] = {
-      {"80 bytes then a line end leave no blank row", {1, 1}, std::string(80, 'x'), true, {2, 1}, 1, 1},
-      {"80 bytes stay on the row at column 81", {1, 1}, std::string(80, 'x'), false, {1, 81}, 1, 1},
-      {"a text longer than the rest starts the next row", {1, 75}, "0123456789", false, {2, 11}, 2, 1},
-      {"a text that just fits stays on the row", {1, 75}, "012345", false, {1, 81}, 1, 75},
-      {"a long text from column 1 runs on byte by byte", {1, 1}, std::string(100, 'y'), false, {2, 21}, 1, 1},
-      {"any text after a full row starts the next row", {3, 81}, "A", false, {4, 2}, 4, 1},
-      {"the empty text at column 81 changes nothing", {3, 81}, "", false, {3, 81}, 0, 0},
-      {"the empty text with a line end from column 81 moves one row", {3, 81}, "", true, {4, 1}, 0, 0},
+      {"80 bytes then a line end leave no blank row",
+       {1, 1},
+       std::string(80, 'x'),
+       true,
+       {2, 1},
+       1,
+       1},
+      {"80 bytes stay on the row at column 81",
+       {1, 1},
+       std::string(80, 'x'),
+       false,
+       {1, 81},
+       1,
+       1},
+      {"a text longer than the rest starts the next row",
+       {1, 75},
+       "0123456789",
+       false,
+       {2, 11},
+       2,
+       1},
+      {"a text that just fits stays on the row",
+       {1, 75},
+       "012345",
+       false,
+       {1, 81},
+       1,
+       75},
+      {"a long text from column 1 runs on byte by byte",
+       {1, 1},
+       std::string(100, 'y'),
+       false,
+       {2, 21},
+       1,
+       1},
+      {"any text after a full row starts the next row",
+       {3, 81},
+       "A",
+       false,
+       {4, 2},
+       4,
+       1},
+      {"the empty text at column 81 changes nothing",
+       {3, 81},
+       "",
+       false,
+       {3, 81},
+       0,
+       0},
+      {"the empty text with a line end from column 81 moves one row",
+       {3, 81},
+       "",
+       true,
+       {4, 1},
+       0,
+       0},
   };
   for (const Case& c : kCases) {
     Screen s = At(c.from);
     if (c.endLine) {
-      PrintLine(s, c.text);
+      ScreenPrintLine(s, c.text, unused);
     } else {
-      PrintText(s, c.text);
+      ScreenPrint(s, c.text, unused);
     }
     EXPECT_EQ(s.cursorRow, c.want.row) << c.name;
     EXPECT_EQ(s.cursorColumn, c.want.column) << c.name;
     if (c.rowOfFirstByte != 0) {
-      EXPECT_EQ(CellAt(s, c.rowOfFirstByte, c.columnOfFirstByte).glyph, c.text[0]) << c.name;
+      EXPECT_EQ(CellAt(s, c.rowOfFirstByte, c.columnOfFirstByte).glyph,
+                c.text[0])
+          << c.name;
     }
   }
 }
 
 TEST(Screen, LineEndOnRow24ScrollsThePrintAreaButNotRow25) {
   Screen s = At({1, 1});
-  PrintText(s, "top");
+  ScreenPrint(s, "top", unused);
   CellAt(s, 25, 1).glyph = 'Z';
   s.cursorRow = 24;
   s.cursorColumn = 1;
-  PrintLine(s, "bottom");
+  ScreenPrintLine(s, "bottom", unused);
   EXPECT_EQ(s.cursorRow, 24);
   EXPECT_EQ(s.cursorColumn, 1);
   EXPECT_EQ(Row(s, 1), "");
@@ -82,8 +135,9 @@ TEST(Screen, ScrolledRowTakesTheCurrentColours) {
   Screen s = At({24, 1});
   s.foreground = 10;
   s.background = 4;
-  EndLine(s);
-  EXPECT_EQ(CellAt(s, 24, 1), (Cell{.glyph = ' ', .foreground = 10, .background = 4}));
+  ScreenEndLine(s, unused);
+  EXPECT_EQ(CellAt(s, 24, 1),
+            (Cell{.glyph = ' ', .foreground = 10, .background = 4}));
 }
 
 TEST(Screen, TabToColumn) {
@@ -99,13 +153,16 @@ TEST(Screen, TabToColumn) {
   };
   for (const Case& c : kCases) {
     Screen s = At({1, c.fromColumn});
-    for (int column = 1; column <= kScreenWidth; ++column) CellAt(s, 2, column).glyph = '#';
-    TabTo(s, c.target);
+    for (int column = 1; column <= kScreenWidth; ++column)
+      CellAt(s, 2, column).glyph = '#';
+    ScreenTabTo(s, c.target, unused);
     EXPECT_EQ(s.cursorRow, c.want.row) << c.fromColumn << " -> " << c.target;
-    EXPECT_EQ(s.cursorColumn, c.want.column) << c.fromColumn << " -> " << c.target;
+    EXPECT_EQ(s.cursorColumn, c.want.column)
+        << c.fromColumn << " -> " << c.target;
     // Tab blanks overwrite what the row held.
     if (c.want.row == 2) {
-      EXPECT_EQ(Row(s, 2).find_first_not_of(' '), static_cast<std::size_t>(c.blanks))
+      EXPECT_EQ(Row(s, 2).find_first_not_of(' '),
+                static_cast<std::size_t>(c.blanks))
           << c.fromColumn << " -> " << c.target;
     }
   }
@@ -117,48 +174,55 @@ TEST(Screen, ControlBytes) {
     Cursor from;
     Cursor want;
   } kCases[] = {
-      {9, {1, 1}, {1, 9}},     {9, {1, 8}, {1, 9}},    {9, {1, 9}, {1, 17}},
-      {9, {1, 75}, {1, 81}},   {9, {1, 81}, {2, 9}},   {10, {3, 40}, {4, 1}},
-      {13, {3, 40}, {4, 1}},   {11, {9, 40}, {1, 1}},  {12, {9, 40}, {1, 1}},
-      {28, {3, 40}, {3, 41}},  {28, {3, 80}, {4, 1}},  {28, {3, 81}, {4, 1}},
-      {28, {24, 80}, {24, 80}}, {29, {3, 40}, {3, 39}}, {29, {3, 1}, {2, 80}},
-      {29, {1, 1}, {1, 1}},    {29, {3, 81}, {3, 80}}, {30, {3, 40}, {2, 40}},
-      {30, {1, 40}, {1, 40}},  {31, {3, 40}, {4, 40}}, {31, {24, 40}, {24, 40}},
-      {7, {3, 40}, {3, 40}},
+      {9, {1, 1}, {1, 9}},      {9, {1, 8}, {1, 9}},
+      {9, {1, 9}, {1, 17}},     {9, {1, 75}, {1, 81}},
+      {9, {1, 81}, {2, 9}},     {10, {3, 40}, {4, 1}},
+      {13, {3, 40}, {4, 1}},    {11, {9, 40}, {1, 1}},
+      {12, {9, 40}, {1, 1}},    {28, {3, 40}, {3, 41}},
+      {28, {3, 80}, {4, 1}},    {28, {3, 81}, {4, 1}},
+      {28, {24, 80}, {24, 80}}, {29, {3, 40}, {3, 39}},
+      {29, {3, 1}, {2, 80}},    {29, {1, 1}, {1, 1}},
+      {29, {3, 81}, {3, 80}},   {30, {3, 40}, {2, 40}},
+      {30, {1, 40}, {1, 40}},   {31, {3, 40}, {4, 40}},
+      {31, {24, 40}, {24, 40}}, {7, {3, 40}, {3, 40}},
   };
   for (const Case& c : kCases) {
     Screen s = At(c.from);
-    WriteByte(s, static_cast<std::uint8_t>(c.byte));
-    EXPECT_EQ(s.cursorRow, c.want.row) << "byte " << c.byte << " from " << c.from.column;
-    EXPECT_EQ(s.cursorColumn, c.want.column) << "byte " << c.byte << " from " << c.from.column;
+    ScreenWriteByte(s, static_cast<std::uint8_t>(c.byte), unused);
+    EXPECT_EQ(s.cursorRow, c.want.row)
+        << "byte " << c.byte << " from " << c.from.column;
+    EXPECT_EQ(s.cursorColumn, c.want.column)
+        << "byte " << c.byte << " from " << c.from.column;
   }
 }
 
-TEST(Screen, OtherControlBytesAreGlyphsAndSevenIsABeep) {
+TEST(Screen, OtherControlBytesAreGlyphsAndSevenWritesNothing) {
   Screen s = At({1, 1});
-  PrintText(s, std::string("\x01\x1b\x07", 3));
+  StreamRecord stream;
+  ScreenPrint(s, std::string("\x01\x1b\x07", 3), stream);
   EXPECT_EQ(CellAt(s, 1, 1).glyph, 1);
   EXPECT_EQ(CellAt(s, 1, 2).glyph, 27);
   EXPECT_EQ(s.cursorColumn, 3);
-  EXPECT_EQ(s.beeps, 1);
+  EXPECT_EQ(stream.bytes, "\x01\x1b");
 }
 
 TEST(Screen, StreamHoldsWrittenBytesAndExplicitLineEndsOnly) {
   Screen s = At({1, 1});
-  s.stream.clear();
-  PrintText(s, std::string(81, 'a'));  // the deferred wrap writes nothing
-  PrintText(s, "\tc\x1e");            // a tab stays a tab; byte 30 writes nothing
-  TabTo(s, 1);                         // from a later column: an explicit line end
-  PrintText(s, "d\ne");
-  PrintText(s, std::string(80, 'f'));  // the fit rule: an explicit line end
-  ClearScreen(s);
-  EXPECT_EQ(s.stream, std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
+  StreamRecord stream;
+  ScreenPrint(s, std::string(81, 'a'), stream);  // the deferred wrap: nothing
+  ScreenPrint(s, "\tc\x1e", stream);  // a tab stays a tab; byte 30: nothing
+  ScreenTabTo(s, 1, stream);  // from a later column: an explicit line end
+  ScreenPrint(s, "d\ne", stream);
+  ScreenPrint(s, std::string(80, 'f'), stream);  // the fit rule: a line end
+  ScreenClear(s);
+  EXPECT_EQ(stream.bytes,
+            std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
 }
 
 TEST(Screen, ClearFillsAllRowsInTheCurrentColours) {
   Screen s = At({5, 5});
   s.foreground = 12;
-  ClearScreen(s);
+  ScreenClear(s);
   EXPECT_EQ(s.cursorRow, 1);
   EXPECT_EQ(s.cursorColumn, 1);
   EXPECT_EQ(CellAt(s, 25, 80).foreground, 12);

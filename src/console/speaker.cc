@@ -16,7 +16,7 @@ constexpr int kBeepPeriods = 64;  // about 0.11 s
 
 // The caller's duration in clock ticks as timer periods, or 0 for a duration
 // too short to sound. Fails for a negative or huge duration.
-int DurationToPeriods(float duration, Place where) {
+int DurationToPeriods(float duration, const std::source_location& where) {
   if (std::isnan(duration) || duration < 0) {
     FatalError(kIllegalFunctionCall, where);
   }
@@ -184,7 +184,8 @@ std::unique_ptr<Speaker> MakeSpeaker(Clock& clock) {
   return std::make_unique<Speaker>(clock, std::move(sink));
 }
 
-void PlayTone(std::int16_t frequency, float duration, Place where) {
+void PlayTone(std::int16_t frequency, float duration,
+              std::source_location where) {
   Speaker* speaker = Current().speaker;
   if (duration == 0) {
     StopAllTones();
@@ -211,7 +212,5 @@ void RingBeep() {
     c.backend->Bell();
   }
 }
-
-float ReadClock() { return ClockSeconds(Current().clock->LocalTime()); }
 
 }  // namespace console

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <thread>
 
 #include "console/clock.h"
@@ -86,6 +87,13 @@ class Speaker {
 // The speaker of this machine: the sound device when one opens, else silence.
 std::unique_ptr<Speaker> MakeSpeaker(Clock& clock);
 
+// The operations of the installed console's speaker.
+
+// Queues a tone of `frequency` Hz for `duration` clock ticks (1/18.2 s).
+void PlayTone(std::int16_t frequency, float duration,
+              std::source_location where = std::source_location::current());
+// Cuts off the sounding tone and drops the queued ones.
+void StopAllTones();
 // One short beep behind the queued tones (byte 7 in printed text); the
 // terminal's bell where no tone can be heard.
 void RingBeep();

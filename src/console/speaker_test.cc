@@ -2,10 +2,15 @@
 // stop, and the beep of byte 7.
 #include "console/speaker.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,8 +115,7 @@ TEST(PlayTone, FailureNamesTheCaller) {
   ProgramEnd end = testing_fakes::RunUntilEnd([] { PlayTone(36, 1); });
   EXPECT_EQ(end.errorNumber, kIllegalFunctionCall);
   EXPECT_EQ(end.where.line, line);
-  EXPECT_NE(std::string(end.where.file).find("speaker_test.cc"),
-            std::string::npos);
+  EXPECT_EQ(end.where.module, Module::Main);
 }
 
 struct Call {
@@ -207,6 +211,56 @@ TEST(StopAllTones, CutsOffAndEmptiesTheQueue) {
     EXPECT_EQ(tones[2].firstPeriod, 0) << c.in;
     EXPECT_EQ(tones[2].startNanos, now) << c.in;
   }
+}
+
+// A device still busy with a tone gives it up as soon as the tones are cut:
+// the player's Play returns, the rest of the tone is dropped and the queued
+// tones never start.
+TEST(StopAllTones, CutsOffATonePlayingNow) {
+  // Plays each tone until told to stop, looking at the cut between writes as
+  // a device with a full buffer does.
+  class BusySink : public ToneSink {
+   public:
+    bool Audible() override { return true; }
+    void Play(const SinkTone&, const std::atomic<bool>& cut) override {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++started;
+      }
+      startedOne.notify_all();
+      while (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> lock(mutex);
+      cutWhilePlaying = true;
+    }
+    void Cut() override {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++cuts;
+    }
+    std::mutex mutex;
+    std::condition_variable startedOne;
+    int started = 0;
+    int cuts = 0;
+    bool cutWhilePlaying = false;
+  };
+  FakeConsole fake;
+  auto owned = std::make_unique<BusySink>();
+  BusySink& sink = *owned;
+  Speaker speaker(fake.clock, std::move(owned));
+  fake.console.speaker = &speaker;
+  PlayTone(200, 2000);
+  speaker.Queue(300, 33);
+  {
+    std::unique_lock<std::mutex> lock(sink.mutex);
+    ASSERT_TRUE(sink.startedOne.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return sink.started == 1; }));
+  }
+  StopAllTones();
+  EXPECT_TRUE(speaker.Settle(std::chrono::seconds(30)));
+  std::lock_guard<std::mutex> lock(sink.mutex);
+  EXPECT_TRUE(sink.cutWhilePlaying);
+  EXPECT_EQ(sink.cuts, 1);
+  EXPECT_EQ(sink.started, 1);  // the queued 300 Hz never started
+  fake.console.speaker = nullptr;
 }
 
 TEST(RingBeep, ByteSevenQueuesOneBeepBehindTheTonesWithoutWaiting) {

@@ -26,6 +26,9 @@
 namespace console {
 namespace {
 
+constexpr const char* kInitializationFailed =
+    "Error during run-time initialization";
+
 std::unique_ptr<Backend> backend;
 Console theConsole;
 // Destroyed before the console: its player thread is joined at exit.
@@ -135,37 +138,19 @@ void RestoreAtExit() {
   if (backend) backend->Restore();
 }
 
-// The start-up reports have no location, no prompt and no wait.
-[[noreturn]] void StartupFailure(const char* message) {
+// The start-up reports have no location, no prompt and no wait. The
+// terminal goes back as it was first; the reason, where there is one, goes
+// to standard error.
+[[noreturn]] void StartupFailure(const char* message,
+                                 const std::string& reason) {
+  if (backend) backend->Restore();
   std::printf("\r\n%s\r\n", message);
   std::fflush(stdout);
+  if (!reason.empty()) std::fprintf(stderr, "quillory: %s\n", reason.c_str());
   std::_Exit(1);
 }
 
-}  // namespace
-
-void StartConsole() {
-  // The locale's character set decides the glyphs; numbers are read and
-  // printed with a decimal point whatever the locale says.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
-  SaveModes();
-  if (!InstallSignals()) StartupFailure("Error during run-time initialization");
-  std::string error;
-  try {
-    backend = MakeBackend(&error);
-    speaker = MakeSpeaker(SystemClock());
-  } catch (const std::bad_alloc&) {
-    StartupFailure("Out of memory");
-  }
-  if (!backend) StartupFailure("Error during run-time initialization");
-  theConsole.backend = backend.get();
-  theConsole.clock = &SystemClock();
-  theConsole.speaker = speaker.get();
-  Install(&theConsole);
-  std::atexit(RestoreAtExit);
-}
-
+// The end of every run: report, restore, and the exit status to return.
 int FinishConsole(const ProgramEnd& end) {
   int status = ShowEnd(end);
   // The player thread ends here rather than among the static destructors.
@@ -179,6 +164,48 @@ int FinishConsole(const ProgramEnd& end) {
     std::raise(number);
   }
   return status;
+}
+
+}  // namespace
+
+void StartConsole() {
+  // The locale's character set decides the glyphs; numbers are read and
+  // printed with a decimal point whatever the locale says.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  SaveModes();
+  if (!InstallSignals()) {
+    StartupFailure(
+        kInitializationFailed,
+        std::string("cannot make the signal pipe: ") + std::strerror(errno));
+  }
+  std::string error;
+  try {
+    backend = MakeBackend(&error);
+    if (!backend) StartupFailure(kInitializationFailed, error);
+    speaker = MakeSpeaker(SystemClock());
+  } catch (const std::bad_alloc&) {
+    StartupFailure("Out of memory", "");
+  }
+  theConsole.backend = backend.get();
+  theConsole.clock = &SystemClock();
+  theConsole.speaker = speaker.get();
+  Install(&theConsole);
+  std::atexit(RestoreAtExit);
+}
+
+int RunOnConsole(void (*program)()) {
+  ProgramEnd end;
+  try {
+    program();
+  } catch (const ProgramEnd& ended) {
+    end = ended;
+  } catch (const std::bad_alloc&) {
+    // Wherever a text or table ran out of memory without a check of its own.
+    end = ProgramEnd{.errorNumber = kOutOfMemory,
+                     .where = PlaceOf(std::source_location::current())};
+  }
+  return FinishConsole(end);
 }
 
 }  // namespace console

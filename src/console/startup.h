@@ -10,7 +10,10 @@ namespace console {
 // start-up report and status 1.
 void StartConsole();
 
-// The end of every run: report, restore, and the exit status to return.
-int FinishConsole(const ProgramEnd& end);
+// Runs `program`, which ends only by FatalError or EndProgram, then ends the
+// console: the report of a failure, the restore of the terminal. An
+// allocation that failed without a check of its own ends as "Out of
+// memory". Returns the exit status.
+int RunOnConsole(void (*program)());
 
 }  // namespace console

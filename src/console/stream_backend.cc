@@ -15,17 +15,15 @@ namespace {
 class StreamBackend : public Backend {
  public:
   StreamBackend(const StreamOptions& options, const termios* saved)
-      : outputFd(options.outputFd), rawInput(saved != nullptr) {
-    input.fd = options.inputFd;
-    input.wakeFd = options.wakeFd;
-    input.decode = options.decodeKeys;
-    input.decoder.utf8 = options.utf8;
+      : input(MakeKeyInput(options.inputFd, options.wakeFd, options.decodeKeys,
+                           options.utf8)),
+        outputFd(options.outputFd),
+        rawInput(saved != nullptr) {
     if (saved != nullptr) savedModes = *saved;
   }
 
-  void Show(Screen& screen) override {
-    WriteAll(screen.stream);
-    screen.stream.clear();
+  void Show(const Screen&, std::string_view streamBytes) override {
+    WriteAll(outputFd, streamBytes);
   }
 
   KeyRead ReadKey(int timeoutMs) override {
@@ -36,7 +34,7 @@ class StreamBackend : public Backend {
 
   void DiscardTypeAhead() override { DiscardInput(input); }
 
-  void Bell() override { WriteAll("\a"); }
+  void Bell() override { WriteAll(outputFd, "\a"); }
 
   void Restore() override {
     if (!rawInput) return;
@@ -45,16 +43,6 @@ class StreamBackend : public Backend {
   }
 
  private:
-  // A reader that went away loses the output; the program goes on.
-  void WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t wrote = write(outputFd, bytes.data(), bytes.size());
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-  }
-
   KeyInput input;
   int outputFd;
   bool rawInput;

@@ -52,13 +52,14 @@ std::string CapabilityBytes(const char* text) {
   return bytes;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t wrote = write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
+// A stdio stream on a copy of `fd`, for curses; null (with nothing left
+// open) when it cannot be made.
+FILE* OpenCopy(int fd, const char* mode) {
+  int copy = dup(fd);
+  if (copy < 0) return nullptr;
+  FILE* stream = fdopen(copy, mode);
+  if (stream == nullptr) close(copy);
+  return stream;
 }
 
 class TerminalBackend : public Backend {
@@ -70,10 +71,8 @@ class TerminalBackend : public Backend {
         inFile(in),
         outputFd(options.outputFd),
         utf8(options.utf8) {
-    input.fd = options.inputFd;
-    input.wakeFd = options.wakeFd;
-    input.decode = options.decodeKeys;
-    input.decoder.utf8 = options.utf8;
+    input = MakeKeyInput(options.inputFd, options.wakeFd, options.decodeKeys,
+                         options.utf8);
     input.watchResizes = true;
     brightColours = has_colors() && COLORS >= 16;
   }
@@ -85,8 +84,8 @@ class TerminalBackend : public Backend {
     std::fclose(inFile);
   }
 
-  void Show(Screen& screen) override {
-    screen.stream.clear();  // the terminal shows cells, not the stream form
+  // The terminal shows cells, not the stream form.
+  void Show(const Screen& screen, std::string_view) override {
     if (restored) return;
     if (input.resized) Resize();
     shown = &screen;
@@ -240,7 +239,8 @@ class TerminalBackend : public Backend {
   bool utf8;
   bool brightColours = false;
   KeyInput input;
-  Screen* shown = nullptr;  // the model last shown, drawn again on a resize
+  const Screen* shown =
+      nullptr;  // the model last shown, drawn again on a resize
   Cell drawn[kScreenRows][kScreenWidth];
   bool drawnAll = false;   // `drawn` is what the terminal shows
   int drawnCursorRow = 0;  // 0: the model is not on the terminal
@@ -273,10 +273,11 @@ std::optional<std::string> FindTerminalType(const char* term, int outputFd) {
 
 std::unique_ptr<Backend> MakeTerminalBackend(const TerminalOptions& options,
                                              std::string* error) {
-  FILE* out = fdopen(dup(options.outputFd), "w");
-  FILE* in = fdopen(dup(options.inputFd), "r");
+  FILE* out = OpenCopy(options.outputFd, "w");
+  FILE* in = OpenCopy(options.inputFd, "r");
   if (out == nullptr || in == nullptr) {
-    *error = std::string("fdopen: ") + std::strerror(errno);
+    *error = std::string("cannot copy the terminal's streams: ") +
+             std::strerror(errno);
     if (out != nullptr) std::fclose(out);
     if (in != nullptr) std::fclose(in);
     return nullptr;

@@ -1,17 +1,18 @@
 // WaitKey: a blocking read, so that a program waiting for a key uses no CPU.
 #include "control/key_reader.h"
 
+#include "console/code_page.h"
 #include "console/console.h"
+#include "console/program_end.h"
 
 namespace control {
+namespace {
 
-std::string WaitKey() {
-  std::string key = console::WaitForKey();
-  // Every byte, the second byte of an extended key too.
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return key;
-}
+const console::SupportModuleFile kSupportModule;
+
+}  // namespace
+
+// Every byte, the second byte of an extended key too.
+std::string WaitKey() { return console::UpperCased(console::WaitForKey()); }
 
 }  // namespace control

@@ -1,11 +1,12 @@
-// The main loop: the option prompts, the topic menu, the reading of the
-// topic, the review and the question whether to go again.
+// The main loop: prompts, menu, the topic's terms, review, and again.
 #include "control/main_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
+#include "console/speaker.h"
 #include "control/prompts.h"
 #include "review/review_pass.h"
 #include "topics/data_file.h"
@@ -41,19 +42,18 @@ void ResetPass(PassState& pass) {
   pass = PassState{};
 }
 
-void AskOptions(PassState& pass) {
-  ShowBanner();
-  AskSound(pass.options.soundOn);
-  ShowBanner();
-  AskOrder(pass.options.randomOrder);
-}
+// The line of each call below that can fail is its address in the fatal
+// report, which users quote and the recorded sessions compare. Keep these
+// calls on their lines: whatever is added above them moves them, so new
+// steps go further down (AskOptions and the steps after ReadTopic stand
+// there for that reason).
 
 void ReadTopicList(PassState& pass) {
   topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
   pass.topicCount = topics::ReadIntegerField(pass.file);
-  if (pass.topicCount > topics::kMaxTopics) pass.topicCount = topics::kMaxTopics;
-  pass.topicList.names = topics::MakeTable<std::string>(pass.topicCount);
-  pass.topicList.files = topics::MakeTable<std::string>(pass.topicCount);
+  pass.topicCount = std::min(pass.topicCount, topics::kMaxTopics);
+  pass.topicList.names = topics::MakeTextTable(pass.topicCount);
+  pass.topicList.files = topics::MakeTextTable(pass.topicCount);
   topics::LoadTopicList(pass.file, pass.topicCount, pass.topicList);
 }
 
@@ -71,16 +71,23 @@ void ReadTopic(PassState& pass) {
   topics::CloseDataFile(pass.file);
   topics::OpenDataFile(pass.file, pass.topicPath);
   pass.termCount = topics::ReadIntegerField(pass.file);
-  topics::termTable.terms = topics::MakeTable<std::string>(pass.termCount);
-  topics::termTable.definitions = topics::MakeTable<std::string>(pass.termCount);
+  topics::termTable.terms = topics::MakeTextTable(pass.termCount);
+  topics::termTable.definitions = topics::MakeTextTable(pass.termCount);
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);
   topics::CloseDataFile(pass.file);
 }
 
+void AskOptions(PassState& pass) {
+  ShowBanner();
+  AskSound(pass.options.soundOn);
+  ShowBanner();
+  AskOrder(pass.options.randomOrder);
+}
+
 void Review(PassState& pass) {
-  review::RunReview(pass.termCount, pass.options.soundOn, pass.options.randomOrder,
-                    pass.termOrder);
+  review::RunReview(pass.termCount, pass.options.soundOn,
+                    pass.options.randomOrder, pass.termOrder);
 }
 
 void AskWhetherToQuit(PassState& pass) {

@@ -10,14 +10,11 @@
 namespace control {
 namespace {
 
-constexpr int kHighlight = 10;
-constexpr int kNormal = 7;
-
 // Prints `letter` in light green and `rest` in light grey.
 void PrintHighlighted(std::string_view letter, std::string_view rest) {
-  console::SetColours(kHighlight, 0);
+  console::SetColours(console::kLightGreen, 0);
   console::PrintText(letter);
-  console::SetColours(kNormal, 0);
+  console::SetColours(console::kLightGrey, 0);
   console::PrintText(rest);
 }
 
@@ -82,6 +79,12 @@ void AskRepeat(bool& quitRequested) {
   console::PrintLine("");
   console::PrintLine("(Q/r)");
   quitRequested = AskUntilAnswered({{"Q", true}, {"R", false}}, true);
+}
+
+void AskToProceed() {
+  console::PrintLine("");
+  console::PrintLine("Press any key to proceed.");
+  WaitKey();
 }
 
 }  // namespace control

@@ -10,8 +10,11 @@ void ShowBanner();
 
 // Each prompt expects the banner above it and waits for its answer; Enter
 // takes the answer shown in capitals.
-void AskSound(bool& soundOn);          // (y/N)
-void AskOrder(bool& randomOrder);      // (r/S)
-void AskRepeat(bool& quitRequested);   // (Q/r)
+void AskSound(bool& soundOn);         // (y/N)
+void AskOrder(bool& randomOrder);     // (r/S)
+void AskRepeat(bool& quitRequested);  // (Q/r)
+
+// A blank line, "Press any key to proceed.", and one key, which is dropped.
+void AskToProceed();
 
 }  // namespace control

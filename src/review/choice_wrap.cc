@@ -7,6 +7,8 @@
 namespace review {
 namespace {
 
+const console::SupportModuleFile kSupportModule;
+
 constexpr std::int16_t kLaterWidth =
     80;  // every piece after the first starts in column 1
 

@@ -1,9 +1,9 @@
 // Choice lines cut between words at the right edge.
 #include "review/choice_wrap.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "testing/fake_console.h"

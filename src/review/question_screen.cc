@@ -2,19 +2,19 @@
 #include "review/question_screen.h"
 
 #include "console/console.h"
+#include "console/speaker.h"
 #include "control/key_reader.h"
+#include "control/prompts.h"
 #include "review/random_draw.h"
 #include "topics/term_table.h"
 
 namespace review {
 namespace {
 
+const console::SupportModuleFile kSupportModule;
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 constexpr std::int16_t kSlotCount = 4;
-constexpr std::int16_t kFirstWidth = 79;  // the letter stands in column 1
-constexpr int kNormal = 7;
-constexpr int kChoiceLetter = 10;
 
 struct Tone {
   std::int16_t frequency;
@@ -32,14 +32,14 @@ struct Verdict {
 };
 
 constexpr Verdict kRight = {.before = "Very Good, ",
-                            .letterColour = 10,
+                            .letterColour = console::kLightGreen,
                             .after = " is correct!",
                             .count = &ReviewTally::rightCount,
                             .tones = {{.frequency = 200, .duration = 1},
                                       {.frequency = 300, .duration = 1}},
                             .toneCount = 2};
 constexpr Verdict kWrong = {.before = "",
-                            .letterColour = 12,
+                            .letterColour = console::kLightRed,
                             .after = " is incorrect.",
                             .count = &ReviewTally::wrongCount,
                             .tones = {{.frequency = 60, .duration = 2}},
@@ -80,7 +80,7 @@ void ShowVerdict(const Verdict& verdict, const std::string& answer,
   console::PrintText(verdict.before);
   console::SetColours(verdict.letterColour, 0);
   console::PrintText(answer);
-  console::SetColours(kNormal, 0);
+  console::SetColours(console::kLightGrey, 0);
   console::PrintLine(verdict.after);
   std::int32_t& count = tally.*verdict.count;
   if (count < kCountLimit) ++count;
@@ -105,9 +105,7 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
     std::string answer = ReadAnswer();
     answeredRight = answer[0] - 'A' + 1 == rightSlot;
     ShowVerdict(answeredRight ? kRight : kWrong, answer, soundOn, tally);
-    console::PrintLine("");
-    console::PrintLine("Press any key to proceed.");
-    control::WaitKey();
+    control::AskToProceed();
   }
 }
 
@@ -143,11 +141,11 @@ void PickDistractor(ChoiceSlots& slots, std::int16_t termCount,
 
 void ShowChoices(ChoiceSlots& slots) {
   for (std::int16_t i = 1; i <= kSlotCount; ++i) {
-    console::SetColours(kChoiceLetter, 0);
+    console::SetColours(console::kLightGreen, 0);
     console::PrintText(std::string(1, static_cast<char>('A' + i - 1)));
-    console::SetColours(kNormal, 0);
+    console::SetColours(console::kLightGrey, 0);
     slots.texts[i] = ":  " + slots.texts[i];
-    std::int16_t width = kFirstWidth;
+    std::int16_t width = 79;  // the letter stands in column 1
     PrintWrapped(slots, i, width);
     console::PrintLine("");
   }

@@ -2,18 +2,18 @@
 // every draw (the right slot and each distractor) is known.
 #include "review/question_screen.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "review/random_draw.h"
 #include "testing/fake_console.h"
-#include "testing/review_fixture.h"
 #include "testing/recording_sink.h"
+#include "testing/review_fixture.h"
 #include "topics/term_table.h"
 
 namespace review {
@@ -148,7 +148,8 @@ class VerdictWatch : public testing_fakes::FakeBackend {
                const ReviewTally& tally)
       : clock(clock), speaker(speaker), tally(tally) {}
 
-  void Show(console::Screen& screen) override {
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override {
     std::string verdict = Row(console::ScreenText(screen), 13);
     if (!verdict.empty() && verdict != lastVerdict) {
       seen.push_back({.verdict = verdict,
@@ -156,7 +157,7 @@ class VerdictWatch : public testing_fakes::FakeBackend {
                       .answers = tally.rightCount + tally.wrongCount});
     }
     lastVerdict = verdict;
-    FakeBackend::Show(screen);
+    FakeBackend::Show(screen, streamBytes);
   }
   console::KeyRead ReadKey(int timeoutMs) override {
     if (timeoutMs != 0) clock.monotonic += 1'000'000'000;
@@ -323,7 +324,7 @@ TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
     for (int n = 1; n <= count; ++n) usedFlags[n] = -1;
 
     PickDistractor(slots, static_cast<std::int16_t>(count), usedFlags, 3);
-    EXPECT_EQ(randomState, 0x050000u) << count;
+    EXPECT_EQ(randomState, kRandomStart) << count;
     EXPECT_EQ(slots.taken[3], 0) << count;
     EXPECT_EQ(slots.texts[3], "") << count;
 

@@ -4,10 +4,13 @@
 #include <cassert>
 #include <cstring>
 
-#include "console/console.h"
+#include "console/clock.h"
+#include "console/program_end.h"
 
 namespace review {
 namespace {
+
+const console::SupportModuleFile kSupportModule;
 
 constexpr std::uint32_t kMultiplier = 0xFD43FD;
 constexpr std::uint32_t kIncrement = 0xC39EC3;
@@ -15,7 +18,7 @@ constexpr std::uint32_t kStateMask = 0xFFFFFF;  // the modulus is 2^24
 
 }  // namespace
 
-std::uint32_t randomState = 0x050000;
+std::uint32_t randomState = kRandomStart;
 
 std::uint16_t SeedWord(float reading) {
   double widened = reading;  // exact

@@ -6,7 +6,8 @@
 
 namespace review {
 
-// The generator's whole state; starts at 050000h and lives for the run.
+// The generator's whole state; starts at kRandomStart and lives for the run.
+inline constexpr std::uint32_t kRandomStart = 0x050000;
 extern std::uint32_t randomState;
 
 // An integer from lo to hi (for lo <= hi). Reads the clock once and steps

@@ -17,8 +17,8 @@ namespace {
 // Puts the generator back to its start value for one test.
 class RandomDrawTest : public ::testing::Test {
  protected:
-  RandomDrawTest() { randomState = 0x050000; }
-  ~RandomDrawTest() override { randomState = 0x050000; }
+  RandomDrawTest() { randomState = kRandomStart; }
+  ~RandomDrawTest() override { randomState = kRandomStart; }
   testing_fakes::FakeConsole fake;
 };
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/key_reader.h"
 #include "control/prompts.h"
 #include "review/random_draw.h"
 
@@ -35,17 +34,6 @@ void AskInFileOrder(std::int16_t termCount, bool soundOn, ReviewTally& tally) {
   }
 }
 
-// The integer text of a count, also past the 16-bit range: a sign position,
-// the digits and one blank.
-void PrintCount(std::int32_t count, bool endLine) {
-  if (count <= INT16_MAX) {
-    console::PrintInteger(static_cast<std::int16_t>(count), endLine);
-    return;
-  }
-  console::PrintText(" " + std::to_string(count) + " ");
-  if (endLine) console::PrintLine("");
-}
-
 }  // namespace
 
 void RunReview(std::int16_t termCount, bool soundOn, bool randomOrder,
@@ -69,16 +57,14 @@ void ShowScoreReport(const ReviewTally& tally) {
 
   control::ShowBanner();
   console::PrintText("You defined");
-  PrintCount(answers, false);
+  console::PrintInteger(answers, false);
   console::PrintLine("terms.");
   console::PrintText("Terms defined incorrectly:");
-  PrintCount(tally.wrongCount, true);
+  console::PrintInteger(tally.wrongCount, true);
   console::PrintText("You defined");
   console::PrintReal(static_cast<float>(percent));
   console::PrintLine("percent correctly.");
-  console::PrintLine("");
-  console::PrintLine("Press any key to proceed.");
-  control::WaitKey();
+  control::AskToProceed();
 }
 
 }  // namespace review

@@ -2,13 +2,13 @@
 // does, and the score report's rows.
 #include "review/review_pass.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "review/random_draw.h"
@@ -39,9 +39,10 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
   testing_fakes::FakeClock* clock = nullptr;
   int hundredthsPerKey = 0;
 
-  void Show(console::Screen& screen) override {
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override {
     shown = &screen;
-    FakeBackend::Show(screen);
+    FakeBackend::Show(screen, streamBytes);
   }
   console::KeyRead ReadKey(int timeoutMs) override {
     if (timeoutMs != 0 && keys.empty() && keysLeft-- > 0) {
@@ -101,7 +102,8 @@ class ReviewPass : public testing_fakes::ReviewTest {
   std::int16_t LoadTopic(int count) {
     std::vector<testing_fakes::TermEntry> entries;
     for (int i = 1; i <= count; ++i) {
-      entries.push_back({"T" + std::to_string(i), "definition of T" + std::to_string(i)});
+      entries.push_back(
+          {"T" + std::to_string(i), "definition of T" + std::to_string(i)});
     }
     SetTerms(entries);
     termOrder = topics::MakeTable<std::int16_t>(count);

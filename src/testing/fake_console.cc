@@ -5,9 +5,9 @@
 
 namespace testing_fakes {
 
-void FakeBackend::Show(console::Screen& screen) {
-  stream += screen.stream;
-  screen.stream.clear();
+void FakeBackend::Show(const console::Screen& screen,
+                       std::string_view streamBytes) {
+  stream += streamBytes;
   lastShown = &screen;
 }
 
@@ -37,11 +37,17 @@ void FakeConsole::Type(std::string_view bytes) {
   for (char c : bytes) backend.keys.push_back(std::string(1, c));
 }
 
-void FakeConsole::Press(std::string key) { backend.keys.push_back(std::move(key)); }
+void FakeConsole::Press(std::string key) {
+  backend.keys.push_back(std::move(key));
+}
 
-std::string FakeConsole::Text() const { return console::ScreenText(console.screen); }
+std::string FakeConsole::Text() const {
+  return console::ScreenText(console.screen);
+}
 
-std::string FakeConsole::Colours() const { return console::ColourText(console.screen); }
+std::string FakeConsole::Colours() const {
+  return console::ColourText(console.screen);
+}
 
 console::ProgramEnd RunUntilEnd(const std::function<void()>& body) {
   try {

@@ -29,7 +29,8 @@ class FakeBackend : public console::Backend {
   int discards = 0;
   bool restored = false;
 
-  void Show(console::Screen& screen) override;
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override;
   console::KeyRead ReadKey(int timeoutMs) override;
   bool BothTerminal() override { return bothTerminal; }
   void DiscardTypeAhead() override { ++discards; }

@@ -8,13 +8,14 @@
 namespace testing_fakes {
 
 void ReviewTest::SetUp() {
-  fake.clock.time = {.hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
-  review::randomState = 0x050000;
+  fake.clock.time = {
+      .hours = 9, .minutes = 30, .seconds = 15, .hundredths = 55};
+  review::randomState = review::kRandomStart;
 }
 
 void ReviewTest::TearDown() {
   topics::termTable = topics::TermTable{};
-  review::randomState = 0x050000;
+  review::randomState = review::kRandomStart;
 }
 
 void ReviewTest::SetTerms(const std::vector<TermEntry>& entries) {

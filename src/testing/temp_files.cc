@@ -2,13 +2,13 @@
 // machine's, so it aborts with the system's message.
 #include "testing/temp_files.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace testing_fakes {
 namespace {

@@ -1,13 +1,13 @@
 // How large a topic may be: every 16-bit count makes its tables, and a topic
 // that does not fit in memory ends with the program's own error.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "console/program_end.h"
 #include "testing/temp_files.h"

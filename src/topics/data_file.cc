@@ -23,13 +23,18 @@ constexpr int kEndMark = 0x1A;
 
 enum class FieldKind { Integer, Text };
 
+// Ends the program, naming the statement that the read serves.
+[[noreturn]] void Fail(const DataFile& file, int errorNumber) {
+  console::FatalError(errorNumber, file.caller);
+}
+
 // Fills the block with the next bytes of the file; false at its end.
-bool FillBlock(DataFile& file, console::Place where) {
+bool FillBlock(DataFile& file) {
   if (file.readAheadPosition == file.readAheadFilled) {
     int errorNumber = 0;
     int got =
         ReadFileBlock(file.fd, file.readAhead, kReadAheadSize, errorNumber);
-    if (got < 0) console::FatalError(errorNumber, where);
+    if (got < 0) Fail(file, errorNumber);
     file.readAheadFilled = got;
     file.readAheadPosition = 0;
   }
@@ -43,10 +48,10 @@ bool FillBlock(DataFile& file, console::Place where) {
   return size > 0;
 }
 
-int TakeByteSlowly(DataFile& file, console::Place where) {
+int TakeByteSlowly(DataFile& file) {
   for (;;) {
     if (file.atEnd) return kEnd;
-    if (file.position == file.filled && !FillBlock(file, where)) {
+    if (file.position == file.filled && !FillBlock(file)) {
       file.atEnd = true;
       return kEnd;
     }
@@ -62,7 +67,7 @@ int TakeByteSlowly(DataFile& file, console::Place where) {
 
 // The next byte, or kEnd at the end of the bytes or at an end mark, which
 // stays unread. A NUL is dropped here, so no stage ever sees one.
-inline int TakeByte(DataFile& file, console::Place where) {
+inline int TakeByte(DataFile& file) {
   if (file.position < file.filled) {
     int byte = file.buffer[file.position];
     if (byte != kNul && byte != kEndMark) {
@@ -70,16 +75,16 @@ inline int TakeByte(DataFile& file, console::Place where) {
       return byte;
     }
   }
-  return TakeByteSlowly(file, where);
+  return TakeByteSlowly(file);
 }
 
 // REQUIRES: the last take handed out a byte. It still sits just before
 // `position`, since a refill only happens when a byte is taken.
 void PutBack(DataFile& file) { --file.position; }
 
-void Collect(DataFile& file, int byte, console::Place where) {
+void Collect(DataFile& file, int byte) {
   if (file.collected.size() >= kMaxFieldBytes) {
-    console::FatalError(console::kIllegalFunctionCall, where);
+    Fail(file, console::kIllegalFunctionCall);
   }
   file.collected.push_back(static_cast<char>(byte));
 }
@@ -93,13 +98,13 @@ constexpr const char* kQuotedStops = "\"\x1a";
 
 // Collects the ordinary bytes that follow in the block at once, as taking
 // them one by one would. Returns whether there were any.
-bool CollectRun(DataFile& file, const char* stops, console::Place where) {
+bool CollectRun(DataFile& file, const char* stops) {
   const char* block = reinterpret_cast<const char*>(file.buffer);
   int start = file.position;
   int end = start + static_cast<int>(std::strcspn(block + start, stops));
   if (end == start) return false;
   if (file.collected.size() + (end - start) > kMaxFieldBytes) {
-    console::FatalError(console::kIllegalFunctionCall, where);
+    Fail(file, console::kIllegalFunctionCall);
   }
   file.collected.append(block + start, end - start);
   file.position = end;
@@ -107,78 +112,77 @@ bool CollectRun(DataFile& file, const char* stops, console::Place where) {
 }
 
 // A CR has ended a line: an LF right after it belongs to the same line end.
-void FinishLineEnd(DataFile& file, console::Place where) {
-  int next = TakeByte(file, where);
+void FinishLineEnd(DataFile& file) {
+  int next = TakeByte(file);
   if (next != kEnd && next != kLf) PutBack(file);
 }
 
 // After a quoted field or a blank-ended integer: blanks, then one comma or
 // line end. Anything else begins the next field.
-void SkipSeparator(DataFile& file, console::Place where) {
-  int byte = TakeByte(file, where);
-  while (byte == kBlank) byte = TakeByte(file, where);
+void SkipSeparator(DataFile& file) {
+  int byte = TakeByte(file);
+  while (byte == kBlank) byte = TakeByte(file);
   if (byte == kEnd || byte == kComma) return;
   if (byte == kCr) {
-    FinishLineEnd(file, where);
+    FinishLineEnd(file);
     return;
   }
   PutBack(file);
 }
 
 // The opening quotation mark is collected; the closing one is not.
-void CollectQuoted(DataFile& file, console::Place where) {
-  Collect(file, kQuote, where);
+void CollectQuoted(DataFile& file) {
+  Collect(file, kQuote);
   for (;;) {
-    CollectRun(file, kQuotedStops, where);
-    int byte = TakeByte(file, where);
+    CollectRun(file, kQuotedStops);
+    int byte = TakeByte(file);
     if (byte == kEnd || byte == kQuote) return;
-    Collect(file, byte, where);
+    Collect(file, byte);
   }
 }
 
 // Collects from `byte` on up to the byte that ends the field. Returns true
 // when a blank ended an integer field, which leaves a separator to skip.
 // LF alone and LF CR are not line ends: the field runs on over them.
-bool CollectUnquoted(DataFile& file, FieldKind kind, int byte,
-                     console::Place where) {
+bool CollectUnquoted(DataFile& file, FieldKind kind, int byte) {
   const char* stops = kind == FieldKind::Integer ? kIntegerStops : kTextStops;
   bool afterLf = false;
   for (;;) {
     if (byte == kEnd || byte == kComma) return false;
     if (byte == kBlank && kind == FieldKind::Integer) return true;
     if (byte == kCr && !afterLf) {
-      FinishLineEnd(file, where);
+      FinishLineEnd(file);
       return false;
     }
     if (byte == kCr) {
       afterLf = false;
     } else {
       afterLf = byte == kLf;
-      if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte, where);
+      if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte);
     }
-    if (CollectRun(file, stops, where)) afterLf = false;
-    byte = TakeByte(file, where);
+    if (CollectRun(file, stops)) afterLf = false;
+    byte = TakeByte(file);
   }
 }
 
 // Leaves the field's bytes in file.collected and the file at the next field.
-void CollectField(DataFile& file, FieldKind kind, console::Place where) {
+void CollectField(DataFile& file, FieldKind kind) {
   if (file.collected.capacity() < kMaxFieldBytes) {
     try {
       file.collected.reserve(kMaxFieldBytes);
     } catch (const std::bad_alloc&) {
-      console::FatalError(console::kOutOfStringSpace, where);
+      Fail(file, console::kOutOfStringSpace);
     }
   }
   file.collected.clear();
-  int byte = TakeByte(file, where);
-  while (byte == kBlank) byte = TakeByte(file, where);
-  if (byte == kEnd) console::FatalError(console::kInputPastEndOfFile, where);
+  int byte = TakeByte(file);
+  while (byte == kBlank) byte = TakeByte(file);
+  if (byte == kEnd) Fail(file, console::kInputPastEndOfFile);
   if (kind == FieldKind::Text && byte == kQuote) {
-    CollectQuoted(file, where);
-    SkipSeparator(file, where);
-  } else if (CollectUnquoted(file, kind, byte, where)) {
-    SkipSeparator(file, where);
+    CollectQuoted(file);
+    SkipSeparator(file);
+  } else if (CollectUnquoted(file, kind, byte)) {
+    SkipSeparator(file);
   }
 }
 
@@ -197,7 +201,8 @@ std::string_view FieldText(std::string_view bytes) {
 
 }  // namespace
 
-void OpenDataFile(DataFile& file, std::string_view name, console::Place where) {
+void OpenDataFile(DataFile& file, std::string_view name,
+                  std::source_location where) {
   CloseDataFile(file);
   int errorNumber = 0;
   int fd = OpenDataFileByName(name, errorNumber);
@@ -205,17 +210,21 @@ void OpenDataFile(DataFile& file, std::string_view name, console::Place where) {
   file.fd = fd;
 }
 
-std::int16_t ReadIntegerField(DataFile& file, console::Place where) {
-  CollectField(file, FieldKind::Integer, where);
-  return IntegerFieldValue(file.collected, where);
+std::int16_t ReadIntegerField(DataFile& file, std::source_location where) {
+  file.caller = where;
+  CollectField(file, FieldKind::Integer);
+  IntegerValue integer = IntegerFieldValue(file.collected);
+  if (integer.errorNumber != 0) Fail(file, integer.errorNumber);
+  return integer.value;
 }
 
-std::string ReadTextField(DataFile& file, console::Place where) {
-  CollectField(file, FieldKind::Text, where);
+std::string ReadTextField(DataFile& file, std::source_location where) {
+  file.caller = where;
+  CollectField(file, FieldKind::Text);
   try {
     return std::string(FieldText(file.collected));
   } catch (const std::bad_alloc&) {
-    console::FatalError(console::kOutOfStringSpace, where);
+    Fail(file, console::kOutOfStringSpace);
   }
 }
 

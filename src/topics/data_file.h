@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -18,26 +19,30 @@ inline constexpr int kReadAheadSize = 64 * 1024;
 inline constexpr std::size_t kMaxFieldBytes = 32766;
 
 struct DataFile {
-  int fd = -1;                           // -1 when closed
+  int fd = -1;                                // -1 when closed
   unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
-  int filled = 0;                        // valid bytes in buffer
-  int position = 0;                      // next byte to hand out
+  int filled = 0;                             // valid bytes in buffer
+  int position = 0;                           // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
   std::string collected;  // the bytes of the field being read
   // Bytes the system gave that no block holds yet.
   unsigned char readAhead[kReadAheadSize];
   int readAheadFilled = 0;
   int readAheadPosition = 0;
+  // The program's statement that the read in progress serves: a failure
+  // names it.
+  std::source_location caller;
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for
 // reading from its first byte. Every failure is fatal.
 void OpenDataFile(DataFile& file, std::string_view name,
-                  console::Place where = console::Place());
-std::int16_t ReadIntegerField(DataFile& file,
-                              console::Place where = console::Place());
-std::string ReadTextField(DataFile& file,
-                          console::Place where = console::Place());
+                  std::source_location where = std::source_location::current());
+std::int16_t ReadIntegerField(
+    DataFile& file,
+    std::source_location where = std::source_location::current());
+std::string ReadTextField(DataFile& file, std::source_location where =
+                                              std::source_location::current());
 // Closing a closed file does nothing.
 void CloseDataFile(DataFile& file);
 

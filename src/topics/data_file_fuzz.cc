@@ -1,15 +1,16 @@
 // A libFuzzer target for the field reader and the file name checks. Input:
 // one byte whose bits pick integer (1) or text (0) reads in turn, a name up
 // to the first LF, then the bytes of a data file. Any broken rule aborts.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "console/code_page.h"
 #include "console/program_end.h"
 #include "topics/data_file.h"
 #include "topics/file_names.h"
@@ -26,7 +27,7 @@ void CheckName(std::string_view name) {
           error == console::kBadFileNameOrNumber);
   Require((error == console::kBadFileNameOrNumber) == name.empty());
   if (error != 0) return;
-  std::string upper = topics::UpperCaseName(name);
+  std::string upper = console::UpperCased(name);
   Require(upper.size() == name.size());
   for (const std::string& part : topics::NameParts(upper)) {
     Require(!part.empty());

@@ -1,13 +1,13 @@
 // Replays the fuzz corpus through the fuzz target's own entry point, so an
 // input that once broke the field reader stays fixed.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size);

@@ -1,10 +1,10 @@
 // The field reader on files given byte by byte.
 #include "topics/data_file.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "console/program_end.h"
 #include "testing/fake_console.h"

@@ -1,8 +1,8 @@
 // The example data files hold exactly the records their counts announce, so
 // no comma in an unquoted field has split it in two.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testing/fake_console.h"
 #include "testing/temp_files.h"

@@ -18,9 +18,11 @@ bool InRange32(std::int64_t value) {
   return value >= INT32_MIN && value <= INT32_MAX;
 }
 
-std::int16_t Narrow(std::int64_t value, console::Place where) {
-  if (!InRange16(value)) console::FatalError(console::kOverflow, where);
-  return static_cast<std::int16_t>(value);
+IntegerValue Failed(int errorNumber) { return {.errorNumber = errorNumber}; }
+
+IntegerValue Narrow(std::int64_t value) {
+  if (!InRange16(value)) return Failed(console::kOverflow);
+  return {.value = static_cast<std::int16_t>(value)};
 }
 
 int DigitValue(char c) {
@@ -34,8 +36,7 @@ int DigitValue(char c) {
 // sign and digits, with no blank skipped. The digits make a 32-bit pattern;
 // one that fits 16 bits unsigned is a 16-bit pattern, unless an "&" mark
 // asks to keep the 32-bit value.
-std::int16_t RadixValue(std::string_view s, std::size_t i,
-                        console::Place where) {
+IntegerValue RadixValue(std::string_view s, std::size_t i) {
   int radix = 8;
   if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) {
     radix = 16;
@@ -48,18 +49,18 @@ std::int16_t RadixValue(std::string_view s, std::size_t i,
   std::uint64_t digits = 0;
   for (; i < s.size() && DigitValue(s[i]) < radix; ++i) {
     digits = digits * radix + DigitValue(s[i]);
-    if (digits > 0xFFFFFFFFu) console::FatalError(console::kOverflow, where);
+    if (digits > 0xFFFFFFFFu) return Failed(console::kOverflow);
   }
   std::int64_t value =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(digits));
   if (negative) value = -value;
   char mark = i < s.size() ? s[i] : 0;
   if (mark != '&' && value >= 0 && value <= 0xFFFF) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    return {.value =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(value))};
   }
-  if (mark == '%' && !InRange16(value))
-    console::FatalError(console::kTypeMismatch, where);
-  return Narrow(value, where);
+  if (mark == '%' && !InRange16(value)) return Failed(console::kTypeMismatch);
+  return Narrow(value);
 }
 
 // A decimal number as written; blanks, TABs, LFs and CRs between its
@@ -128,43 +129,44 @@ std::int64_t WholeValue(const Decimal& d) {
 }
 
 // Rounded to the nearest integer, halfway to even.
-std::int16_t RoundedValue(const Decimal& d, console::Place where) {
+IntegerValue RoundedValue(const Decimal& d) {
   std::string text = d.negative ? "-" : "";
   text += d.whole.empty() ? "0" : d.whole;
   text += "." + d.fraction + "e" + (d.exponentNegative ? "-" : "");
   text += d.exponentDigits.empty() ? "0" : d.exponentDigits;
   double value = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(value)) console::FatalError(console::kOverflow, where);
+  if (!std::isfinite(value)) return Failed(console::kOverflow);
   double rounded = std::nearbyint(value);
-  if (rounded < -32768.0 || rounded > 32767.0)
-    console::FatalError(console::kOverflow, where);
-  return static_cast<std::int16_t>(rounded);
+  if (rounded < -32768.0 || rounded > 32767.0) {
+    return Failed(console::kOverflow);
+  }
+  return {.value = static_cast<std::int16_t>(rounded)};
 }
 
-std::int16_t DecimalValue(std::string_view s, console::Place where) {
+IntegerValue DecimalValue(std::string_view s) {
   Decimal d = ScanDecimal(s);
-  if (d.whole.empty() && d.fraction.empty()) return 0;
+  if (d.whole.empty() && d.fraction.empty()) return {};
   bool wholeForm = !d.point && !d.exponent;
   std::int64_t whole = WholeValue(d);
   char mark = d.end < s.size() ? s[d.end] : 0;
   if (mark == '%' && !(wholeForm && InRange16(whole))) {
-    console::FatalError(console::kTypeMismatch, where);
+    return Failed(console::kTypeMismatch);
   }
   if (mark == '&' && !(wholeForm && InRange32(whole))) {
-    console::FatalError(console::kTypeMismatch, where);
+    return Failed(console::kTypeMismatch);
   }
-  if (wholeForm) return Narrow(whole, where);
-  return RoundedValue(d, where);
+  if (wholeForm) return Narrow(whole);
+  return RoundedValue(d);
 }
 
 }  // namespace
 
-std::int16_t IntegerFieldValue(std::string_view bytes, console::Place where) {
+IntegerValue IntegerFieldValue(std::string_view bytes) {
   std::size_t start = bytes.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return 0;
+  if (start == std::string_view::npos) return {};
   bytes.remove_prefix(start);
-  if (bytes.front() == '&') return RadixValue(bytes, 1, where);
-  return DecimalValue(bytes, where);
+  if (bytes.front() == '&') return RadixValue(bytes, 1);
+  return DecimalValue(bytes);
 }
 
 }  // namespace topics

@@ -9,8 +9,12 @@
 
 namespace topics {
 
-// The 16-bit value of a field's collected bytes. A field with no number in
-// it is 0. Fails with "Overflow" or "Type mismatch" at `where`.
-std::int16_t IntegerFieldValue(std::string_view bytes, console::Place where);
+// The 16-bit value of a field's collected bytes, or the error they give:
+// "Overflow" or "Type mismatch". A field with no number in it is 0.
+struct IntegerValue {
+  std::int16_t value = 0;
+  int errorNumber = 0;
+};
+IntegerValue IntegerFieldValue(std::string_view bytes);
 
 }  // namespace topics

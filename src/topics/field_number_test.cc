@@ -1,20 +1,19 @@
 // The forms an integer field may take, and the ones that fail.
 #include "topics/field_number.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace topics {
 namespace {
 
 std::string ValueOf(std::string_view bytes) {
-  try {
-    return std::to_string(IntegerFieldValue(bytes, console::Place()));
-  } catch (const console::ProgramEnd& end) {
-    return console::ErrorMessage(end.errorNumber);
-  }
+  IntegerValue integer = IntegerFieldValue(bytes);
+  if (integer.errorNumber != 0)
+    return console::ErrorMessage(integer.errorNumber);
+  return std::to_string(integer.value);
 }
 
 TEST(IntegerField, Forms) {

@@ -1,14 +1,15 @@
 // Finding, opening and reading data files on a POSIX file system.
 #include "topics/file_access.h"
 
+#include <cerrno>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <vector>
-
+#include "console/code_page.h"
 #include "console/program_end.h"
 #include "topics/file_names.h"
 
@@ -102,7 +103,7 @@ int FindSpelling(const std::string& directory, const std::string& wanted,
   while (const dirent* item = readdir(dir)) {
     std::string_view stored = item->d_name;
     if (stored == "." || stored == "..") continue;
-    if (UpperCaseName(stored) != wanted) continue;
+    if (console::UpperCased(stored) != wanted) continue;
     if (!found || stored < std::string_view(entry)) entry = stored;
     found = true;
   }
@@ -162,7 +163,7 @@ int StepInto(std::string& directory, const std::string& part, bool last) {
 
 int ResolveDataFileName(std::string_view name, std::string& path) {
   if (int error = CheckFileName(name)) return error;
-  std::string upper = UpperCaseName(name);
+  std::string upper = console::UpperCased(name);
   std::string_view rest = upper;
   // This machine has one drive: a drive name adds nothing.
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);

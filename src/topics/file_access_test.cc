@@ -2,14 +2,14 @@
 // program's.
 #include "topics/file_access.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <string>
 
 #include "console/program_end.h"
 #include "testing/temp_files.h"

@@ -44,14 +44,6 @@ int CheckFileName(std::string_view name) {
   return 0;
 }
 
-std::string UpperCaseName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::vector<std::string> NameParts(std::string_view name) {
   std::vector<std::string> parts;
   std::size_t start = 0;

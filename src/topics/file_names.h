@@ -14,10 +14,6 @@ namespace topics {
 // points in one part other than "." and "..").
 int CheckFileName(std::string_view name);
 
-// The bytes a to z upper-cased; every other byte, 80h and above included,
-// left alone.
-std::string UpperCaseName(std::string_view name);
-
 // The parts between "\" and "/" separators, empty parts dropped.
 std::vector<std::string> NameParts(std::string_view name);
 

@@ -1,11 +1,12 @@
 // Which names may name a data file, and how they are shaped.
 #include "topics/file_names.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
+#include "console/code_page.h"
 #include "console/program_end.h"
 
 namespace topics {
@@ -57,7 +58,7 @@ TEST(FileName, Check) {
 }
 
 TEST(FileName, Shapes) {
-  EXPECT_EQ(UpperCaseName("animals.Dat\x80\xe4z{`@"),
+  EXPECT_EQ(console::UpperCased("animals.Dat\x80\xe4z{`@"),
             "ANIMALS.DAT\x80\xe4Z{`@");
   EXPECT_EQ(NameParts(".\\SUB//X.DAT\\"),
             (std::vector<std::string>{".", "SUB", "X.DAT"}));

@@ -3,6 +3,8 @@
 
 #include <cassert>
 #include <new>
+#include <source_location>
+#include <string>
 #include <vector>
 
 #include "console/program_end.h"
@@ -27,7 +29,8 @@ struct Table {
 // A table with indexes 1 to `count`, every entry a fresh T. A count below 1
 // is "Subscript out of range"; a table that does not fit is "Out of memory".
 template <typename T>
-Table<T> MakeTable(int count, console::Place where = console::Place()) {
+Table<T> MakeTable(
+    int count, std::source_location where = std::source_location::current()) {
   if (count < 1) console::FatalError(console::kSubscriptOutOfRange, where);
   Table<T> table;
   try {
@@ -36,6 +39,11 @@ Table<T> MakeTable(int count, console::Place where = console::Place()) {
     console::FatalError(console::kOutOfMemory, where);
   }
   return table;
+}
+
+inline Table<std::string> MakeTextTable(
+    int count, std::source_location where = std::source_location::current()) {
+  return MakeTable<std::string>(count, where);
 }
 
 }  // namespace topics

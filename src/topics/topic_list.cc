@@ -27,7 +27,8 @@ void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics) {
   }
 }
 
-void ChooseTopic(std::string& topicPath, std::int16_t topicCount, const TopicList& topics) {
+void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
+                 const TopicList& topics) {
   topicPath.clear();
   for (;;) {
     ShowMenu(topicCount, topics);

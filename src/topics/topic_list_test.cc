@@ -1,9 +1,9 @@
 // The topic list read from its file, and the menu as the screen shows it.
 #include "topics/topic_list.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "control/prompts.h"
 #include "testing/fake_console.h"
