@@ -6,7 +6,7 @@ FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz install package docs clean
+.PHONY: all deps build run test test-plain test-asan bench fuzz install package fresh-test docs clean
 
 all: build
 
@@ -42,19 +42,29 @@ install: build
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --install $(BUILD)
 
-package: build
-	cd $(BUILD) && cpack
+# The Debian package, built by dpkg-buildpackage in a copy of the tree: $(BUILD)/quillory_2.0_amd64.deb.
+package: deps
+	scripts/package $(BUILD)
 
-# The field reader under libFuzzer for FUZZ_SECONDS. New inputs go to
+# The README's commands on a fresh minimal Debian root; needs root and the
+# network, and takes some minutes. Not part of `make test`.
+fresh-test:
+	@scripts/deps mmdebstrap
+	scripts/fresh_test
+
+# The field reader and the topic tool's deck reader under libFuzzer, for
+# FUZZ_SECONDS each. New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
 	@scripts/deps clang libclang-rt-14-dev
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQUILLORY_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/topic_corpus
 	$(FUZZ_BUILD)/quillory_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=40000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus src/topics/fuzz_corpus
+	$(FUZZ_BUILD)/quillory_topic_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/topic_corpus src/topic_tool/fuzz_corpus
 
 # The README's pictures, taken from the real program in tmux.
 docs: build

@@ -1,91 +1,63 @@
-// The sound device through ALSA: each tone becomes a square wave whose length
-// in samples follows the timer periods exactly, so tones of one run join
-// without a gap. The only file that talks to ALSA.
+// The sound device through ALSA, ALSA's "default" (on a desktop, the sound
+// server), as the stream under the sample sink. The only file that talks to
+// ALSA.
 #include "console/tone_sink.h"
 
 #ifdef QUILLORY_HAVE_ALSA
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <alsa/asoundlib.h>
+
+#include "console/pcm_sink.h"
 
 namespace console {
 namespace {
 
 constexpr unsigned kWantedRate = 48000;
-constexpr unsigned kBufferMicros = 25000;  // small, so tones start promptly
+// Room for the lead and the tail of a run, with blocks small enough for a
+// sound server to keep its own latency low.
+constexpr unsigned kBufferMicros = 40000;
 constexpr unsigned kPeriodMicros = 5000;
-constexpr std::int16_t kAmplitude = 6000;
 constexpr int kWaitMillis = 20;
 // A device that takes nothing for this many waits (2 s) has gone away.
 constexpr int kStalledWaits = 100;
+constexpr auto kDrainPoll = std::chrono::milliseconds(2);
+constexpr auto kDrainLimit = std::chrono::seconds(5);
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-class AlsaSink : public ToneSink {
+class AlsaPcm : public Pcm {
  public:
-  AlsaSink(snd_pcm_t* pcm, unsigned rate, unsigned channels,
-           snd_pcm_uframes_t chunkFrames)
-      : pcm(pcm), rate(rate), channels(channels), chunkFrames(chunkFrames) {}
-  ~AlsaSink() override {
+  AlsaPcm(snd_pcm_t* pcm, unsigned channels) : pcm(pcm), channels(channels) {}
+  ~AlsaPcm() override {
     if (pcm) snd_pcm_close(pcm);
   }
 
-  bool Audible() override { return !failed; }
-  void Play(const SinkTone& tone, const std::atomic<bool>& cut) override;
-  void Cut() override;
+  bool Write(const std::int16_t* samples, std::int64_t frames,
+             const std::atomic<bool>& cut) override;
+  bool Start() override;
+  bool Drain(const std::atomic<bool>& cut) override;
+  bool Drop() override;
 
  private:
-  std::int64_t SampleAt(std::int64_t period) const;
-  bool Write(const std::int16_t* frames, snd_pcm_uframes_t count,
-             const std::atomic<bool>& cut);
-  void Fail();
+  bool Fail();
 
   snd_pcm_t* pcm;
-  unsigned rate;
   unsigned channels;
-  snd_pcm_uframes_t chunkFrames;
-  std::vector<std::int16_t> chunk;
-  std::atomic<bool> failed{false};
 };
 
-// Sample boundaries come from the run's period count, not from summed tone
-// lengths, so rounding never adds up to a gap or an overlap.
-std::int64_t AlsaSink::SampleAt(std::int64_t period) const {
-  return period * kTimerDivisor * rate / kTimerHertz;
-}
-
-void AlsaSink::Play(const SinkTone& tone, const std::atomic<bool>& cut) {
-  if (!pcm) return;
-  std::int64_t count =
-      SampleAt(tone.firstPeriod + tone.periods) - SampleAt(tone.firstPeriod);
-  std::int64_t f = tone.frequency;
-  // Sample j lies in half-period 2fj / rate; the tone starts at the start of
-  // a high half.
-  for (std::int64_t done = 0; done < count && !cut;) {
-    std::int64_t n = std::min<std::int64_t>(chunkFrames, count - done);
-    chunk.resize(n * channels);
-    for (std::int64_t i = 0; i < n; ++i) {
-      std::int16_t value = 0;
-      if (f > 0)
-        value = (2 * f * (done + i) / rate) % 2 ? -kAmplitude : kAmplitude;
-      std::fill_n(chunk.begin() + i * channels, channels, value);
-    }
-    if (!Write(chunk.data(), n, cut)) return;
-    done += n;
-  }
-}
-
-bool AlsaSink::Write(const std::int16_t* frames, snd_pcm_uframes_t count,
-                     const std::atomic<bool>& cut) {
+bool AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
+                    const std::atomic<bool>& cut) {
   int stalls = 0;
-  while (count > 0 && !cut) {
-    snd_pcm_sframes_t written = snd_pcm_writei(pcm, frames, count);
+  while (pcm && frames > 0 && !cut) {
+    snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
     if (written >= 0) {
-      frames += written * channels;
-      count -= written;
+      samples += written * channels;
+      frames -= written;
       stalls = 0;
       continue;
     }
@@ -95,58 +67,83 @@ bool AlsaSink::Write(const std::int16_t* frames, snd_pcm_uframes_t count,
       if (err == 0 && ++stalls > kStalledWaits) err = -EIO;
       if (err >= 0) continue;
     }
-    // An underrun after a silence (or a suspend) is expected; anything that
-    // cannot be recovered ends the sound for the rest of the run.
-    if (snd_pcm_recover(pcm, err, 1) < 0) {
-      Fail();
-      return false;
-    }
+    // An underrun (the player was held up) or a suspend can be recovered
+    // from; anything else ends the sound.
+    if (snd_pcm_recover(pcm, err, 1) < 0) return Fail();
   }
-  return true;
+  return pcm != nullptr;
 }
 
-void AlsaSink::Cut() {
-  if (!pcm) return;
+bool AlsaPcm::Start() {
+  if (!pcm) return false;
+  if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED) return true;
+  return snd_pcm_start(pcm) >= 0 || Fail();
+}
+
+bool AlsaPcm::Drain(const std::atomic<bool>& cut) {
+  if (!pcm) return false;
+  int err = snd_pcm_drain(pcm);
+  if (err < 0 && err != -EAGAIN) return Drop();
+  // Without blocking: the state stays "draining" until the last frame plays.
+  auto limit = std::chrono::steady_clock::now() + kDrainLimit;
+  while (snd_pcm_state(pcm) == SND_PCM_STATE_DRAINING) {
+    if (cut) return Drop();
+    if (std::chrono::steady_clock::now() > limit) return Fail();
+    std::this_thread::sleep_for(kDrainPoll);
+  }
+  return snd_pcm_prepare(pcm) >= 0 || Fail();
+}
+
+bool AlsaPcm::Drop() {
+  if (!pcm) return false;
   snd_pcm_drop(pcm);
-  if (snd_pcm_prepare(pcm) < 0) Fail();
+  return snd_pcm_prepare(pcm) >= 0 || Fail();
 }
 
-void AlsaSink::Fail() {
+bool AlsaPcm::Fail() {
   snd_pcm_close(pcm);
   pcm = nullptr;
-  failed = true;
+  return false;
 }
 
-bool SetUp(snd_pcm_t* pcm, unsigned* rate, unsigned* channels,
-           snd_pcm_uframes_t* periodFrames) {
+bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
-  *rate = kWantedRate;
-  *channels = 1;
+  unsigned rate = kWantedRate;
+  unsigned channels = 1;
   unsigned bufferMicros = kBufferMicros;
   unsigned periodMicros = kPeriodMicros;
+  snd_pcm_uframes_t periodFrames = 0;
   if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
       snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
           0 ||
       snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
-      snd_pcm_hw_params_set_channels_near(pcm, hw, channels) < 0 ||
-      snd_pcm_hw_params_set_rate_near(pcm, hw, rate, nullptr) < 0 ||
+      snd_pcm_hw_params_set_channels_near(pcm, hw, &channels) < 0 ||
+      snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
       snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferMicros, nullptr) <
           0 ||
       snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodMicros, nullptr) <
           0 ||
       snd_pcm_hw_params(pcm, hw) < 0 ||
-      snd_pcm_hw_params_get_period_size(hw, periodFrames, nullptr) < 0) {
+      snd_pcm_hw_params_get_period_size(hw, &periodFrames, nullptr) < 0 ||
+      rate == 0 || channels == 0) {
     return false;
   }
+  format->rate = static_cast<int>(rate);
+  format->channels = static_cast<int>(channels);
+  format->periodFrames = static_cast<std::int64_t>(periodFrames);
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
-  // Start on the first sample: a tone shorter than the buffer must not wait
-  // for more data that may never come.
+  // The stream starts once a block is written: the lead's silence, with the
+  // tone right behind it. A sound server waits for this much before it plays
+  // a new stream, so it must not be more than a run holds.
   return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 &&
-         snd_pcm_sw_params_set_avail_min(pcm, sw, *periodFrames) >= 0 &&
-         snd_pcm_sw_params(pcm, sw) >= 0 && *rate > 0 && *channels > 0;
+         snd_pcm_sw_params_set_start_threshold(pcm, sw, periodFrames) >= 0 &&
+         snd_pcm_sw_params_set_avail_min(pcm, sw, periodFrames) >= 0 &&
+         snd_pcm_sw_params(pcm, sw) >= 0 &&
+         // The pulse plugin takes its stream's start level from these at
+         // the prepare; the first one ran before them.
+         snd_pcm_prepare(pcm) >= 0;
 }
 
 }  // namespace
@@ -159,15 +156,23 @@ std::unique_ptr<ToneSink> OpenAlsaSink() {
       0) {
     return nullptr;
   }
-  unsigned rate = 0;
-  unsigned channels = 0;
-  snd_pcm_uframes_t periodFrames = 0;
-  if (!SetUp(pcm, &rate, &channels, &periodFrames)) {
+  PcmFormat format;
+  if (!SetUp(pcm, &format)) {
     snd_pcm_close(pcm);
     return nullptr;
   }
-  return std::make_unique<AlsaSink>(
-      pcm, rate, channels, std::max<snd_pcm_uframes_t>(periodFrames, 1));
+  // A block of silence played through at once: a sound server may hold the
+  // first sound of a new client back for a while (PulseAudio did for up to
+  // 0.4 s), and this happens now, in the background, rather than at the
+  // first verdict.
+  auto device = std::make_unique<AlsaPcm>(pcm, format.channels);
+  std::vector<std::int16_t> block(format.periodFrames * format.channels);
+  std::atomic<bool> never{false};
+  if (!device->Write(block.data(), format.periodFrames, never) ||
+      !device->Start() || !device->Drain(never)) {
+    return nullptr;
+  }
+  return MakePcmSink(std::move(device), format, PcmTiming(), SystemClock());
 }
 
 bool BuiltWithAlsa() { return true; }

@@ -139,6 +139,24 @@ std::vector<Measured> MeasureTones(const Capture& capture,
   return tones;
 }
 
+// The stretches of a capture between its silences (runs of zero samples).
+std::vector<Capture> SoundStretches(const Capture& capture) {
+  std::vector<Capture> stretches;
+  bool inSound = false;
+  for (std::int16_t sample : capture.samples) {
+    if (sample == 0) {
+      inSound = false;
+      continue;
+    }
+    if (!inSound) {
+      stretches.push_back({.rate = capture.rate, .channels = 1, .samples = {}});
+      inSound = true;
+    }
+    stretches.back().samples.push_back(sample);
+  }
+  return stretches;
+}
+
 // HOME points at a folder whose .asoundrc sends the default device to a WAV
 // file, for one test.
 class CapturedDefaultDevice {
@@ -197,24 +215,35 @@ TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
   ASSERT_TRUE(capture) << "no WAV file at " << device.wav;
   ASSERT_GT(capture->rate, 0u);
   double rate = capture->rate;
-  std::vector<Measured> tones =
-      MeasureTones(*capture, {rate / 400, rate / 600, rate / 120});
-  ASSERT_EQ(tones.size(), 3u);
-  struct {
+  // Each run is silence, its tones without a zero between them, silence.
+  std::vector<Capture> runs = SoundStretches(*capture);
+  ASSERT_EQ(runs.size(), 2u);
+  struct Want {
     double hertz;
-    double millis;
-  } kWant[] = {{200, 56.6}, {300, 56.6}, {60, 113.3}};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(tones[i].hertz, kWant[i].hertz, kWant[i].hertz * 0.01)
-        << "tone " << i + 1;
-    EXPECT_NEAR(1000.0 * (tones[i].end - tones[i].start) / rate,
-                kWant[i].millis, 2.0)
-        << "tone " << i + 1;
+    std::size_t samples;  // at 48 kHz
+  };
+  const std::vector<Want> kWant[] = {{{200, 2718}, {300, 2719}}, {{60, 5437}}};
+  for (int r = 0; r < 2; ++r) {
+    std::vector<double> halves;
+    for (const Want& want : kWant[r]) halves.push_back(rate / want.hertz / 2);
+    std::vector<Measured> tones = MeasureTones(runs[r], halves);
+    ASSERT_EQ(tones.size(), kWant[r].size()) << "run " << r + 1;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      const Want& want = kWant[r][i];
+      EXPECT_NEAR(tones[i].hertz, want.hertz, want.hertz * 0.01)
+          << "run " << r + 1 << ", tone " << i + 1;
+      // Within half a millisecond of its length.
+      EXPECT_NEAR(static_cast<double>(tones[i].end - tones[i].start),
+                  want.samples * rate / 48000, rate / 2000)
+          << "run " << r + 1 << ", tone " << i + 1;
+      total += want.samples;
+    }
+    // The run as a whole is exact: nothing lost or added at a join.
+    EXPECT_NEAR(static_cast<double>(runs[r].samples.size()),
+                total * rate / 48000, 1.0)
+        << "run " << r + 1;
   }
-  // No silence was written: not between the joined tones, and not while the
-  // player was idle before the wrong answer's tone.
-  EXPECT_EQ(std::count(capture->samples.begin(), capture->samples.end(), 0), 0);
-  EXPECT_EQ(tones[2].end, capture->samples.size());
 }
 
 }  // namespace

@@ -367,5 +367,20 @@ TEST(Screen, ClearFillsAllRowsInTheCurrentColours) {
   EXPECT_EQ(s.foreground, 12);
 }
 
+// The bytes that ActsAsControl names are exactly those that do not land in a
+// cell as their glyph.
+TEST(Screen, ActsAsControlNamesTheBytesThatWriteNoGlyph) {
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    Screen s = At({2, 2});
+    StreamRecord stream;
+    ScreenWriteByte(s, byte, stream);
+    bool shownAsGlyph = s.cursorRow == 2 && s.cursorColumn == 3 &&
+                        CellAt(s, 2, 2).glyph == byte &&
+                        stream.bytes.size() == 1;
+    EXPECT_NE(ActsAsControl(byte), shownAsGlyph) << b;
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "console/console.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr int kMaxPeriods = 65535;
 constexpr int kBeepHertz = 800;
 constexpr int kBeepPeriods = 64;  // about 0.11 s
+constexpr std::int64_t kJoinGraceNanos = 4'000'000;
 
 // The caller's duration in clock ticks as timer periods, or 0 for a duration
 // too short to sound. Fails for a negative or huge duration.
@@ -40,13 +42,27 @@ std::int64_t PeriodsToNanos(std::int64_t periods) {
 
 Speaker::Speaker(Clock& clock, std::unique_ptr<ToneSink> sink)
     : clock(clock), sink(std::move(sink)) {
-  if (!this->sink->Audible()) return;
+  if (this->sink->Audible()) StartPlayer();
+}
+
+Speaker::Speaker(Clock& clock, SinkOpener open)
+    : clock(clock), opener(open), opened(false) {}
+
+// Called with the lock held, or before the speaker is shared.
+void Speaker::StartPlayer() {
   try {
     player = std::thread([this] { PlayerLoop(); });
   } catch (const std::system_error&) {
     // Without a player thread nothing can be heard; the pace stays.
-    this->sink = MakeSilentSink();
+    sink = MakeSilentSink();
+    opener = nullptr;
+    opened = true;
   }
+}
+
+void Speaker::Open() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!opened && !player.joinable()) StartPlayer();
 }
 
 Speaker::~Speaker() {
@@ -90,7 +106,10 @@ void Speaker::WaitForRoom() {
 
 void Speaker::Add(int frequency, int periods, bool beep) {
   std::int64_t now = clock.MonotonicNanos();
-  DropFinished(now);
+  // A tone asked for a little late (the program was held up by a loaded
+  // machine) still joins the run: the sound runs behind the schedule by
+  // more than this.
+  DropFinished(now - kJoinGraceNanos);
   std::int64_t first = 0;
   if (schedule.empty()) {
     runStart = now;
@@ -98,6 +117,7 @@ void Speaker::Add(int frequency, int periods, bool beep) {
     first = schedule.back().EndPeriod();
   }
   schedule.push_back({.periods = periods, .firstPeriod = first, .beep = beep});
+  if (!opened && !player.joinable()) StartPlayer();
   if (player.joinable()) {
     toHand.push_back({.frequency = frequency,
                       .periods = periods,
@@ -136,7 +156,12 @@ void Speaker::StopAll() {
   wake.notify_one();
 }
 
-bool Speaker::Audible() { return sink->Audible(); }
+bool Speaker::Audible() {
+  Open();
+  std::unique_lock<std::mutex> lock(mutex);
+  settled.wait(lock, [this] { return opened; });
+  return sink->Audible();
+}
 
 std::int64_t Speaker::SilentAt() {
   std::lock_guard<std::mutex> lock(mutex);
@@ -154,34 +179,51 @@ bool Speaker::Settle(std::chrono::milliseconds limit) {
 }
 
 void Speaker::PlayerLoop() {
+  if (opener) {
+    std::unique_ptr<ToneSink> device = opener();
+    if (!device) device = MakeSilentSink();
+    std::lock_guard<std::mutex> lock(mutex);
+    sink = std::move(device);
+    opened = true;
+    settled.notify_all();
+  }
   std::unique_lock<std::mutex> lock(mutex);
+  // While a run plays, how long the sink can wait for its next tone.
+  std::optional<std::chrono::nanoseconds> slack;
+  auto ready = [this] { return quit || cutPending || !toHand.empty(); };
   for (;;) {
-    wake.wait(lock, [this] { return quit || cutPending || !toHand.empty(); });
+    bool finish = false;
+    if (!slack) {
+      wake.wait(lock, ready);
+    } else if (!wake.wait_for(lock, *slack, ready)) {
+      finish = true;  // no tone came to go on with the run
+    }
     handing = true;
     if (cutPending) {
       cutPending = false;
       cut = false;
       lock.unlock();
       sink->Cut();
-      lock.lock();
     } else if (quit) {
       return;
+    } else if (finish) {
+      lock.unlock();
+      sink->Finish(cut);
     } else {
       SinkTone tone = toHand.front();
       toHand.pop_front();
       lock.unlock();
       sink->Play(tone, cut);
-      lock.lock();
     }
+    slack = sink->Slack();
+    lock.lock();
     handing = false;
     settled.notify_all();
   }
 }
 
 std::unique_ptr<Speaker> MakeSpeaker(Clock& clock) {
-  std::unique_ptr<ToneSink> sink = OpenAlsaSink();
-  if (!sink) sink = MakeSilentSink();
-  return std::make_unique<Speaker>(clock, std::move(sink));
+  return std::make_unique<Speaker>(clock, OpenAlsaSink);
 }
 
 void PlayTone(std::int16_t frequency, float duration,
@@ -202,6 +244,10 @@ void PlayTone(std::int16_t frequency, float duration,
 
 void StopAllTones() {
   if (Speaker* speaker = Current().speaker) speaker->StopAll();
+}
+
+void PrepareSound() {
+  if (Speaker* speaker = Current().speaker) speaker->Open();
 }
 
 void RingBeep() {

@@ -23,11 +23,16 @@ namespace console {
 // nanoseconds from that start (rounded down).
 std::int64_t PeriodsToNanos(std::int64_t periods);
 
+// Opens the sound device: a sink, or null when none opens.
+using SinkOpener = std::unique_ptr<ToneSink> (*)();
+
 class Speaker {
  public:
   // Starts the player thread when the sink can be heard.
   // REQUIRES: `clock` outlives the speaker.
   Speaker(Clock& clock, std::unique_ptr<ToneSink> sink);
+  // Opens the device only when sound is first needed, on the player thread.
+  Speaker(Clock& clock, SinkOpener open);
   // Cuts off every tone and joins the player.
   ~Speaker();
   Speaker(const Speaker&) = delete;
@@ -43,7 +48,10 @@ class Speaker {
   void QueueBeep();
   // Cuts off the sounding tone and drops the queued ones, at once.
   void StopAll();
+  // Starts opening the device in the background, if that has not begun.
+  void Open();
   // False when the tones are not heard (then a beep is the terminal's bell).
+  // Waits for the device to open.
   bool Audible();
 
   // The monotonic time at which the last queued tone ends (now if none).
@@ -63,10 +71,15 @@ class Speaker {
   void DropFinished(std::int64_t now);
   std::int64_t RunNanos(std::int64_t period) const;
   void Add(int frequency, int periods, bool beep);
+  void StartPlayer();
   void PlayerLoop();
 
   Clock& clock;
+  // Set before the player starts, or by the player once it has opened it
+  // (then `opened` tells, under the lock).
   std::unique_ptr<ToneSink> sink;
+  SinkOpener opener = nullptr;
+  bool opened = true;
 
   std::mutex mutex;
   // The run being played: tones not yet finished, back to back from
@@ -80,11 +93,12 @@ class Speaker {
   bool handing = false;
   std::atomic<bool> cut{false};
   std::condition_variable wake;     // for the player
-  std::condition_variable settled;  // for Settle
+  std::condition_variable settled;  // for Settle and Audible
   std::thread player;
 };
 
 // The speaker of this machine: the sound device when one opens, else silence.
+// Nothing of the sound system is loaded until sound is first needed.
 std::unique_ptr<Speaker> MakeSpeaker(Clock& clock);
 
 // The operations of the installed console's speaker.
@@ -94,6 +108,9 @@ void PlayTone(std::int16_t frequency, float duration,
               std::source_location where = std::source_location::current());
 // Cuts off the sounding tone and drops the queued ones.
 void StopAllTones();
+// Tones will be wanted: opens the sound device in the background, so that
+// the first one is not late. Never waits.
+void PrepareSound();
 // One short beep behind the queued tones (byte 7 in printed text); the
 // terminal's bell where no tone can be heard.
 void RingBeep();

@@ -2,10 +2,15 @@
 // stop, and the beep of byte 7.
 #include "console/speaker.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,6 +213,56 @@ TEST(StopAllTones, CutsOffAndEmptiesTheQueue) {
   }
 }
 
+// A device still busy with a tone gives it up as soon as the tones are cut:
+// the player's Play returns, the rest of the tone is dropped and the queued
+// tones never start.
+TEST(StopAllTones, CutsOffATonePlayingNow) {
+  // Plays each tone until told to stop, looking at the cut between writes as
+  // a device with a full buffer does.
+  class BusySink : public ToneSink {
+   public:
+    bool Audible() override { return true; }
+    void Play(const SinkTone&, const std::atomic<bool>& cut) override {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++started;
+      }
+      startedOne.notify_all();
+      while (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> lock(mutex);
+      cutWhilePlaying = true;
+    }
+    void Cut() override {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++cuts;
+    }
+    std::mutex mutex;
+    std::condition_variable startedOne;
+    int started = 0;
+    int cuts = 0;
+    bool cutWhilePlaying = false;
+  };
+  FakeConsole fake;
+  auto owned = std::make_unique<BusySink>();
+  BusySink& sink = *owned;
+  Speaker speaker(fake.clock, std::move(owned));
+  fake.console.speaker = &speaker;
+  PlayTone(200, 2000);
+  speaker.Queue(300, 33);
+  {
+    std::unique_lock<std::mutex> lock(sink.mutex);
+    ASSERT_TRUE(sink.startedOne.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return sink.started == 1; }));
+  }
+  StopAllTones();
+  EXPECT_TRUE(speaker.Settle(std::chrono::seconds(30)));
+  std::lock_guard<std::mutex> lock(sink.mutex);
+  EXPECT_TRUE(sink.cutWhilePlaying);
+  EXPECT_EQ(sink.cuts, 1);
+  EXPECT_EQ(sink.started, 1);  // the queued 300 Hz never started
+  fake.console.speaker = nullptr;
+}
+
 TEST(RingBeep, ByteSevenQueuesOneBeepBehindTheTonesWithoutWaiting) {
   FakeConsole fake;
   RecordingSpeaker speaker(fake);
@@ -252,6 +307,112 @@ TEST(RingBeep, AfterTheDeviceFailedRingsTheBellAndKeepsThePace) {
   PrintText("\a");
   EXPECT_EQ(fake.backend.bells, 1);
   EXPECT_EQ(speaker.Tones().size(), 2u);  // and no beep among the tones
+}
+
+// Waits (30 s at most, for a loaded machine) until `done` holds.
+template <typename Done>
+bool WaitUntil(Done done) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(Player, FinishesARunOnlyWhenTheSinkCanWaitNoLonger) {
+  FakeConsole fake;
+  RecordingSpeaker speaker(fake);
+  speaker.sink->slackNanos = 3'600'000'000'000;  // an hour
+  PlayTone(200, 1);
+  PlayTone(300, 1);
+  ASSERT_EQ(speaker.Tones().size(), 2u);
+  EXPECT_EQ(speaker.sink->Finishes(), 0);
+  StopAllTones();  // a cut ends the run without a finish
+  EXPECT_EQ(speaker.Cuts(), 1);
+  speaker.sink->slackNanos = 0;
+  PlayTone(60, 2);
+  EXPECT_TRUE(WaitUntil([&] { return speaker.sink->Finishes() == 1; }));
+  EXPECT_EQ(speaker.Cuts(), 1);
+}
+
+// The device of the lazy speaker's tests: how often it was opened, and
+// what each open gives. The player thread writes it before the speaker's
+// open ends; tests read it after Audible() or the speaker's end.
+struct Device {
+  int opens = 0;
+  bool present = true;
+  testing_fakes::RecordingSink* sink = nullptr;  // the last one opened
+};
+Device device;
+
+std::unique_ptr<ToneSink> OpenDevice() {
+  ++device.opens;
+  if (!device.present) return nullptr;
+  auto sink = std::make_unique<testing_fakes::RecordingSink>();
+  device.sink = sink.get();
+  return sink;
+}
+
+TEST(LazySpeaker, OpensTheDeviceOnceAndOnlyWhenSoundIsWanted) {
+  struct {
+    const char* in;
+    void (*use)(Speaker&);
+    int opens;
+  } kCases[] = {
+      {"nothing", [](Speaker&) {}, 0},
+      {"a cut", [](Speaker& s) { s.StopAll(); }, 0},
+      {"the wait for room", [](Speaker& s) { s.WaitForRoom(); }, 0},
+      {"open", [](Speaker& s) { s.Open(); }, 1},
+      {"open twice", [](Speaker& s) { s.Open(), s.Open(); }, 1},
+      {"a tone", [](Speaker& s) { s.Queue(200, 33); }, 1},
+      {"the beep's question", [](Speaker& s) { s.Audible(); }, 1},
+  };
+  for (const auto& c : kCases) {
+    device = {};
+    FakeConsole fake;
+    {
+      Speaker speaker(fake.clock, OpenDevice);
+      c.use(speaker);
+      if (c.opens > 0) {
+        EXPECT_TRUE(speaker.Audible()) << c.in;  // waits for the open
+      }
+    }
+    EXPECT_EQ(device.opens, c.opens) << c.in;
+  }
+}
+
+TEST(LazySpeaker, TonesQueuedWhileItOpensReachTheDevice) {
+  device = {};
+  FakeConsole fake;
+  Speaker speaker(fake.clock, OpenDevice);
+  fake.console.speaker = &speaker;
+  PrepareSound();
+  PlayTone(200, 1);
+  PlayTone(300, 1);
+  ASSERT_TRUE(speaker.Settle(std::chrono::seconds(30)));
+  ASSERT_TRUE(speaker.Audible());
+  std::vector<SinkTone> tones = device.sink->Tones();
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[1].frequency, 300);
+  EXPECT_EQ(tones[1].firstPeriod, 33);
+  fake.console.speaker = nullptr;
+}
+
+TEST(LazySpeaker, WithoutADeviceTheBeepIsTheBellAndThePaceStays) {
+  device = {};
+  device.present = false;
+  FakeConsole fake;
+  Speaker speaker(fake.clock, OpenDevice);
+  fake.console.speaker = &speaker;
+  std::int64_t start = fake.clock.monotonic;
+  PlayTone(200, 1);
+  PlayTone(300, 1);
+  EXPECT_EQ(fake.clock.monotonic, start + PeriodsToNanos(32));
+  PrintText("\a");
+  EXPECT_EQ(fake.backend.bells, 1);
+  EXPECT_EQ(device.opens, 1);
+  fake.console.speaker = nullptr;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace console {
 
@@ -33,6 +35,14 @@ class ToneSink {
   virtual void Play(const SinkTone& tone, const std::atomic<bool>& cut) = 0;
   // Drops what has been handed over and not yet heard.
   virtual void Cut() = 0;
+  // While a run plays: how long the sink can wait for the run's next tone
+  // before it must be finished. None when nothing plays.
+  virtual std::optional<std::chrono::nanoseconds> Slack() {
+    return std::nullopt;
+  }
+  // Ends the run: its last tone plays whole, then the device goes idle.
+  // Returns soon after `cut` becomes true.
+  virtual void Finish(const std::atomic<bool>&) {}
 };
 
 // Plays nothing; the tones keep their timing all the same.

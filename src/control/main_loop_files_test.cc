@@ -1,5 +1,7 @@
 // The main loop's data-file steps on a real folder: what each failure shows,
 // after the prompts, and in which order the steps meet the files.
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -286,6 +288,90 @@ TEST(MainLoopFiles, TopicFileMayBeTheList) {
   EXPECT_EQ(topics::termTable.terms[1], "Self");
   EXPECT_EQ(topics::termTable.definitions[1], "DATLOC.DAT");
   EXPECT_EQ(topics::termTable.definitions[4], "4");
+}
+
+// Answers what each screen asks: the prompts, the menu's first topic, every
+// question with the letter of the asked term's own definition, and the repeat
+// prompt with R the first time (after `BetweenPasses` has run) and Q then.
+class SessionBackend : public testing_fakes::FakeBackend {
+ public:
+  std::function<void()> BetweenPasses;
+  int repeatPrompts = 0;
+  std::vector<std::string> questions;  // each question screen
+
+  void Show(const console::Screen& screen,
+            std::string_view streamBytes) override {
+    shown = &screen;
+    FakeBackend::Show(screen, streamBytes);
+  }
+  console::KeyRead ReadKey(int timeoutMs) override {
+    if (timeoutMs != 0 && keys.empty()) keys.push_back(Answer());
+    return FakeBackend::ReadKey(timeoutMs);
+  }
+
+ private:
+  std::string Answer() {
+    std::string screen = console::ScreenText(*shown);
+    if (screen.ends_with("(y/N)\n")) return "n";
+    if (screen.ends_with("(r/S)\n")) return "s";
+    if (screen.find("Select a topic") != std::string::npos) return "a";
+    if (screen.ends_with("(Q/r)\n")) {
+      if (repeatPrompts++ > 0) return "q";
+      BetweenPasses();
+      return "r";
+    }
+    if (!screen.ends_with("Which choice is most correct?\n")) return " ";
+    questions.push_back(screen);
+    std::string term = screen.substr(0, screen.find(":\n"));
+    const topics::TermTable& table = topics::termTable;
+    for (int i = 1; i <= table.terms.Count(); ++i) {
+      if (table.terms[i] != term) continue;
+      for (char letter : std::string_view("ABCD")) {
+        std::string row = std::string(1, letter) + ":  " + table.definitions[i];
+        if (screen.find("\n" + row + "\n") != std::string::npos) {
+          return std::string(1, letter);
+        }
+      }
+    }
+    ADD_FAILURE() << "no choice answers " << term;
+    return "a";
+  }
+
+  const console::Screen* shown = nullptr;
+};
+
+// R at the repeat prompt starts a pass from the beginning: the sound and order
+// questions again, the menu, and the files read anew from the disk, so an
+// edit made between the passes shows.
+TEST(MainLoopFiles, RepeatReadsTheFilesAgainAndAsksAgain) {
+  testing_fakes::TempFolder folder;
+  folder.Write("DATLOC.DAT", "1\r\nOne,ONE.DAT\r\n");
+  folder.Write("ONE.DAT", "1\r\nword,first meaning\r\n");
+  testing_fakes::InFolder in(folder.Path());
+  FakeConsole fake;
+  SessionBackend backend;
+  backend.BetweenPasses = [&] {
+    folder.Write("DATLOC.DAT", "1\r\nOne,TWO.DAT\r\n");
+    folder.Write("TWO.DAT", "1\r\nword,second meaning\r\n");
+  };
+  fake.console.backend = &backend;
+  console::ProgramEnd end = testing_fakes::RunUntilEnd(MainLoop);
+  EXPECT_EQ(end.errorNumber, 0);
+  EXPECT_EQ(backend.repeatPrompts, 2);
+  auto shown = [&](const std::string& text) {
+    return std::count_if(backend.screensAtKeys.begin(),
+                         backend.screensAtKeys.end(),
+                         [&](const std::string& screen) {
+                           return screen.find(text) != std::string::npos;
+                         });
+  };
+  EXPECT_EQ(shown("Do you want the sound turned on?"), 2);
+  EXPECT_EQ(shown("How do you want the terms to be defined?"), 2);
+  EXPECT_EQ(shown("Select a topic to review:"), 2);
+  ASSERT_EQ(backend.questions.size(), 2u);
+  EXPECT_NE(backend.questions[0].find("first meaning"), std::string::npos);
+  EXPECT_NE(backend.questions[1].find("second meaning"), std::string::npos);
+  EXPECT_NE(backend.stream.find("Reading .\\TWO.DAT"), std::string::npos);
 }
 
 // Every topic of the examples opens from the menu and reads whole: as many

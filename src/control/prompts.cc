@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/speaker.h"
 #include "control/key_reader.h"
 
 namespace control {
@@ -52,6 +53,9 @@ void AskSound(bool& soundOn) {
   console::PrintLine("Do you want the sound turned on?");
   console::PrintLine("(y/N)");
   soundOn = AskUntilAnswered({{"Y", true}, {"N", false}}, false);
+  // The device opens while the other questions are asked, so the first
+  // verdict's tone is not late.
+  if (soundOn) console::PrepareSound();
 }
 
 void AskOrder(bool& randomOrder) {

@@ -1,6 +1,9 @@
 // The banner and the three option prompts, as the screen shows them.
 #include "control/prompts.h"
 
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "control/key_reader.h"
@@ -14,26 +17,64 @@ using testing_fakes::FakeConsole;
 
 using testing_fakes::kBanner;
 
-TEST(Prompts, SoundPromptScreenAndIgnoredKeys) {
-  FakeConsole fake;
-  fake.Type("x");
-  fake.Press(ExtendedKey(72));
-  fake.Press(ExtendedKey(59));
-  fake.Type("\x1b\x03n");
-  bool soundOn = true;
-  ShowBanner();
-  AskSound(soundOn);
-  EXPECT_FALSE(soundOn);
-  ASSERT_EQ(fake.backend.screensAtKeys.size(), 6u);
-  EXPECT_EQ(fake.backend.screensAtKeys[0],
-            std::string(kBanner) +
-                "Do you want the sound turned on?\n"
-                "(y/N)\n");
-  for (const std::string& screen : fake.backend.screensAtKeys) {
-    EXPECT_EQ(screen, fake.backend.screensAtKeys[0]);
+// Each prompt below the banner: its rows, its highlighted letters, where the
+// cursor waits, and a screen that stays as it is through every key the prompt
+// ignores (letters, cursor and function keys, Escape, Ctrl+C).
+TEST(Prompts, ScreensAndTheKeysTheyIgnore) {
+  const std::string ignored[] = {"x", ExtendedKey(72), ExtendedKey(59), "\x1b",
+                                 "\x03"};
+  const struct {
+    const char* name;
+    void (*ask)(bool&);
+    const char* answer;
+    bool want;
+    std::string screen;
+    const char* colourRow;  // highlighted letters as 'A', the rest as '7'
+    int cursorRow;
+  } kCases[] = {
+      {"sound", AskSound, "n", false,
+       std::string(kBanner) + "Do you want the sound turned on?\n"
+                              "(y/N)\n",
+       "\n77 777 7777 777 77777 777777 777\n", 8},
+      {"order", AskOrder, "s", false,
+       std::string(kBanner) + "\n\n"
+                              "How do you want the terms to be defined?\n"
+                              "\n"
+                              "Randomly or Sequentially.\n"
+                              "\n"
+                              "(r/S)\n",
+       "\nA7777777 77 A777777777777\n", 13},
+      {"repeat (no blank row between question and options)", AskRepeat, "q",
+       true,
+       std::string(kBanner) +
+           "\n\n"
+           "Do you want to\n"
+           "Quit the program or Repeat the reviewing session?\n"
+           "\n"
+           "(Q/r)\n",
+       "\nA777 777 7777777 77 A77777 777 777777777 77777777\n", 12},
+  };
+  for (const auto& c : kCases) {
+    FakeConsole fake;
+    for (const std::string& key : ignored) fake.Press(key);
+    fake.Type(c.answer);
+    bool flag = !c.want;
+    ShowBanner();
+    c.ask(flag);
+    EXPECT_EQ(flag, c.want) << c.name;
+    ASSERT_EQ(fake.backend.screensAtKeys.size(), std::size(ignored) + 1)
+        << c.name;
+    for (const std::string& screen : fake.backend.screensAtKeys) {
+      EXPECT_EQ(screen, c.screen) << c.name;
+    }
+    EXPECT_NE(fake.backend.coloursAtKeys[0].find(c.colourRow),
+              std::string::npos)
+        << c.name << "\n"
+        << fake.backend.coloursAtKeys[0];
+    EXPECT_EQ(fake.console.screen.foreground, 7) << c.name;
+    EXPECT_EQ(fake.console.screen.cursorRow, c.cursorRow) << c.name;
+    EXPECT_EQ(fake.console.screen.cursorColumn, 1) << c.name;
   }
-  EXPECT_EQ(fake.console.screen.cursorRow, 8);
-  EXPECT_EQ(fake.console.screen.cursorColumn, 1);
 }
 
 TEST(Prompts, AnswersInEitherCaseAndEnterTakesTheCapital) {
@@ -57,46 +98,6 @@ TEST(Prompts, AnswersInEitherCaseAndEnterTakesTheCapital) {
     EXPECT_EQ(flag, c.want) << c.keys;
     EXPECT_TRUE(fake.backend.keys.empty()) << c.keys;
   }
-}
-
-TEST(Prompts, OrderPromptHighlightsItsLetters) {
-  FakeConsole fake;
-  fake.Type("s");
-  bool randomOrder = true;
-  ShowBanner();
-  AskOrder(randomOrder);
-  EXPECT_EQ(fake.backend.screensAtKeys.at(0),
-            std::string(kBanner) +
-                "\n\n"
-                "How do you want the terms to be defined?\n"
-                "\n"
-                "Randomly or Sequentially.\n"
-                "\n"
-                "(r/S)\n");
-  std::string colours = fake.backend.coloursAtKeys.at(0);
-  EXPECT_NE(colours.find("\nA7777777 77 A777777777777\n"), std::string::npos)
-      << colours;
-  EXPECT_EQ(fake.console.screen.foreground, 7);
-  EXPECT_EQ(fake.console.screen.cursorRow, 13);
-}
-
-TEST(Prompts, RepeatPromptHasNoBlankRowBetweenQuestionAndOptions) {
-  FakeConsole fake;
-  fake.Type("q");
-  bool quit = false;
-  ShowBanner();
-  AskRepeat(quit);
-  EXPECT_EQ(fake.backend.screensAtKeys.at(0),
-            std::string(kBanner) +
-                "\n\n"
-                "Do you want to\n"
-                "Quit the program or Repeat the reviewing session?\n"
-                "\n"
-                "(Q/r)\n");
-  EXPECT_NE(fake.backend.coloursAtKeys.at(0).find(
-                "\nA777 777 7777777 77 A77777 777 777777777 77777777\n"),
-            std::string::npos);
-  EXPECT_EQ(fake.console.screen.cursorRow, 12);
 }
 
 TEST(Prompts, BannerKeepsTheCurrentColours) {

@@ -23,11 +23,30 @@ void RecordingSink::Play(const console::SinkTone& tone,
                          const std::atomic<bool>&) {
   std::lock_guard<std::mutex> lock(mutex);
   tones.push_back(tone);
+  inRun = true;
 }
 
 void RecordingSink::Cut() {
   std::lock_guard<std::mutex> lock(mutex);
   ++cuts;
+  inRun = false;
+}
+
+std::optional<std::chrono::nanoseconds> RecordingSink::Slack() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!inRun || slackNanos < 0) return std::nullopt;
+  return std::chrono::nanoseconds(slackNanos);
+}
+
+void RecordingSink::Finish(const std::atomic<bool>&) {
+  std::lock_guard<std::mutex> lock(mutex);
+  ++finishes;
+  inRun = false;
+}
+
+int RecordingSink::Finishes() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return finishes;
 }
 
 std::vector<console::SinkTone> RecordingSink::Tones() {

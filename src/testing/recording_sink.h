@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "console/speaker.h"
@@ -19,9 +22,15 @@ class RecordingSink : public console::ToneSink {
   void Play(const console::SinkTone& tone,
             const std::atomic<bool>& cut) override;
   void Cut() override;
+  std::optional<std::chrono::nanoseconds> Slack() override;
+  void Finish(const std::atomic<bool>& cut) override;
 
   std::vector<console::SinkTone> Tones();
   int Cuts();
+  int Finishes();
+  // How long the sink can wait for a run's next tone (while a run plays);
+  // none: it never needs to finish a run.
+  std::atomic<std::int64_t> slackNanos{-1};
 
   // Cleared by a test to stand for a device that failed during the run.
   std::atomic<bool> audible{true};
@@ -30,6 +39,8 @@ class RecordingSink : public console::ToneSink {
   std::mutex mutex;
   std::vector<console::SinkTone> tones;
   int cuts = 0;
+  int finishes = 0;
+  bool inRun = false;
 };
 
 // A speaker on `fake`'s clock that records its tones, installed in `fake`'s

@@ -8,6 +8,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/tmux.sh"
+need_tools python3
 examples=$(cd "$here/../../examples" && pwd)
 answers="$here/lib/review_answers.py"
 

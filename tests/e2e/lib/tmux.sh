@@ -36,6 +36,9 @@
 # and the terminal's modes before and after, then keeps the pane open so the
 # last screen can still be read.
 
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
+need_tools tmux stty awk
+
 tmux_timeout=30
 tmux_scratch=$(mktemp -d)
 tmux_socket=

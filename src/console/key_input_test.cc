@@ -1,0 +1,113 @@
+// Reading keys from real descriptors: a pipe gives one byte a key and its end;
+// a pseudo-terminal gives decoded keys, a lone Escape after its wait, and
+// type-ahead that can be dropped; the signal pipe wakes a wait.
+#include "console/key_input.h"
+
+#include <csignal>
+#include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace console {
+namespace {
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  explicit Pipe(int flags = 0) { EXPECT_EQ(pipe2(fds, flags), 0); }
+  ~Pipe() {
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void Write(std::string_view bytes) const {
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWriter() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+};
+
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  Terminal() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(slave, TCSANOW, &modes);
+  }
+  ~Terminal() {
+    close(master);
+    close(slave);
+  }
+  // Types `bytes` and waits until the terminal holds them for its reader.
+  void Type(std::string_view bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    tcdrain(master);
+  }
+};
+
+std::string Key(KeyRead read) {
+  EXPECT_EQ(read.status, KeyStatus::Key);
+  return read.key;
+}
+
+TEST(KeyInput, APipeGivesOneByteAKeyThenItsEnd) {
+  Pipe keys;
+  KeyInput input = MakeKeyInput(keys.fds[0], -1, false, true);
+  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::None);
+  keys.Write("y\x1b[A");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "y");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x1b");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "[");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "A");
+  keys.CloseWriter();
+  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::EndOfInput);
+  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::EndOfInput);
+}
+
+TEST(KeyInput, ATerminalGivesDecodedKeysAndALoneEscapeAfterItsWait) {
+  Terminal terminal;
+  KeyInput input = MakeKeyInput(terminal.slave, -1, true, true);
+  terminal.Type("\x1b[Aq\xc3\xa9");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), std::string("\0H", 2));
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "q");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x82");  // e acute in code page 437
+  terminal.Type("\x1b");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x1b");
+}
+
+TEST(KeyInput, TypeAheadCanBeDropped) {
+  Terminal terminal;
+  KeyInput input = MakeKeyInput(terminal.slave, -1, true, true);
+  terminal.Type("ab");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "a");  // "b" waits, decoded
+  terminal.Type("cd");
+  DiscardInput(input);
+  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::None);
+  terminal.Type("e");
+  EXPECT_EQ(Key(ReadInputKey(input, -1)), "e");
+}
+
+TEST(KeyInput, TheSignalPipeWakesTheWait) {
+  Pipe keys;
+  Pipe wake(O_NONBLOCK);  // as the signal handlers' pipe is
+  KeyInput input = MakeKeyInput(keys.fds[0], wake.fds[0], false, true);
+  input.watchResizes = true;
+  wake.Write(std::string(1, static_cast<char>(SIGWINCH)));
+  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::None);
+  EXPECT_TRUE(input.resized);
+  input.resized = false;
+  wake.Write(std::string(1, static_cast<char>(SIGTERM)));
+  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::EndOfInput);
+}
+
+}  // namespace
+}  // namespace console

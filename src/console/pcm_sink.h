@@ -1,0 +1,57 @@
+// A tone sink over a sample stream: the square waves, and the runs that keep
+// a sound server's stream fed without a break from the first tone of a run to
+// its last. The device itself hides behind Pcm, so the logic runs on fakes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "console/clock.h"
+#include "console/tone_sink.h"
+
+namespace console {
+
+// A playback stream of 16-bit interleaved samples that does not block for
+// long. Every call returns false once the device has failed.
+class Pcm {
+ public:
+  virtual ~Pcm() = default;
+  // Appends `frames` frames; waits while the stream is full, and returns
+  // early (true) once `cut` is set.
+  virtual bool Write(const std::int16_t* samples, std::int64_t frames,
+                     const std::atomic<bool>& cut) = 0;
+  // Starts playing what has been written, if it is not playing yet.
+  virtual bool Start() = 0;
+  // Plays out what has been written, then stops, ready for the next start.
+  // When `cut` is set meanwhile, drops the rest instead.
+  virtual bool Drain(const std::atomic<bool>& cut) = 0;
+  // Stops at once and forgets what has not been heard; ready again after.
+  virtual bool Drop() = 0;
+};
+
+struct PcmFormat {
+  int rate = 48000;
+  int channels = 1;
+  std::int64_t periodFrames = 240;  // the device's (and server's) block
+};
+
+// The sink's timing, in microseconds of sound.
+struct PcmTiming {
+  // Silence before the first tone of a run: the stream then runs this far
+  // behind the player's schedule, so the next tone of a run, which the
+  // program asks for just before the one sounding ends, is written before
+  // the stream needs it.
+  std::int64_t leadMicros = 12'000;
+  // The run ends (padded and drained) when the sound written runs out within
+  // this time and no tone has come to continue it.
+  std::int64_t marginMicros = 6'000;
+};
+
+// REQUIRES: `clock` (real time: it paces the end of each run) outlives the
+// sink.
+std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
+                                      const PcmFormat& format,
+                                      const PcmTiming& timing, Clock& clock);
+
+}  // namespace console

@@ -1,0 +1,202 @@
+// The sample sink on a fake stream: what a run writes (lead, tones, tail),
+// when a run ends, and what a cut or a failed device does.
+#include "console/pcm_sink.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_console.h"
+
+namespace console {
+namespace {
+
+constexpr PcmFormat kFormat{.rate = 48000, .channels = 1, .periodFrames = 256};
+constexpr PcmTiming kTiming{.leadMicros = 10'000, .marginMicros = 4'000};
+constexpr std::int64_t kLead = 480;  // 10 ms at 48 kHz
+
+// Keeps every frame written and names every other call, in order.
+struct StreamRecord {
+  std::vector<std::int16_t> frames;
+  std::vector<std::string> calls;
+  bool cutSeenByDrain = false;
+  bool failWrites = false;
+};
+
+class FakePcm : public Pcm {
+ public:
+  explicit FakePcm(StreamRecord& record) : record(record) {}
+  bool Write(const std::int16_t* samples, std::int64_t count,
+             const std::atomic<bool>&) override {
+    if (record.failWrites) return false;
+    record.frames.insert(record.frames.end(), samples, samples + count);
+    if (record.calls.empty() || record.calls.back() != "write") {
+      record.calls.push_back("write");
+    }
+    return true;
+  }
+  bool Start() override { return Note("start"); }
+  bool Drain(const std::atomic<bool>& cut) override {
+    record.cutSeenByDrain = cut;
+    return Note("drain");
+  }
+  bool Drop() override { return Note("drop"); }
+
+ private:
+  bool Note(const char* call) {
+    record.calls.push_back(call);
+    return true;
+  }
+  StreamRecord& record;
+};
+
+struct Stretch {
+  bool sound;
+  std::size_t frames;
+};
+
+// The record as stretches of silence and of sound.
+std::vector<Stretch> Stretches(const std::vector<std::int16_t>& frames) {
+  std::vector<Stretch> out;
+  for (std::int16_t v : frames) {
+    bool sound = v != 0;
+    if (out.empty() || out.back().sound != sound) out.push_back({sound, 0});
+    ++out.back().frames;
+  }
+  return out;
+}
+
+class PcmSinkTest : public ::testing::Test {
+ protected:
+  PcmSinkTest()
+      : sink(MakePcmSink(std::make_unique<FakePcm>(record), kFormat, kTiming,
+                         clock)) {}
+
+  void Play(int frequency, int periods, std::int64_t firstPeriod) {
+    sink->Play({.frequency = frequency,
+                .periods = periods,
+                .firstPeriod = firstPeriod,
+                .startNanos = 0},
+               cut);
+  }
+
+  StreamRecord record;
+  testing_fakes::FakeClock clock;
+  std::atomic<bool> cut{false};
+  std::unique_ptr<ToneSink> sink;
+};
+
+TEST_F(PcmSinkTest, ARunIsLeadTonesAndATailOfWholeBlocks) {
+  struct {
+    const char* in;
+    std::vector<int> frequencies;  // each 33 periods, back to back
+    std::size_t sound;             // frames of sound in the run
+  } kCases[] = {
+      // 2718 + 2719: the boundaries come from the run's period count.
+      {"right answer", {200, 300}, 5437},
+      {"one tone", {60}, 2718},
+      {"three tones", {200, 300, 400}, 8156},
+  };
+  for (const auto& c : kCases) {
+    record = StreamRecord();
+    int first = 0;
+    for (int f : c.frequencies) {
+      Play(f, 33, first);
+      first += 33;
+    }
+    sink->Finish(cut);
+    std::vector<Stretch> parts = Stretches(record.frames);
+    ASSERT_EQ(parts.size(), 3u) << c.in;
+    EXPECT_EQ(parts[0].frames, kLead) << c.in;
+    EXPECT_EQ(parts[1].frames, c.sound) << c.in;
+    // The tail fills the last block and adds one more.
+    std::size_t total = record.frames.size();
+    EXPECT_EQ(total % kFormat.periodFrames, 0u) << c.in;
+    EXPECT_GE(parts[2].frames, 256u) << c.in;
+    EXPECT_LT(parts[2].frames, 512u + 1) << c.in;
+    EXPECT_EQ(record.calls.back(), "drain") << c.in;
+    EXPECT_FALSE(sink->Slack()) << c.in;
+  }
+}
+
+TEST_F(PcmSinkTest, EachToneStartsAtTheHighHalfOfItsSquareWave) {
+  Play(200, 33, 0);
+  Play(300, 33, 33);
+  // 48000 / 400 = 120 frames per half period at 200 Hz, 80 at 300 Hz.
+  const std::vector<std::int16_t>& f = record.frames;
+  ASSERT_GT(f.size(), kLead + 2718 + 80u);
+  EXPECT_GT(f[kLead], 0);
+  EXPECT_GT(f[kLead + 119], 0);
+  EXPECT_LT(f[kLead + 120], 0);
+  EXPECT_GT(f[kLead + 2718], 0);
+  EXPECT_LT(f[kLead + 2718 + 80], 0);
+}
+
+TEST_F(PcmSinkTest, ANewRunFinishesTheLastOneFirst) {
+  Play(200, 33, 0);
+  Play(60, 66, 0);  // firstPeriod 0: after a silence
+  std::vector<Stretch> parts = Stretches(record.frames);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[1].frames, 2718u);
+  EXPECT_EQ(parts[3].frames, 5437u);
+  // The first run's tail and the second's lead, with a drain between.
+  EXPECT_EQ((kLead + 2718 + parts[2].frames - kLead) % 256, 0u);
+  EXPECT_EQ(record.calls,
+            (std::vector<std::string>{"write", "start", "write", "start",
+                                      "drain", "write", "start"}));
+}
+
+TEST_F(PcmSinkTest, SlackIsTheSoundWrittenBeyondNowLessTheMargin) {
+  EXPECT_FALSE(sink->Slack());
+  std::int64_t start = clock.monotonic;
+  Play(60, 66, 0);  // 10 ms lead + 5437 frames: 123.27 ms of sound
+  std::int64_t sound = (kLead + 5437) * 1'000'000'000LL / 48000;
+  EXPECT_EQ(sink->Slack()->count(), sound - 4'000'000);
+  clock.monotonic = start + sound - 5'000'000;
+  EXPECT_EQ(sink->Slack()->count(), 1'000'000);
+  clock.monotonic = start + sound;  // late: finish now
+  EXPECT_EQ(sink->Slack()->count(), 0);
+  // The run's next tone adds to its sound.
+  Play(200, 33, 66);
+  std::int64_t longer = (kLead + 5437 + 2719) * 1'000'000'000LL / 48000;
+  EXPECT_EQ(sink->Slack()->count(), longer - sound - 4'000'000);
+}
+
+TEST_F(PcmSinkTest, ACutDropsTheRunAndTheNextToneLeadsAgain) {
+  Play(200, 33, 0);
+  sink->Cut();
+  EXPECT_FALSE(sink->Slack());
+  EXPECT_EQ(record.calls.back(), "drop");
+  record = StreamRecord();
+  Play(300, 33, 33);  // even a tone that went on with the cut run
+  std::vector<Stretch> parts = Stretches(record.frames);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].frames, kLead);
+  EXPECT_EQ(parts[1].frames, 2719u);
+}
+
+TEST_F(PcmSinkTest, ACutDuringTheDrainReachesTheStream) {
+  Play(200, 33, 0);
+  cut = true;
+  sink->Finish(cut);
+  EXPECT_TRUE(record.cutSeenByDrain);
+}
+
+TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {
+  Play(200, 33, 0);
+  ASSERT_TRUE(sink->Audible());
+  record.failWrites = true;
+  Play(300, 33, 33);
+  EXPECT_FALSE(sink->Audible());
+  EXPECT_FALSE(sink->Slack());
+  record = StreamRecord();
+  Play(60, 66, 0);
+  sink->Finish(cut);
+  sink->Cut();
+  EXPECT_TRUE(record.calls.empty());
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,105 @@
+// The character table of code page 437 texts, built from the console's own
+// glyph table and print rules so that the two never disagree.
+#include "topic_tool/code_page_text.h"
+
+#include <array>
+#include <cerrno>
+#include <unordered_map>
+
+#include "console/code_page.h"
+#include "console/screen.h"
+#include "topic_tool/unicode_text.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr std::uint8_t kEndMark = 0x1A;
+
+struct CodePageTable {
+  std::array<char32_t, 256> characters{};
+  std::unordered_map<char32_t, std::uint8_t> bytes;
+};
+
+const CodePageTable& Table() {
+  static const CodePageTable table = [] {
+    CodePageTable made;
+    for (int b = 1; b < 256; ++b) {
+      auto byte = static_cast<std::uint8_t>(b);
+      if (byte == kEndMark) continue;
+      char32_t c = console::ActsAsControl(byte) ? char32_t{byte}
+                                                : console::GlyphOf(byte);
+      made.characters[b] = c;
+      made.bytes.emplace(c, byte);
+    }
+    return made;
+  }();
+  return table;
+}
+
+}  // namespace
+
+char32_t CharacterOf(std::uint8_t byte) { return Table().characters[byte]; }
+
+std::optional<std::uint8_t> ExactByte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  const auto& bytes = Table().bytes;
+  auto found = bytes.find(c);
+  if (found == bytes.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string Utf8OfCodePage(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (char b : bytes)
+    AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
+  return utf8;
+}
+
+Transliterator::Transliterator(const char* target) {
+  locale = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  cd = iconv_open((std::string(target) + "//TRANSLIT").c_str(), "UTF-32LE");
+}
+
+Transliterator::~Transliterator() {
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (locale != static_cast<locale_t>(0)) freelocale(locale);
+}
+
+std::string Transliterator::Convert(char32_t c) {
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
+  // The tables are those of the locale in use while iconv runs.
+  locale_t previous = locale != static_cast<locale_t>(0)
+                          ? uselocale(locale)
+                          : static_cast<locale_t>(0);
+  unsigned char in[4] = {
+      static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+      static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+  char* inBytes = reinterpret_cast<char*>(in);
+  std::size_t inLeft = sizeof in;
+  char out[64];
+  char* outBytes = out;
+  std::size_t outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t result = iconv(cd, &inBytes, &inLeft, &outBytes, &outLeft);
+  iconv(cd, nullptr, nullptr, &outBytes, &outLeft);
+  if (previous != static_cast<locale_t>(0)) uselocale(previous);
+  if (result == static_cast<std::size_t>(-1) && inLeft != 0) return "?";
+  return std::string(out, static_cast<std::size_t>(outBytes - out));
+}
+
+std::string AsciiLettersOf(std::u32string_view text) {
+  Transliterator ascii("ASCII");
+  std::string letters;
+  for (char32_t c : text) {
+    std::string form =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : ascii.Convert(c);
+    for (char b : form) {
+      if (b >= 'a' && b <= 'z') letters += static_cast<char>(b - 'a' + 'A');
+      if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) letters += b;
+    }
+  }
+  return letters;
+}
+
+}  // namespace topic_tool

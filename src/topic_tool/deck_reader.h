@@ -1,0 +1,54 @@
+// A deck's source as cards: which format it is in (tab-separated, CSV or
+// Anki's plain-text export), which columns hold the term and definition,
+// which rows are headers, and each field's text after the import's rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "topic_tool/delimited_reader.h"
+#include "topic_tool/diagnostics.h"
+#include "topic_tool/source_text.h"
+
+namespace topic_tool {
+
+enum class Format { Tsv, Csv, Anki };
+
+// The first line of every export. A source that starts with it is taken
+// exactly as written: no blanks trimmed, line breaks kept, no header row.
+inline constexpr std::u32string_view kExportMarker = U"#quillory-topic export";
+
+struct DeckRequest {
+  std::optional<Format> format{};  // none: found from the source
+  bool header = false;             // the first record is a header row
+  bool swap = false;               // the definition becomes the term
+};
+
+struct Card {
+  std::u32string term{};
+  std::u32string definition{};
+  // Where they came from, for messages. Point into Deck::records.
+  const SourceField* termField = nullptr;
+  const SourceField* definitionField = nullptr;
+};
+
+struct Deck {
+  Format format = Format::Tsv;
+  bool exact = false;       // the source is an export (see kExportMarker)
+  bool html = false;        // fields are HTML (Anki's "#html:true")
+  std::u32string deckName;  // Anki's "#deck:" header, if any
+  std::vector<SourceRecord> records;
+  std::vector<Card> cards;
+};
+
+// Reads the cards of `source`. Problems go to `diagnostics`; false when one
+// of them is an error.
+bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
+              Diagnostics& diagnostics);
+
+const char* FormatName(Format format);
+std::optional<Format> FormatNamed(std::string_view name);
+
+}  // namespace topic_tool

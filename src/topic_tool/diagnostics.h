@@ -1,0 +1,38 @@
+// What the tool tells its user: messages in the FILE:LINE:COLUMN form that
+// editors and terminals jump to, kept in order and counted by level.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace topic_tool {
+
+enum class Level { Error, Warning, Note };
+
+struct Message {
+  std::string file{};  // empty for a message about the command itself
+  int line = 0;        // 0 when the message is about the whole file
+  int column = 0;      // 0 when only the line is known
+  Level level = Level::Error;
+  std::string text{};
+};
+
+struct Diagnostics {
+  std::vector<Message> messages;
+  int errors = 0;
+  int warnings = 0;
+};
+
+void Report(Diagnostics& diagnostics, Message message);
+
+// "FILE:LINE:COLUMN: error: TEXT", leaving out the parts that are unknown;
+// "quillory-topic: error: TEXT" for a message without a file.
+std::string MessageLine(const Message& message);
+
+void PrintMessages(const Diagnostics& diagnostics, std::FILE* to);
+
+// "1 warning", "3 warnings".
+std::string CountText(int count, const char* singular, const char* plural);
+
+}  // namespace topic_tool

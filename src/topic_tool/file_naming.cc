@@ -1,0 +1,22 @@
+// Making an 8.3 topic file name.
+#include "topic_tool/file_naming.h"
+
+#include "topic_tool/code_page_text.h"
+
+namespace topic_tool {
+
+std::string NewTopicFileName(
+    std::u32string_view topicName,
+    const std::function<bool(const std::string&)>& taken) {
+  std::string stem = AsciiLettersOf(topicName).substr(0, 8);
+  if (stem.empty()) stem = "TOPIC";
+  if (!taken(stem + ".DAT")) return stem + ".DAT";
+  for (int n = 1; n <= 9999; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string name = stem.substr(0, 8 - tail.size()) + tail + ".DAT";
+    if (!taken(name)) return name;
+  }
+  return "";
+}
+
+}  // namespace topic_tool

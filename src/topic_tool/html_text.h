@@ -1,0 +1,16 @@
+// The text an HTML field shows, for Anki's exports with "#html:true": tags
+// stripped, entities decoded, <br> and block boundaries as blanks, white
+// space collapsed as a browser shows it, and Anki's [sound:...] references
+// left out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace topic_tool {
+
+// Parsed by libxml2's HTML parser, which knows every HTML 4 entity and takes
+// broken markup the way browsers do.
+std::u32string HtmlText(std::u32string_view html);
+
+}  // namespace topic_tool

@@ -1,0 +1,422 @@
+// The import: read and check everything first, write both files to the
+// side, read what was written back with the program's reader, and only then
+// rename them into place, the topic file before the list that names it.
+#include "topic_tool/import_verb.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "console/program_end.h"
+#include "topic_tool/atomic_file.h"
+#include "topic_tool/card_text.h"
+#include "topic_tool/file_naming.h"
+#include "topic_tool/source_text.h"
+#include "topic_tool/topic_files.h"
+#include "topic_tool/topic_folder.h"
+#include "topic_tool/topic_list_edit.h"
+#include "topic_tool/unicode_text.h"
+#include "topics/file_access.h"
+#include "topics/file_names.h"
+#include "topics/topic_list.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr std::size_t kMaxCards = 32767;
+constexpr std::size_t kChoices = 4;
+constexpr int kMaxTopicsInList = 32767;
+
+// Everything an import decides before it writes.
+struct Plan {
+  std::u32string name;
+  std::string fileName;   // the file field of the new record
+  std::string topicPath;  // where the topic file goes
+  FieldForm nameForm;     // in the list's encoding
+  bool listUtf8 = false;  // the list is (or will be) UTF-8
+  int listedAs = 0;       // the topic that already names the file, or 0
+};
+
+int Finish(const Diagnostics& diagnostics, std::FILE* err) {
+  PrintMessages(diagnostics, err);
+  std::fprintf(err, "quillory-topic: no topic written (%s)\n",
+               CountText(diagnostics.errors, "error", "errors").c_str());
+  return 1;
+}
+
+bool CheckCardCount(const Deck& deck, const SourceText& source,
+                    Diagnostics& diagnostics) {
+  if (deck.cards.empty()) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "no cards: no row holds both a term and a definition"});
+    return false;
+  }
+  if (deck.cards.size() > kMaxCards) {
+    ReportAt(diagnostics, source, deck.cards[kMaxCards].termField->start,
+             Level::Error, "card 32,768: a topic holds at most 32,767 cards");
+    return false;
+  }
+  if (deck.cards.size() < kChoices) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Warning,
+            .text = "only " +
+                    CountText(static_cast<int>(deck.cards.size()), "card",
+                              "cards") +
+                    ": each question shows four choices, so some stay empty"});
+  }
+  return true;
+}
+
+std::u32string SourceStem(const std::string& source) {
+  int replaced = 0;
+  return DecodeUtf8Lossy(std::filesystem::path(source).stem().string(),
+                         replaced);
+}
+
+bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
+                Diagnostics& diagnostics) {
+  int replaced = 0;
+  plan.name = CleanText(
+      options.name.empty()
+          ? (deck.deckName.empty() ? SourceStem(options.source) : deck.deckName)
+          : DecodeUtf8Lossy(options.name, replaced));
+  if (replaced > 0 || plan.name.empty()) {
+    Report(diagnostics,
+           {.level = Level::Error,
+            .text = replaced > 0
+                        ? "--name is not UTF-8"
+                        : "the topic needs a name: give one with --name"});
+    return false;
+  }
+  return true;
+}
+
+bool IsAsciiName(const std::string& name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == '/')
+      return false;
+  }
+  return true;
+}
+
+// The file named with --file: checked with the program's name rules; an
+// existing one is replaced only with --force.
+bool ChooseGivenFile(const ImportOptions& options, Plan& plan,
+                     Diagnostics& diagnostics) {
+  const std::string& name = options.file;
+  int error = topics::CheckFileName(name);
+  if (error != 0 || !IsAsciiName(name)) {
+    Report(
+        diagnostics,
+        {.level = Level::Error,
+         .text = "--file " + name + ": " +
+                 (error != 0
+                      ? console::ErrorMessage(error)
+                      : "a topic file name here is ASCII, without a folder")});
+    return false;
+  }
+  plan.fileName = name;
+  std::string path;
+  error = topics::ResolveDataFileName(name, path);
+  if (error == console::kFileNotFound) {
+    plan.topicPath = std::filesystem::current_path().string() + "/" + name;
+    return true;
+  }
+  if (error == 0 && options.force) {
+    plan.topicPath = path;
+    return true;
+  }
+  Report(diagnostics,
+         {.file = name,
+          .level = Level::Error,
+          .text = error == 0 ? "the file exists; --force replaces it"
+                             : console::ErrorMessage(error)});
+  return false;
+}
+
+bool ChooseFile(const ImportOptions& options, const TopicFolder& folder,
+                Plan& plan, Diagnostics& diagnostics) {
+  if (!options.file.empty()) {
+    if (!ChooseGivenFile(options, plan, diagnostics)) return false;
+    plan.listedAs = ListedTopic(folder, plan.fileName);
+    return true;
+  }
+  plan.fileName = NewTopicFileName(plan.name, [&](const std::string& name) {
+    return NameTaken(folder, name);
+  });
+  if (plan.fileName.empty()) {
+    Report(diagnostics,
+           {.level = Level::Error,
+            .text = "no free file name for this topic; give one with --file"});
+    return false;
+  }
+  plan.topicPath =
+      std::filesystem::current_path().string() + "/" + plan.fileName;
+  return true;
+}
+
+// The name in the list's own encoding: a new list is code page 437 unless
+// the name needs UTF-8.
+void EncodeName(const ImportOptions& options, const TopicFolder& folder,
+                Plan& plan, Diagnostics& diagnostics) {
+  plan.listUtf8 = folder.hasList ? folder.list.utf8
+                                 : options.encoding != Encoding::CodePage437 &&
+                                       !FitsCodePage(plan.name);
+  plan.nameForm =
+      FormOf(EncodeLoneText(plan.name, plan.listUtf8, folder.listName,
+                            "the topic name", diagnostics));
+  if (plan.nameForm.quotesReplaced) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Warning,
+            .text = "the topic name's quotation marks become apostrophes"});
+  }
+}
+
+std::string ListTextAsUtf8(const TopicListText& list, const std::string& text) {
+  return list.utf8 ? text : Utf8OfCodePage(text);
+}
+
+void WarnSameName(const TopicFolder& folder, const Plan& plan,
+                  Diagnostics& diagnostics) {
+  for (std::size_t i = 0; i < folder.list.records.size(); ++i) {
+    if (folder.list.records[i].name != plan.nameForm.text) continue;
+    int line = 0, column = 0;
+    PlaceInBytes(folder.list.bytes, folder.list.records[i].start, line, column);
+    Report(diagnostics,
+           {.file = folder.listName,
+            .line = line,
+            .column = column,
+            .level = Level::Warning,
+            .text = "topic " + std::to_string(i + 1) + " has the same name"});
+  }
+}
+
+// The menu shows the first 18 topics; name those it leaves out.
+void WarnHiddenTopics(const std::string& listName, const TopicListText& list,
+                      Diagnostics& diagnostics) {
+  if (list.records.size() <= static_cast<std::size_t>(topics::kMaxTopics))
+    return;
+  std::string hidden;
+  for (std::size_t i = topics::kMaxTopics; i < list.records.size(); ++i) {
+    if (!hidden.empty()) hidden += ", ";
+    hidden += std::to_string(i + 1) + " \"" +
+              ListTextAsUtf8(list, list.records[i].name) + "\"";
+  }
+  int line = 0, column = 0;
+  PlaceInBytes(list.bytes, list.records[topics::kMaxTopics].start, line,
+               column);
+  Report(
+      diagnostics,
+      {.file = listName,
+       .line = line,
+       .column = column,
+       .level = Level::Warning,
+       .text = "the menu shows the first 18 topics; it will not show topic " +
+               hidden});
+}
+
+bool SameTopic(const TopicText& read, const EncodedDeck& encoded) {
+  if (read.utf8 != encoded.utf8 || read.terms.size() != encoded.terms.size())
+    return false;
+  for (std::size_t i = 0; i < read.terms.size(); ++i) {
+    if (read.terms[i] != encoded.terms[i].text ||
+        read.definitions[i] != encoded.definitions[i].text)
+      return false;
+  }
+  return true;
+}
+
+bool SameListWithTopic(const TopicListText& before, const TopicListText& after,
+                       const Plan& plan) {
+  if (after.records.size() != before.records.size() + 1 ||
+      after.utf8 != before.utf8)
+    return false;
+  for (std::size_t i = 0; i < before.records.size(); ++i) {
+    if (after.records[i].name != before.records[i].name ||
+        after.records[i].file != before.records[i].file)
+      return false;
+  }
+  return after.records.back().name == plan.nameForm.text &&
+         after.records.back().file == plan.fileName;
+}
+
+bool Bug(Diagnostics& diagnostics, const std::string& file,
+         const std::string& what) {
+  Report(
+      diagnostics,
+      {.file = file,
+       .level = Level::Error,
+       .text = what +
+               "; this is a bug in quillory-topic, and nothing was changed"});
+  return false;
+}
+
+bool WriteFailed(Diagnostics& diagnostics, const std::string& error) {
+  Report(diagnostics, {.level = Level::Error, .text = error});
+  return false;
+}
+
+// The new topic list's bytes, and the list as the program will read them.
+bool MakeNewList(const TopicFolder& folder, const Plan& plan,
+                 std::string& bytes, TopicListText& after,
+                 Diagnostics& diagnostics) {
+  FieldForm file = FormOf(plan.fileName);
+  if (!folder.hasList) {
+    bytes = NewTopicList(plan.listUtf8, plan.nameForm, file);
+  } else {
+    std::optional<std::string> edited =
+        ListWithTopic(folder.list, plan.nameForm, file);
+    if (!edited || folder.list.count == kMaxTopicsInList) {
+      int line = 0, column = 0;
+      PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
+      Report(
+          diagnostics,
+          {.file = folder.listName,
+           .line = line,
+           .column = column,
+           .level = Level::Error,
+           .text = edited ? "the list counts 32,767 topics, the most it can"
+                          : "the count of topics is not a plain number on one "
+                            "line; write it as digits and import again"});
+      return false;
+    }
+    bytes = std::move(*edited);
+  }
+  after =
+      ReadTopicList(bytes, folder.listName + " (as the tool would write it)");
+  TopicListText none{.utf8 = plan.listUtf8};
+  if (!SameListWithTopic(folder.hasList ? folder.list : none, after, plan)) {
+    return Bug(diagnostics, folder.listName,
+               "the new topic list does not read back as the old one and the "
+               "new topic");
+  }
+  return true;
+}
+
+bool ResolvesTo(const std::string& fileName, const std::string& path) {
+  std::string found;
+  if (topics::ResolveDataFileName(fileName, found) != 0) return false;
+  std::error_code ignored;
+  return std::filesystem::equivalent(found, path, ignored);
+}
+
+// Both files go to the side first; the topic file is read back before
+// either is renamed, and renamed before the list that names it.
+bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
+                const Plan& plan, TopicListText& after,
+                Diagnostics& diagnostics) {
+  PendingFile topic;
+  PendingFile list;
+  std::string error;
+  if (!WritePending(
+          plan.topicPath,
+          TopicFileBytes(encoded.utf8, encoded.terms, encoded.definitions),
+          topic, &error))
+    return WriteFailed(diagnostics, error);
+  TopicText read =
+      ReadTopicAtPath(topic.temporary, plan.fileName + " (as written)");
+  if (!SameTopic(read, encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
+  }
+  bool changeList = plan.listedAs == 0;
+  after = folder.list;
+  if (changeList) {
+    std::string bytes;
+    if (!MakeNewList(folder, plan, bytes, after, diagnostics)) return false;
+    if (!WritePending(folder.listPath, bytes, list, &error))
+      return WriteFailed(diagnostics, error);
+  }
+  if (!CommitPending(topic, &error)) return WriteFailed(diagnostics, error);
+  if (!ResolvesTo(plan.fileName, plan.topicPath)) {
+    Report(diagnostics,
+           {.file = plan.fileName,
+            .level = Level::Error,
+            .text = "the program would not find the file just written "
+                    "by this name; the topic list was left as it was"});
+    return false;
+  }
+  if (changeList && !CommitPending(list, &error))
+    return WriteFailed(diagnostics, error);
+  return true;
+}
+
+std::string TopicLabel(int topic) {
+  if (topic <= topics::kMaxTopics)
+    return std::string("topic ") + static_cast<char>('A' + topic - 1);
+  return "topic " + std::to_string(topic) + " (past the menu)";
+}
+
+void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
+                  const TopicFolder& folder, const TopicListText& after,
+                  const Diagnostics& diagnostics, std::FILE* out) {
+  int topic = plan.listedAs != 0 ? plan.listedAs
+                                 : static_cast<int>(after.records.size());
+  std::string encoding = EncodingName(encoded.utf8);
+  if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
+  if (encoded.transliterated > 0) {
+    encoding += ", " +
+                CountText(encoded.transliterated, "character", "characters") +
+                " transliterated";
+  }
+  std::string name = ListTextAsUtf8(after, plan.nameForm.text);
+  if (plan.listedAs != 0)
+    name = ListTextAsUtf8(after, after.records[topic - 1].name);
+  std::fprintf(
+      out, "quillory-topic: %s written to %s (%s), %s \"%s\" of %s; %s\n",
+      CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
+          .c_str(),
+      plan.fileName.c_str(), encoding.c_str(), TopicLabel(topic).c_str(),
+      name.c_str(), folder.listName.c_str(),
+      CountText(diagnostics.warnings, "warning", "warnings").c_str());
+}
+
+bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
+               Diagnostics& diagnostics) {
+  if (!ReadTopicFolder(folder, diagnostics) ||
+      !ChooseFile(options, folder, plan, diagnostics))
+    return false;
+  EncodeName(options, folder, plan, diagnostics);
+  if (plan.listedAs != 0) {
+    Report(diagnostics, {.file = folder.listName,
+                         .level = Level::Note,
+                         .text = "topic " + std::to_string(plan.listedAs) +
+                                 " already names " + plan.fileName +
+                                 "; the list is left as it is"});
+  } else {
+    WarnSameName(folder, plan, diagnostics);
+  }
+  return true;
+}
+
+}  // namespace
+
+int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
+  Diagnostics diagnostics;
+  SourceText source;
+  if (!ReadSource(options.source, source, diagnostics))
+    return Finish(diagnostics, err);
+  Deck deck;
+  bool ok = ReadDeck(source, options.deck, deck, diagnostics);
+  ok = CheckCardCount(deck, source, diagnostics) && ok;
+  EncodedDeck encoded;
+  ok = ok && EncodeDeck(deck, source, options.encoding, encoded, diagnostics);
+  Plan plan;
+  ok = ChooseName(options, deck, plan, diagnostics) && ok;
+  if (!ok) return Finish(diagnostics, err);
+  FolderLock lock;
+  TopicFolder folder;
+  TopicListText after;
+  if (!PlanFiles(options, folder, plan, diagnostics) ||
+      !WriteFiles(folder, encoded, plan, after, diagnostics))
+    return Finish(diagnostics, err);
+  WarnHiddenTopics(folder.listName, after, diagnostics);
+  PrintMessages(diagnostics, err);
+  PrintSummary(encoded, plan, folder, after, diagnostics, out);
+  return 0;
+}
+
+}  // namespace topic_tool

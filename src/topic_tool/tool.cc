@@ -1,0 +1,192 @@
+// The verb table and the tool's top level.
+#include "topic_tool/tool.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "topic_tool/arguments.h"
+#include "topic_tool/export_verb.h"
+#include "topic_tool/import_verb.h"
+#include "topic_tool/topic_files.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr const char* kVersion = "quillory-topic 2.0";
+
+constexpr OptionSpec kImportOptions[] = {
+    {.name = "--name", .takesValue = true},
+    {.name = "--file", .takesValue = true},
+    {.name = "--format", .takesValue = true},
+    {.name = "--encoding", .takesValue = true},
+    {.name = "--swap"},
+    {.name = "--force"},
+    {.name = "--header"},
+};
+
+constexpr OptionSpec kExportOptions[] = {
+    {.name = "--format", .takesValue = true},
+};
+
+struct Streams {
+  std::FILE* out;
+  std::FILE* err;
+};
+
+using VerbRun = int (*)(const Arguments& arguments, const Streams& streams,
+                        std::string* usageError);
+
+struct EncodingRow {
+  const char* name;
+  Encoding encoding;
+};
+
+constexpr EncodingRow kEncodings[] = {
+    {.name = "auto", .encoding = Encoding::Auto},
+    {.name = "cp437", .encoding = Encoding::CodePage437},
+    {.name = "utf8", .encoding = Encoding::Utf8},
+};
+
+bool OneOperand(const Arguments& arguments, const char* what,
+                std::string* usageError) {
+  if (arguments.operands.size() == 1) return true;
+  *usageError = arguments.operands.empty()
+                    ? std::string("no ") + what
+                    : "more than one " + std::string(what);
+  return false;
+}
+
+int RunImport(const Arguments& arguments, const Streams& streams,
+              std::string* usageError) {
+  if (!OneOperand(arguments, "SOURCE", usageError)) return kExitUsage;
+  ImportOptions options{.source = arguments.operands[0],
+                        .name = arguments.Value("--name"),
+                        .file = arguments.Value("--file"),
+                        .force = arguments.Has("--force")};
+  options.deck.swap = arguments.Has("--swap");
+  options.deck.header = arguments.Has("--header");
+  if (arguments.Has("--format")) {
+    options.deck.format = FormatNamed(arguments.Value("--format"));
+    if (!options.deck.format) {
+      *usageError = "--format is tsv, csv or anki";
+      return kExitUsage;
+    }
+  }
+  if (arguments.Has("--encoding")) {
+    const EncodingRow* row = nullptr;
+    for (const EncodingRow& r : kEncodings) {
+      if (arguments.Value("--encoding") == r.name) row = &r;
+    }
+    if (row == nullptr) {
+      *usageError = "--encoding is auto, cp437 or utf8";
+      return kExitUsage;
+    }
+    options.encoding = row->encoding;
+  }
+  if ((arguments.Has("--name") && options.name.empty()) ||
+      (arguments.Has("--file") && options.file.empty())) {
+    *usageError = "--name and --file need a value that is not empty";
+    return kExitUsage;
+  }
+  return Import(options, streams.out, streams.err);
+}
+
+int RunExport(const Arguments& arguments, const Streams& streams,
+              std::string* usageError) {
+  if (!OneOperand(arguments, "TOPIC", usageError)) return kExitUsage;
+  ExportOptions options{.topic = arguments.operands[0]};
+  if (arguments.Has("--format")) {
+    std::optional<Format> format = FormatNamed(arguments.Value("--format"));
+    if (!format || *format == Format::Anki) {
+      *usageError = "--format is tsv or csv";
+      return kExitUsage;
+    }
+    options.format = *format;
+  }
+  return Export(options, streams.out, streams.err);
+}
+
+struct Verb {
+  std::string_view name;
+  std::string_view synopsis;
+  std::span<const OptionSpec> options;
+  VerbRun run;
+};
+
+// `check` joins this table once the reader reports lines and columns.
+constexpr Verb kVerbs[] = {
+    {.name = "import",
+     .synopsis = "import SOURCE [--name NAME] [--file NAME.DAT] "
+                 "[--format tsv|csv|anki]\n"
+                 "                      [--swap] [--encoding auto|cp437|utf8] "
+                 "[--force] [--header]",
+     .options = kImportOptions,
+     .run = RunImport},
+    {.name = "export",
+     .synopsis = "export TOPIC [--format tsv|csv]",
+     .options = kExportOptions,
+     .run = RunExport},
+};
+
+void PrintUsage(std::FILE* to) {
+  const char* lead = "usage:";
+  for (const Verb& verb : kVerbs) {
+    std::fprintf(to, "%-6s quillory-topic %.*s\n", lead,
+                 static_cast<int>(verb.synopsis.size()), verb.synopsis.data());
+    lead = "";
+  }
+  std::fprintf(to, "See quillory-topic(1).\n");
+}
+
+int UsageError(const std::string& text, std::FILE* err) {
+  std::fprintf(err, "quillory-topic: error: %s\n", text.c_str());
+  PrintUsage(err);
+  return kExitUsage;
+}
+
+// The report of a failure of the program's field reader or of its opening
+// of a data file, in the form of every other message.
+int ReaderFailure(const console::ProgramEnd& end, std::FILE* err) {
+  const ReadingPlace& place = CurrentReading();
+  std::fprintf(err, "%s: error: %s, reading %s\n", place.file.c_str(),
+               console::ErrorMessage(end.errorNumber).c_str(),
+               ReadingDescription(place).c_str());
+  return kExitError;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.empty()) return UsageError("no verb", err);
+  if (words[0] == "--help" || words[0] == "-h") {
+    PrintUsage(out);
+    return kExitOk;
+  }
+  if (words[0] == "--version") {
+    std::fprintf(out, "%s\n", kVersion);
+    return kExitOk;
+  }
+  for (const Verb& verb : kVerbs) {
+    if (words[0] != verb.name) continue;
+    Arguments arguments;
+    std::string usageError;
+    words.erase(words.begin());
+    if (!ParseArguments(words, verb.options, arguments, &usageError))
+      return UsageError(usageError, err);
+    // This is the tool's own top level, as main is the program's: a failure
+    // of the field reader or of opening a data file ends here, reported.
+    try {
+      int status = verb.run(arguments, {.out = out, .err = err}, &usageError);
+      if (status == kExitUsage) return UsageError(usageError, err);
+      return status;
+    } catch (const console::ProgramEnd& end) {
+      return ReaderFailure(end, err);
+    }
+  }
+  return UsageError("unknown verb " + words[0], err);
+}
+
+}  // namespace topic_tool

@@ -1,0 +1,218 @@
+"""sound_session.py PROGRAM LABDIR LAB [--filler]
+
+A reviewing session with the sound on, through a sound server that the sound
+lab started in LABDIR (LAB: the lab's folder, for its tone analyser): a wrong
+answer, then a right one. The server's sink is recorded from its monitor, and
+the tones it played are checked: a wrong answer's 60 Hz for duration 2 (5437
+samples at 48 kHz), a right answer's 200 Hz and 300 Hz for duration 1 each
+(2718 and 2719), every tone within half a millisecond of its length, no
+silence at the join, nothing lost. Every wait is for a condition."""
+
+import os
+import select
+import shlex
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RATE = 48000
+TIMEOUT = 60.0  # seconds per wait: generous for a loaded machine
+TOLERANCE = RATE // 2000  # half a millisecond
+WANT = [[(60, 5437)], [(200, 2718), (300, 2719)]]  # the runs, in order
+
+program, labdir, lab = sys.argv[1:4]
+filler_wanted = "--filler" in sys.argv[4:]
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, lab)
+import analyse_tones  # noqa: E402  (the lab's)
+import review_answers as ra  # noqa: E402
+
+env = dict(os.environ)
+with open(os.path.join(labdir, "env")) as f:
+    for word in shlex.split(f.read()):
+        if "=" in word:
+            key, value = word.split("=", 1)
+            env[key] = value
+
+folder = tempfile.mkdtemp()
+with open(os.path.join(folder, "DATLOC.DAT"), "wb") as f:
+    f.write(b"1\r\nColours\r\nCOLOURS.DAT\r\n")
+with open(os.path.join(folder, "COLOURS.DAT"), "wb") as f:
+    f.write(b"5\r\nRed\r\nThe colour of blood\r\nGreen\r\nThe colour of grass\r\n"
+            b"Blue\r\nThe colour of the sky\r\nYellow\r\nThe colour of the sun\r\n"
+            b"Black\r\nThe colour of night\r\n")
+topic = ra.read_topic(folder, "COLOURS.DAT", "latin-1")
+children = []
+
+
+def fail(message):
+    for child in children:
+        if child.poll() is None:
+            child.kill()
+    sys.exit("FAIL: %s" % message)
+
+
+def wait_until(what, done):
+    deadline = time.monotonic() + TIMEOUT
+    while not done():
+        if time.monotonic() > deadline:
+            fail("%s: not within %d s" % (what, TIMEOUT))
+        time.sleep(0.05)
+
+
+def _feed(proc):
+    try:
+        while proc.poll() is None:
+            proc.stdin.write(bytes(RATE * 4 // 10))
+            proc.stdin.flush()
+    except (BrokenPipeError, ValueError):
+        pass
+
+
+filler = None
+if filler_wanted:
+    # A silent stream beside the program keeps PulseAudio's null sink from
+    # rewinding, which would cut starts in the capture (not in what it plays).
+    filler = subprocess.Popen(["pacat", "-d", "cap", "--raw", "--format=s16le",
+                               "--rate=48000", "--channels=2"],
+                              stdin=subprocess.PIPE, env=env)
+    children.append(filler)
+    threading.Thread(target=lambda: _feed(filler), daemon=True).start()
+
+
+# The recorder, at its default latency: a low-latency one makes PulseAudio's
+# null sink rewind, and the capture then loses the starts of sounds.
+recorder = subprocess.Popen(["parec", "-d", "cap.monitor", "--raw", "--format=s16le",
+                             "--rate=48000", "--channels=2"], stdout=subprocess.PIPE, env=env)
+children.append(recorder)
+captured = bytearray()
+lock = threading.Lock()
+
+
+def record():
+    while True:
+        chunk = os.read(recorder.stdout.fileno(), 1 << 16)
+        if not chunk:
+            return
+        with lock:
+            captured.extend(chunk)
+
+
+reader = threading.Thread(target=record, daemon=True)
+reader.start()
+
+
+def frames():
+    with lock:
+        data = bytes(captured)
+    n = len(data) // 4
+    return [v / 32768.0 for v in struct.unpack("<%dh" % (2 * n), data[:4 * n])[0::2]]
+
+
+def segments():
+    return analyse_tones.analyse(frames(), RATE, 0.01, 1.0, 0.03)
+
+
+# The monitor's first blocks can be lost: the session starts once the
+# recording runs.
+wait_until("the recording to start", lambda: len(captured) >= RATE * 4 // 2)
+
+proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, cwd=folder, bufsize=0,
+                        env=dict(env, HOME=os.path.join(labdir, "home")))
+children.append(proc)
+out = b""
+seen = 0
+
+
+def wait_for(text):
+    global out, seen
+    needle = text.encode("latin-1")
+    deadline = time.monotonic() + TIMEOUT
+    while out.find(needle, seen) < 0:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            fail("no %r within %d s" % (text, TIMEOUT))
+        ready, _, _ = select.select([proc.stdout], [], [], left)
+        if ready:
+            chunk = os.read(proc.stdout.fileno(), 65536)
+            if not chunk:
+                fail("the output ended before %r" % text)
+            out += chunk
+    end = out.find(needle, seen) + len(needle)
+    part, seen = out[seen:end], end
+    return part.decode("latin-1")
+
+
+def send(keys):
+    proc.stdin.write(keys.encode("latin-1"))
+    proc.stdin.flush()
+
+
+def tones_heard():
+    return [s for s in segments() if s["kind"] == "tone"]
+
+
+wait_for("(y/N)")
+send("y")
+wait_for("(r/S)")
+send("s")
+wait_for("A. Colours")
+send("a")
+wait_for("Reading .\\COLOURS.DAT\r\n")
+for question, run in enumerate(WANT):
+    if question:
+        send(" ")
+    rows = wait_for("Which choice is most correct?").split("\r\n")
+    _, right = ra.right_letter(rows, topic)
+    before = len(tones_heard())
+    send((right if question else ra.wrong_letter(right)).lower())
+    wait_for("Press any key to proceed.")
+    # Every end cuts the tones: the input stays open until the run is heard
+    # and silence follows it.
+    wait_until("the tones of answer %d" % (question + 1),
+               lambda: len(tones_heard()) >= before + len(run) and
+               segments()[-1]["kind"] == "silence" and segments()[-1]["samples"] > RATE // 10)
+proc.stdin.close()
+try:
+    proc.wait(timeout=TIMEOUT)
+except subprocess.TimeoutExpired:
+    fail("the program did not end")
+recorder.send_signal(signal.SIGINT)
+recorder.wait(timeout=TIMEOUT)
+reader.join(timeout=TIMEOUT)
+if filler:
+    filler.kill()
+    filler.wait()
+
+segs = segments()
+# Runs: the stretches of tones between silences.
+runs, current = [], []
+for s in segs:
+    if s["kind"] == "tone":
+        current.append((round(s["freq_hz"] or 0), s["samples"]))
+    elif current:
+        runs.append(current)
+        current = []
+if current:
+    runs.append(current)
+shown = "; ".join(", ".join("%d Hz %d" % t for t in r) for r in runs)
+if len(runs) != len(WANT):
+    fail("heard %d runs of tones, want %d: %s" % (len(runs), len(WANT), shown))
+for heard, want in zip(runs, WANT):
+    if len(heard) != len(want):
+        fail("a run of %s, want %s (a silence at a join splits a run): %s" % (heard, want, shown))
+    for (hz, samples), (want_hz, want_samples) in zip(heard, want):
+        if abs(hz - want_hz) > want_hz * 0.03:
+            fail("a tone of %d Hz, want %d: %s" % (hz, want_hz, shown))
+        if abs(samples - want_samples) > TOLERANCE:
+            fail("%d Hz for %d samples, want %d: %s" % (want_hz, samples, want_samples, shown))
+    total, want_total = sum(s for _, s in heard), sum(s for _, s in want)
+    if abs(total - want_total) > TOLERANCE:
+        fail("a run of %d samples, want %d: %s" % (total, want_total, shown))
+print("tones whole and joined: %s" % shown)
