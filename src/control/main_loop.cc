@@ -66,10 +66,10 @@ void ChooseTopic(PassState& pass) {
 void ReadTopic(PassState& pass) {
   console::ClearScreen();
   console::PrintText("Reading ");
-  console::PrintLine(pass.topicPath);
+  console::PrintLine(pass.topicPath, pass.topicList.encoding);
   console::Refresh();
   topics::CloseDataFile(pass.file);
-  topics::OpenDataFile(pass.file, pass.topicPath);
+  topics::OpenDataFile(pass.file, pass.topicPath, pass.topicList.encoding);
   pass.termCount = topics::ReadIntegerField(pass.file);
   topics::termTable.terms = topics::MakeTextTable(pass.termCount);
   topics::termTable.definitions = topics::MakeTextTable(pass.termCount);

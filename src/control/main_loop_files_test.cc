@@ -117,6 +117,10 @@ TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
        {{"DATLOC.DAT", ""}},
        "ns",
        kOrderPrompt + "\n" + Report("Input past end of file")},
+      {"topic list of the byte-order mark alone",
+       {{"DATLOC.DAT", "\xef\xbb\xbf"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Input past end of file")},
       {"fewer records than the count",
        {{"DATLOC.DAT", "3\r\nA,A.DAT\r\nB\r\n"}},
        "ns",
@@ -157,6 +161,10 @@ TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
        {list("A:B.DAT")},
        "nsa",
        Reading(".\\A:B.DAT") + Report("Bad file name")},
+      {"topic file of the byte-order mark alone",
+       {list("T.DAT"), {"T.DAT", "\xef\xbb\xbf"}},
+       "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file")},
       {"term count 0",
        {list("T.DAT"), {"T.DAT", "0\r\na,b\r\n"}},
        "nsa",
@@ -236,6 +244,38 @@ TEST(MainLoopFiles, ReadsTheChosenTopic) {
   EXPECT_EQ(table.terms[4], "moss");
   EXPECT_EQ(table.definitions[4], "Grows on stones");
   EXPECT_NE(ending.screensAtKeys.back().find("oak"), std::string::npos);
+}
+
+// A UTF-8 list (its names in UTF-8) names a UTF-8 topic and a code page 437
+// one; each file's texts reach the screen and the stream in its own
+// encoding, and a byte of a UTF-8 file that is not UTF-8 shows as U+FFFD.
+TEST(MainLoopFiles, Utf8AndCodePageTopicsSideBySide) {
+  const std::vector<File> files = {
+      {"DATLOC.DAT",
+       "\xef\xbb\xbf"
+       "2\r\nСлова,слова.dat\r\nCafé words,CAFE.DAT\r\n"},
+      {"слова.dat",
+       "\xef\xbb\xbf"
+       "4\r\nво\xff"
+       "да,water\r\nдом,house\r\n"
+       "猫,cat\r\nψωμί,bread\r\n"},
+      {"CAFE.DAT", "4\r\ncaf\x82,coffee\r\nth\x82,tea\r\nb,2\r\nc,3\r\n"},
+  };
+  const std::string menu = "A. Слова.\r\nB. Café words.\r\n";
+  Ending utf8 = RunInFolder(files, "nsa");
+  EXPECT_EQ(utf8.end.errorNumber, 0) << console::ReportText(utf8.end);
+  EXPECT_NE(utf8.stream.find(menu), std::string::npos);
+  EXPECT_NE(utf8.stream.find("Reading .\\слова.dat\r\nво\ufffdда:\r\n"),
+            std::string::npos);
+  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::Utf8);
+
+  Ending codePage = RunInFolder(files, "nsb");
+  EXPECT_EQ(codePage.end.errorNumber, 0) << console::ReportText(codePage.end);
+  EXPECT_NE(codePage.stream.find(menu), std::string::npos);
+  EXPECT_NE(codePage.stream.find("Reading .\\CAFE.DAT\r\ncaf\x82:\r\n"),
+            std::string::npos);
+  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::CodePage437);
+  EXPECT_NE(codePage.screensAtKeys.back().find("caf?:"), std::string::npos);
 }
 
 // A topic whose file is the list itself reads the list's records as terms:
@@ -338,7 +378,7 @@ TEST(MainLoopFiles, RepeatReadsTheFilesAgainAndAsksAgain) {
 // terms as its count, none of them and no definition empty.
 TEST(MainLoopFiles, EveryExampleTopicOpens) {
   testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
-  for (char letter : std::string_view("abcde")) {
+  for (char letter : std::string_view("abcdef")) {
     FakeConsole fake;
     fake.Type(std::string("ns") + letter);
     console::ProgramEnd end = testing_fakes::RunUntilEnd(MainLoop);

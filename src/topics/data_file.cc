@@ -28,6 +28,17 @@ enum class FieldKind { Integer, Text };
   console::FatalError(errorNumber, file.caller);
 }
 
+// The mark stands at the very start, so the first read holds it whole (a
+// regular file gives all it has).
+void SkipByteOrderMark(DataFile& file) {
+  file.markLookedFor = true;
+  std::string_view start(reinterpret_cast<const char*>(file.readAhead),
+                         file.readAheadFilled);
+  if (!start.starts_with(console::kUtf8ByteOrderMark)) return;
+  file.encoding = console::TextEncoding::Utf8;
+  file.readAheadPosition = console::kUtf8ByteOrderMark.size();
+}
+
 // Fills the block with the next bytes of the file; false at its end.
 bool FillBlock(DataFile& file) {
   if (file.readAheadPosition == file.readAheadFilled) {
@@ -37,6 +48,7 @@ bool FillBlock(DataFile& file) {
     if (got < 0) Fail(file, errorNumber);
     file.readAheadFilled = got;
     file.readAheadPosition = 0;
+    if (!file.markLookedFor) SkipByteOrderMark(file);
   }
   int size =
       std::min(kBlockSize, file.readAheadFilled - file.readAheadPosition);
@@ -202,10 +214,11 @@ std::string_view FieldText(std::string_view bytes) {
 }  // namespace
 
 void OpenDataFile(DataFile& file, std::string_view name,
+                  console::TextEncoding nameEncoding,
                   std::source_location where) {
   CloseDataFile(file);
   int errorNumber = 0;
-  int fd = OpenDataFileByName(name, errorNumber);
+  int fd = OpenDataFileByName(name, errorNumber, nameEncoding);
   if (fd < 0) console::FatalError(errorNumber, where);
   file.fd = fd;
 }
@@ -236,6 +249,8 @@ void CloseDataFile(DataFile& file) {
   file.atEnd = false;
   file.readAheadFilled = 0;
   file.readAheadPosition = 0;
+  file.encoding = console::TextEncoding::CodePage437;
+  file.markLookedFor = false;
 }
 
 }  // namespace topics

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "console/text_encoding.h"
 
 namespace topics {
 
@@ -25,6 +26,10 @@ struct DataFile {
   int position = 0;                           // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
   std::string collected;  // the bytes of the field being read
+  // UTF-8 when the file starts with the byte-order mark, which no field
+  // holds; known once the first byte has been taken.
+  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  bool markLookedFor = false;
   // Bytes the system gave that no block holds yet.
   unsigned char readAhead[kReadAheadSize];
   int readAheadFilled = 0;
@@ -35,9 +40,12 @@ struct DataFile {
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for
-// reading from its first byte. Every failure is fatal.
-void OpenDataFile(DataFile& file, std::string_view name,
-                  std::source_location where = std::source_location::current());
+// reading from its first byte. `nameEncoding` is that of the file the name
+// was read from. Every failure is fatal.
+void OpenDataFile(
+    DataFile& file, std::string_view name,
+    console::TextEncoding nameEncoding = console::TextEncoding::CodePage437,
+    std::source_location where = std::source_location::current());
 std::int16_t ReadIntegerField(
     DataFile& file,
     std::source_location where = std::source_location::current());

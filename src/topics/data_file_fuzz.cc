@@ -1,6 +1,7 @@
-// A libFuzzer target for the field reader and the file name checks. Input:
-// one byte whose bits pick integer (1) or text (0) reads in turn, a name up
-// to the first LF, then the bytes of a data file. Any broken rule aborts.
+// A libFuzzer target for the field reader, the file name checks and the
+// taking apart of texts into characters. Input: one byte whose bits pick
+// integer (1) or text (0) reads in turn, a name up to the first LF, then the
+// bytes of a data file. Any broken rule aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "console/code_page.h"
 #include "console/program_end.h"
+#include "console/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/file_names.h"
 
@@ -35,6 +37,33 @@ void CheckName(std::string_view name) {
     std::string shortName = topics::ShortName(part);
     Require(shortName.size() <= part.size() && shortName.size() <= 12);
     Require(topics::ShortName(shortName) == shortName);
+    // Read as UTF-8, the cut keeps whole characters of the name.
+    std::string utf8 = topics::ShortName(part, console::TextEncoding::Utf8);
+    Require(utf8.size() <= part.size());
+    Require(topics::ShortName(utf8, console::TextEncoding::Utf8) == utf8);
+    Require(part.starts_with(utf8.substr(0, utf8.find('.'))));
+  }
+}
+
+// A text taken apart as the screen takes it: whole characters that cover
+// every byte, columns that add up, and a start that fits never longer than
+// the text nor cut inside a character.
+void CheckCharacters(std::string_view text, console::TextEncoding encoding) {
+  int columns = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    Require(c.size >= 1 && c.size <= 4 && at + c.size <= text.size());
+    Require(c.columns >= 0 && c.columns <= 2);
+    Require(c.unicode || (c.code < 256 && c.size == 1 && c.columns == 1));
+    columns += c.columns;
+    at += c.size;
+  }
+  Require(console::TextColumns(text, encoding) == columns);
+  for (int room : {0, 1, 79, 80}) {
+    std::size_t fits = console::BytesWithin(text, room, encoding);
+    Require(fits <= text.size());
+    Require(console::TextColumns(text.substr(0, fits), encoding) <= room);
   }
 }
 
@@ -55,7 +84,9 @@ void ReadFields(std::string_view bytes, unsigned pattern) {
       if ((pattern >> (reads % 8)) & 1) {
         topics::ReadIntegerField(file);
       } else {
-        Require(topics::ReadTextField(file).size() <= topics::kMaxFieldBytes);
+        std::string text = topics::ReadTextField(file);
+        Require(text.size() <= topics::kMaxFieldBytes);
+        CheckCharacters(text, file.encoding);
       }
     }
   } catch (const console::ProgramEnd& end) {

@@ -61,8 +61,10 @@ std::string Shown(std::string_view text) {
 }
 
 // Opens a file holding `bytes` and reads fields in the order of `reads`
-// (I integer, T text) until they are done or one fails.
-std::string ReadFields(const std::string& bytes, std::string_view reads) {
+// (I integer, T text) until they are done or one fails; sets `encoding`, if
+// given, to the file's encoding then.
+std::string ReadFields(const std::string& bytes, std::string_view reads,
+                       console::TextEncoding* encoding = nullptr) {
   DataFile file;
   file.fd = testing_fakes::MemoryFileDescriptor(bytes);
   std::string results;
@@ -77,7 +79,9 @@ std::string ReadFields(const std::string& bytes, std::string_view reads) {
   } catch (const console::ProgramEnd& end) {
     add("\"" + console::ErrorMessage(end.errorNumber) + "\"");
   }
+  if (encoding != nullptr) *encoding = file.encoding;
   CloseDataFile(file);
+  EXPECT_EQ(file.encoding, console::TextEncoding::CodePage437) << "closed";
   return results;
 }
 
@@ -194,6 +198,50 @@ TEST(DataFile, LongFields) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ReadFields(c.bytes, c.reads), c.want) << c.name;
+  }
+}
+
+// A file that starts with the byte-order mark is UTF-8: the mark is in no
+// field, and the rest is read as ever, bytes unchanged. Anywhere else, or
+// cut short, those bytes are ordinary data of a code page 437 file.
+TEST(DataFile, ByteOrderMarkMakesAUtf8File) {
+  constexpr auto kCp437 = console::TextEncoding::CodePage437;
+  constexpr auto kUtf8 = console::TextEncoding::Utf8;
+  const std::string mark = "\xef\xbb\xbf";
+  struct {
+    const char* in;
+    std::string bytes;
+    std::string_view reads;
+    std::string want;
+    console::TextEncoding encoding;
+  } kCases[] = {
+      {"the count after the mark", mark + "2\r\n\xd0\xb4\xd0\xbe\xd0\xbc,x",
+       "ITT", "2, '\xd0\xb4\xd0\xbe\xd0\xbc', 'x'", kUtf8},
+      {"the mark alone is an empty file", mark, "I",
+       "\"Input past end of file\"", kUtf8},
+      {"the mark and an end mark",
+       mark + "\x1a"
+              "5",
+       "I", "\"Input past end of file\"", kUtf8},
+      {"bytes that are not UTF-8 are read unchanged", mark + "\xff\xe3\x81,",
+       "T", "'\xff\xe3\x81'", kUtf8},
+      {"a quoted text after the mark", mark + "\"a, b\"", "T", "'a, b'", kUtf8},
+      {"a second mark is data", mark + mark + "1", "I", "0", kUtf8},
+      {"no mark", "4\r\n", "I", "4", kCp437},
+      {"not at the start", "a" + mark, "T", "'a" + mark + "'", kCp437},
+      {"two bytes of it",
+       "\xef\xbb"
+       "1",
+       "T",
+       "'\xef\xbb"
+       "1'",
+       kCp437},
+      {"a blank first", " " + mark, "T", "'" + mark + "'", kCp437},
+  };
+  for (const auto& c : kCases) {
+    console::TextEncoding encoding;
+    EXPECT_EQ(ReadFields(c.bytes, c.reads, &encoding), c.want) << c.in;
+    EXPECT_EQ(encoding, c.encoding) << c.in;
   }
 }
 

@@ -115,9 +115,9 @@ int FindSpelling(const std::string& directory, const std::string& wanted,
 
 // The full name first, then its eight-plus-three form.
 int FindPart(const std::string& directory, const std::string& part,
-             std::string& entry) {
+             console::TextEncoding encoding, std::string& entry) {
   int error = FindSpelling(directory, part, entry);
-  std::string shortName = ShortName(part);
+  std::string shortName = ShortName(part, encoding);
   if (error == ENOENT && shortName != part)
     error = FindSpelling(directory, shortName, entry);
   return error;
@@ -140,9 +140,10 @@ bool StartDirectory(std::string_view name, std::string& directory) {
 }
 
 // Follows `part` from `directory`; `last` is the file's own part.
-int StepInto(std::string& directory, const std::string& part, bool last) {
+int StepInto(std::string& directory, const std::string& part,
+             console::TextEncoding encoding, bool last) {
   std::string entry;
-  int error = FindPart(directory, part, entry);
+  int error = FindPart(directory, part, encoding, entry);
   if (IsNotThere(error))
     return last ? console::kFileNotFound : console::kPathNotFound;
   if (error != 0) return OpenErrorNumber(error);
@@ -161,7 +162,8 @@ int StepInto(std::string& directory, const std::string& part, bool last) {
 
 }  // namespace
 
-int ResolveDataFileName(std::string_view name, std::string& path) {
+int ResolveDataFileName(std::string_view name, std::string& path,
+                        console::TextEncoding encoding) {
   if (int error = CheckFileName(name)) return error;
   std::string upper = console::UpperCased(name);
   std::string_view rest = upper;
@@ -182,16 +184,18 @@ int ResolveDataFileName(std::string_view name, std::string& path) {
       directory.erase(slash == std::string::npos ? 0 : slash);
       continue;
     }
-    if (int error = StepInto(directory, parts[i], i + 1 == parts.size()))
+    if (int error =
+            StepInto(directory, parts[i], encoding, i + 1 == parts.size()))
       return error;
   }
   path = directory;
   return 0;
 }
 
-int OpenDataFileByName(std::string_view name, int& errorNumber) {
+int OpenDataFileByName(std::string_view name, int& errorNumber,
+                       console::TextEncoding encoding) {
   std::string path;
-  errorNumber = ResolveDataFileName(name, path);
+  errorNumber = ResolveDataFileName(name, path, encoding);
   if (errorNumber != 0) return -1;
   // Non-blocking, so that a FIFO swapped in after the check cannot hang the
   // open.

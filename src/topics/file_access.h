@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_encoding.h"
+
 namespace topics {
 
 // Turns a program name into the path of an existing regular file. The name
@@ -14,13 +16,17 @@ namespace topics {
 // ("\" and "/" separate parts, "." and ".." as usual); each part is matched
 // without regard to the case of a to z, an exact spelling winning over the
 // first other match in byte order, and a part too long for eight-plus-three
-// is also tried cut to that form. Returns 0 and sets `path`, or the error
-// number.
-int ResolveDataFileName(std::string_view name, std::string& path);
+// is also tried cut to that form (in characters of `encoding`). Returns 0
+// and sets `path`, or the error number.
+int ResolveDataFileName(
+    std::string_view name, std::string& path,
+    console::TextEncoding encoding = console::TextEncoding::CodePage437);
 
 // Opens `name` (as resolved above) for reading. Returns the descriptor, or
 // -1 with `errorNumber` set.
-int OpenDataFileByName(std::string_view name, int& errorNumber);
+int OpenDataFileByName(
+    std::string_view name, int& errorNumber,
+    console::TextEncoding encoding = console::TextEncoding::CodePage437);
 
 // Reads up to `size` bytes. Returns the count (0 at the end of the file), or
 // -1 with `errorNumber` set.

@@ -99,6 +99,36 @@ TEST(FileAccess, ResolvesNamesOnAFolder) {
   }
 }
 
+// Names from a UTF-8 file are matched as bytes too: only a to z have a
+// case, and the eight-plus-three form counts characters.
+TEST(FileAccess, ResolvesUtf8Names) {
+  testing_fakes::TempFolder folder;
+  for (const char* file : {"слова.dat", "длинноеи.dat"}) {
+    folder.Write(file, "1\r\n");
+  }
+  testing_fakes::InFolder in(folder.Path());
+  std::string here = fs::current_path().string();
+  const struct {
+    std::string in;
+    console::TextEncoding encoding;
+    std::string want;
+  } kCases[] = {
+      {".\\слова.DAT", console::TextEncoding::Utf8, "./слова.dat"},
+      {".\\СЛОВА.DAT", console::TextEncoding::Utf8, "File not found"},
+      {".\\длинноеимя.dat", console::TextEncoding::Utf8, "./длинноеи.dat"},
+      {".\\длинноеимя.dat", console::TextEncoding::CodePage437,
+       "File not found"},
+  };
+  for (const auto& c : kCases) {
+    std::string path;
+    int error = ResolveDataFileName(c.in, path, c.encoding);
+    std::string got = error ? console::ErrorMessage(error) : path;
+    std::string want = c.want;
+    if (want.starts_with("./")) want = here + want.substr(1);
+    EXPECT_EQ(got, want) << c.in;
+  }
+}
+
 TEST(FileAccess, SystemErrors) {
   const struct {
     int in;

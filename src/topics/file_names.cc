@@ -1,6 +1,8 @@
 // Checking and shaping data file names.
 #include "topics/file_names.h"
 
+#include <algorithm>
+
 #include "console/program_end.h"
 
 namespace topics {
@@ -31,6 +33,22 @@ bool PartAllowed(std::string_view part) {
   return points < 2;
 }
 
+// The bytes of the first `count` characters of `text`, each with the
+// combining marks after it.
+std::size_t CharactersBytes(std::string_view text, int count,
+                            console::TextEncoding encoding) {
+  if (encoding == console::TextEncoding::CodePage437) {
+    return std::min(text.size(), static_cast<std::size_t>(count));
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    if (c.columns > 0 && count-- == 0) break;
+    at += c.size;
+  }
+  return at;
+}
+
 }  // namespace
 
 int CheckFileName(std::string_view name) {
@@ -55,13 +73,14 @@ std::vector<std::string> NameParts(std::string_view name) {
   return parts;
 }
 
-std::string ShortName(std::string_view part) {
+std::string ShortName(std::string_view part, console::TextEncoding encoding) {
   std::size_t point = part.find('.');
   std::string_view stem = part.substr(0, point);
-  std::string shortName(stem.substr(0, 8));
+  std::string shortName(stem.substr(0, CharactersBytes(stem, 8, encoding)));
   if (point != std::string_view::npos) {
+    std::string_view extension = part.substr(point + 1);
     shortName += '.';
-    shortName += part.substr(point + 1, 3);
+    shortName += extension.substr(0, CharactersBytes(extension, 3, encoding));
   }
   return shortName;
 }

@@ -10,6 +10,7 @@ void LoadTerms(DataFile& file, std::int16_t termCount) {
     termTable.terms[i] = ReadTextField(file);
     termTable.definitions[i] = ReadTextField(file);
   }
+  termTable.encoding = file.encoding;
 }
 
 }  // namespace topics

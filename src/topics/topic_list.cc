@@ -14,7 +14,7 @@ void ShowMenu(std::int16_t topicCount, const TopicList& topics) {
   for (int i = 1; i <= topicCount; ++i) {
     std::string line(1, static_cast<char>(64 + i));
     line += ". " + topics.names[i] + ".";
-    console::PrintLine(line);
+    console::PrintLine(line, topics.encoding);
   }
 }
 
@@ -25,6 +25,7 @@ void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics) {
     topics.names[i] = ReadTextField(file);
     topics.files[i] = ReadTextField(file);
   }
+  topics.encoding = file.encoding;
 }
 
 void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
