@@ -135,9 +135,13 @@ class TerminalBackend : public Backend {
   }
 
  private:
+  // Row 25 is never printed to and every clear leaves it blank, so a window
+  // of 24 rows shows everything the console ever shows.
   bool TooSmall() const {
-    return getmaxy(stdscr) < kScreenRows || getmaxx(stdscr) < kScreenWidth;
+    return getmaxy(stdscr) < kPrintRows || getmaxx(stdscr) < kScreenWidth;
   }
+
+  int ShownRows() const { return std::min(getmaxy(stdscr), kScreenRows); }
 
   void Resize() {
     input.resized = false;
@@ -157,7 +161,7 @@ class TerminalBackend : public Backend {
       DrawNotice();
       return;
     }
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= ShownRows(); ++row) {
       for (int column = 1; column <= kScreenWidth; ++column) {
         const Cell& cell = CellAt(screen, row, column);
         Cell& was = drawn[row - 1][column - 1];
@@ -185,7 +189,7 @@ class TerminalBackend : public Backend {
     char text[120];
     std::snprintf(text, sizeof text,
                   "This window is %d by %d. Please make it at least %d by %d.",
-                  width, rows, kScreenWidth, kScreenRows);
+                  width, rows, kScreenWidth, kPrintRows);
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, text);
     wnoutrefresh(stdscr);
