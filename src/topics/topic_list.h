@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
+#include <string_view>
 
 #include "topics/data_file.h"
 #include "topics/table.h"
@@ -15,6 +17,12 @@ inline constexpr std::int16_t kMaxTopics = 18;
 struct TopicList {
   Table<std::string> names;
   Table<std::string> files;
+  // For the words of a failure to open a topic's file, once the list is
+  // closed: the list as found on disk, the line of each topic's file name
+  // field in it ([i - 1] for topic i; 0 when unknown), the topic chosen.
+  std::string listName;
+  int fileLines[kMaxTopics] = {};
+  std::int16_t chosen = 0;
 };
 
 // Reads the name and file name of topics 1 to topicCount from `file`.
@@ -22,8 +30,14 @@ struct TopicList {
 void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics);
 
 // Shows the menu below the banner until a topic's letter is pressed; sets
-// topicPath to ".\" and that topic's file name.
+// topicPath to ".\" and that topic's file name, and notes the topic chosen.
 void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
-                 const TopicList& topics);
+                 TopicList& topics);
+
+// Opens topicPath, the file of the topic chosen; a failure names the topic
+// and the line of the list that gave the name.
+void OpenTopicFile(
+    DataFile& file, std::string_view topicPath, const TopicList& topics,
+    std::source_location where = std::source_location::current());
 
 }  // namespace topics
