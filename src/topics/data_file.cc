@@ -185,9 +185,12 @@ void CollectField(DataFile& file, FieldKind kind) {
   file.collected.clear();
   int byte = TakeByte(file);
   while (byte == kBlank) byte = TakeByte(file);
+  if (byte == kEnd) {
+    file.trail.fieldStart = ReaderOffset(file);
+    Fail(file, console::kInputPastEndOfFile);
+  }
   // The byte just taken sits right before `position`.
-  file.trail.fieldStart = ReaderOffset(file) - (byte == kEnd ? 0 : 1);
-  if (byte == kEnd) Fail(file, console::kInputPastEndOfFile);
+  file.trail.fieldStart = ReaderOffset(file) - 1;
   if (byte == kCr && file.trail.emptyAtLineEnd < 0) {
     file.trail.emptyAtLineEnd = file.trail.fieldStart;
   }

@@ -1,9 +1,11 @@
 // A libFuzzer target for the field reader and the file name checks. Input:
 // one byte whose bits pick integer (1) or text (0) reads in turn, a name up
-// to the first LF, then the bytes of a data file. Any broken rule aborts.
+// to the first LF, then the bytes of a data file. Any broken rule aborts;
+// among them, the lines and columns of a failure against a plain count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,36 @@ void CheckName(std::string_view name) {
   }
 }
 
+// Where `offset` stands, counted byte by byte: an LF ends a line, and so
+// does a CR that no LF follows.
+topics::TextPosition CountedPosition(std::string_view bytes,
+                                     std::size_t offset) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    bool crAlone =
+        bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+    if (bytes[i] == '\n' || crAlone) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {.line = line, .column = static_cast<int>(offset - lineStart) + 1};
+}
+
+// The failure's offsets lie in the file, and the cursor's lines agree with
+// a plain count (the second look-up goes on from the first).
+void CheckPositions(topics::DataFile& file, std::string_view bytes) {
+  for (std::int64_t offset :
+       {topics::FieldStart(file), topics::ReaderOffset(file)}) {
+    Require(offset >= 0 && static_cast<std::size_t>(offset) <= bytes.size());
+    std::optional<topics::TextPosition> at = topics::PositionAt(file, offset);
+    topics::TextPosition want =
+        CountedPosition(bytes, static_cast<std::size_t>(offset));
+    Require(at && at->line == want.line && at->column == want.column);
+  }
+}
+
 // Reads until a read fails, as every file must end that way.
 void ReadFields(std::string_view bytes, unsigned pattern) {
   int fd = memfd_create("fuzz", MFD_CLOEXEC);
@@ -62,6 +94,8 @@ void ReadFields(std::string_view bytes, unsigned pattern) {
     int e = end.errorNumber;
     Require(e == console::kInputPastEndOfFile || e == console::kOverflow ||
             e == console::kTypeMismatch || e == console::kIllegalFunctionCall);
+    Require(!end.detail.place.empty() && !end.detail.what.empty());
+    CheckPositions(file, bytes);
   }
   topics::CloseDataFile(file);
 }
