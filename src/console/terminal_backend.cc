@@ -136,9 +136,13 @@ class TerminalBackend : public Backend {
   }
 
  private:
+  // Row 25 is never printed to and every clear leaves it blank, so a window
+  // of 24 rows shows everything the console ever shows.
   bool TooSmall() const {
-    return getmaxy(stdscr) < kScreenRows || getmaxx(stdscr) < kScreenWidth;
+    return getmaxy(stdscr) < kPrintRows || getmaxx(stdscr) < kScreenWidth;
   }
+
+  int ShownRows() const { return std::min(getmaxy(stdscr), kScreenRows); }
 
   void Resize() {
     input.resized = false;
@@ -158,7 +162,7 @@ class TerminalBackend : public Backend {
       DrawNotice();
       return;
     }
-    for (int row = 1; row <= kScreenRows; ++row) DrawRow(screen, row);
+    for (int row = 1; row <= ShownRows(); ++row) DrawRow(screen, row);
     drawnAll = true;
     drawnCursorRow = screen.cursorRow;
     drawnCursorColumn = std::min(screen.cursorColumn, kScreenWidth);
@@ -178,7 +182,7 @@ class TerminalBackend : public Backend {
     char text[120];
     std::snprintf(text, sizeof text,
                   "This window is %d by %d. Please make it at least %d by %d.",
-                  width, rows, kScreenWidth, kScreenRows);
+                  width, rows, kScreenWidth, kPrintRows);
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, text);
     wnoutrefresh(stdscr);

@@ -1,10 +1,12 @@
 // A libFuzzer target for the field reader, the file name checks and the
 // taking apart of texts into characters. Input: one byte whose bits pick
 // integer (1) or text (0) reads in turn, a name up to the first LF, then the
-// bytes of a data file. Any broken rule aborts.
+// bytes of a data file. Any broken rule aborts; among them, the lines and
+// columns of a failure against a plain count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,45 @@ void CheckCharacters(std::string_view text, console::TextEncoding encoding) {
   }
 }
 
+// Where `offset` stands, counted byte by byte: an LF ends a line, and so
+// does a CR that no LF follows. In UTF-8 a column is a character and the
+// byte-order mark none.
+topics::TextPosition CountedPosition(std::string_view bytes, std::size_t offset,
+                                     bool utf8) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    bool crAlone =
+        bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+    if (bytes[i] == '\n' || crAlone) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  int column = static_cast<int>(offset - lineStart) + 1;
+  if (utf8) {
+    column = 1 - (lineStart == 0 ? 1 : 0);
+    for (std::size_t i = lineStart; i < offset; ++i) {
+      column += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+    }
+  }
+  return {.line = line, .column = column};
+}
+
+// The failure's offsets lie in the file, and the cursor's lines agree with
+// a plain count (the second look-up goes on from the first).
+void CheckPositions(topics::DataFile& file, std::string_view bytes) {
+  for (std::int64_t offset :
+       {topics::FieldStart(file), topics::ReaderOffset(file)}) {
+    Require(offset >= 0 && static_cast<std::size_t>(offset) <= bytes.size());
+    std::optional<topics::TextPosition> at = topics::PositionAt(file, offset);
+    topics::TextPosition want =
+        CountedPosition(bytes, static_cast<std::size_t>(offset),
+                        file.encoding == console::TextEncoding::Utf8);
+    Require(at && at->line == want.line && at->column == want.column);
+  }
+}
+
 // Reads until a read fails, as every file must end that way.
 void ReadFields(std::string_view bytes, unsigned pattern) {
   int fd = memfd_create("fuzz", MFD_CLOEXEC);
@@ -93,6 +134,8 @@ void ReadFields(std::string_view bytes, unsigned pattern) {
     int e = end.errorNumber;
     Require(e == console::kInputPastEndOfFile || e == console::kOverflow ||
             e == console::kTypeMismatch || e == console::kIllegalFunctionCall);
+    Require(!end.detail.place.empty() && !end.detail.what.empty());
+    CheckPositions(file, bytes);
   }
   topics::CloseDataFile(file);
 }

@@ -15,6 +15,9 @@ namespace topics {
 // (empty) or "Bad file name" (a forbidden byte, a misplaced colon, or two
 // points in one part other than "." and "..").
 int CheckFileName(std::string_view name);
+// Why CheckFileName refuses `name`, in words for a user ("a file name may
+// not hold *"); empty when it does not refuse it.
+std::string FileNameFault(std::string_view name);
 
 // The parts between "\" and "/" separators, empty parts dropped.
 std::vector<std::string> NameParts(std::string_view name);

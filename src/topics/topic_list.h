@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
+#include <string_view>
 
 #include "console/text_encoding.h"
 #include "topics/data_file.h"
@@ -18,6 +20,12 @@ struct TopicList {
   Table<std::string> names;
   Table<std::string> files;
   console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  // For the words of a failure to open a topic's file, once the list is
+  // closed: the list as found on disk, the line of each topic's file name
+  // field in it ([i - 1] for topic i; 0 when unknown), the topic chosen.
+  std::string listName;
+  int fileLines[kMaxTopics] = {};
+  std::int16_t chosen = 0;
 };
 
 // Reads the name and file name of topics 1 to topicCount from `file`, and
@@ -25,8 +33,14 @@ struct TopicList {
 void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics);
 
 // Shows the menu below the banner until a topic's letter is pressed; sets
-// topicPath to ".\" and that topic's file name.
+// topicPath to ".\" and that topic's file name, and notes the topic chosen.
 void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
-                 const TopicList& topics);
+                 TopicList& topics);
+
+// Opens topicPath, the file of the topic chosen; a failure names the topic
+// and the line of the list that gave the name.
+void OpenTopicFile(
+    DataFile& file, std::string_view topicPath, const TopicList& topics,
+    std::source_location where = std::source_location::current());
 
 }  // namespace topics
