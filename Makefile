@@ -38,8 +38,10 @@ bench: build
 
 PREFIX ?= /usr/local
 
-install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+# Built again for the prefix: `quillory --help` names the installed examples.
+install: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
 # The Debian package, built by dpkg-buildpackage in a copy of the tree: $(BUILD)/quillory_2.0_amd64.deb.

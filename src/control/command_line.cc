@@ -34,7 +34,8 @@ Try the example topics:
 
 constexpr const char* kHelpTail = R"(
 Manual pages: quillory(1) for the screens and keys, quillory-data(5) for
-the data files. Other arguments are ignored.
+the data files, quillory-topic(1) for bringing cards in from spreadsheets
+and other programs. Other arguments are ignored.
 )";
 
 std::string HelpText() {
