@@ -6,7 +6,7 @@ FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz install package docs clean
+.PHONY: all deps build run test test-plain test-asan bench fuzz install package fresh-test docs clean
 
 all: build
 
@@ -38,19 +38,28 @@ bench: build
 
 PREFIX ?= /usr/local
 
-install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+# Built again for the prefix: `quillory --help` names the installed examples.
+install: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
-package: build
-	cd $(BUILD) && cpack
+# The Debian package, built by dpkg-buildpackage in a copy of the tree: $(BUILD)/quillory_2.0_amd64.deb.
+package: deps
+	scripts/package $(BUILD)
+
+# The README's commands on a fresh minimal Debian root; needs root and the
+# network, and takes some minutes. Not part of `make test`.
+fresh-test:
+	@scripts/deps mmdebstrap
+	scripts/fresh_test
 
 # The field reader and the topic tool's deck reader under libFuzzer, for
 # FUZZ_SECONDS each. New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
-	@scripts/deps clang libclang-rt-14-dev
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	@scripts/deps clang-16 libclang-rt-16-dev
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
 	  -DQUILLORY_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/topic_corpus

@@ -1,7 +1,8 @@
 // Reading a topic of 32,767 terms (about 10 MB, CR LF, definitions of varied
 // lengths, some quoted) into the term tables, beside a plain getc_unlocked
 // loop over the same file in the same run, and the peak memory it takes
-// above a topic of one term.
+// above a topic of one term; and a UTF-8 topic of the same size (Cyrillic,
+// Greek and Japanese words) beside the code page 437 one.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,9 +23,29 @@ namespace {
 
 constexpr int kTerms = 32767;
 
+struct Words {
+  const char* const* words;
+  std::size_t count;
+  const char* start;  // the bytes before the count
+  const char* term;   // each term is this and its number
+};
+
 const char* const kWords[] = {"the",  "a",     "term",  "which",  "stands",
                               "for",  "value", "of",    "memory", "screen",
                               "file", "order", "drill", "card"};
+const Words kCodePage = {.words = kWords,
+                         .count = std::size(kWords),
+                         .start = "",
+                         .term = "Term number "};
+
+// Two bytes a letter for the Cyrillic and Greek words, three for Japanese.
+const char* const kUtf8Words[] = {
+    "и",    "дом",   "книга", "вода", "завтра", "θάλασσα", "ήλιος",
+    "ψωμί", "φίλος", "山",    "猫",   "川",     "電車",    "ありがとう"};
+const Words kUtf8 = {.words = kUtf8Words,
+                     .count = std::size(kUtf8Words),
+                     .start = "\xef\xbb\xbf",
+                     .term = "Термин "};
 
 // A fixed pseudo-random sequence, so every run reads the same file.
 std::uint32_t NextRandom(std::uint32_t& state) {
@@ -32,22 +53,24 @@ std::uint32_t NextRandom(std::uint32_t& state) {
   return state >> 8;
 }
 
-std::string Definition(std::uint32_t& state) {
+// Lengths in bytes, so both kinds of topic come out about the same size.
+std::string Definition(std::uint32_t& state, const Words& words) {
   std::string text;
   std::size_t length = 40 + NextRandom(state) % 500;
   while (text.size() < length) {
     if (!text.empty()) text += NextRandom(state) % 9 == 0 ? ", " : " ";
-    text += kWords[NextRandom(state) % std::size(kWords)];
+    text += words.words[NextRandom(state) % words.count];
   }
   return text.find(',') == std::string::npos ? text : "\"" + text + "\"";
 }
 
-void WriteTopic(const std::string& path, int terms) {
+void WriteTopic(const std::string& path, int terms,
+                const Words& words = kCodePage) {
   std::uint32_t state = 12345;
-  std::string bytes = std::to_string(terms) + "\r\n";
+  std::string bytes = words.start + std::to_string(terms) + "\r\n";
   for (int i = 1; i <= terms; ++i) {
-    bytes += "Term number " + std::to_string(i) + "\r\n" + Definition(state) +
-             "\r\n";
+    bytes += words.term + std::to_string(i) + "\r\n" +
+             Definition(state, words) + "\r\n";
   }
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -141,6 +164,34 @@ void BM_ReadTopicBesideGetc(benchmark::State& state) {
   state.counters["peak_per_file_size"] = peakAbove / fileBytes;
 }
 BENCHMARK(BM_ReadTopicBesideGetc)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// The time is the UTF-8 topic's; per_cp437_topic compares it with the code
+// page 437 topic read in the same iterations.
+void BM_ReadUtf8TopicBesideCodePage(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  std::string utf8 = folder.Path() + "/UTF8.DAT";
+  std::string codePage = folder.Path() + "/CP437.DAT";
+  WriteTopic(utf8, kTerms, kUtf8);
+  WriteTopic(codePage, kTerms);
+  double utf8Seconds = 0;
+  double codePageSeconds = 0;
+  for (auto _ : state) {
+    topics::termTable = topics::TermTable{};
+    double read = Seconds(ReadTopic, utf8);
+    topics::termTable = topics::TermTable{};
+    codePageSeconds += Seconds(ReadTopic, codePage);
+    utf8Seconds += read;
+    state.SetIterationTime(read);
+  }
+  topics::termTable = topics::TermTable{};
+  state.counters["file_MB"] = GetcLoop(utf8) / 1e6;
+  state.counters["cp437_file_MB"] = GetcLoop(codePage) / 1e6;
+  state.counters["per_cp437_topic"] = utf8Seconds / codePageSeconds;
+}
+BENCHMARK(BM_ReadUtf8TopicBesideCodePage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

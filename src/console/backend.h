@@ -28,7 +28,9 @@ class Backend {
   virtual bool BothTerminal() = 0;
   // Drops every key typed so far.
   virtual void DiscardTypeAhead() = 0;
-  // The terminal's bell, for a beep when no sound device is open.
+  // The terminal's bell, for a beep when no sound device is open; nothing
+  // when the output is not a terminal. The console shows what was printed
+  // before it first.
   virtual void Bell() = 0;
   // Gives the terminal back as it was; the last screen stays visible.
   virtual void Restore() = 0;

@@ -29,15 +29,18 @@ KeyRead ReadKey(int timeoutMs) {
   return read;
 }
 
-// Byte 7 in a text is a beep each, once the text has been printed.
-void Print(std::string_view text, bool endLine) {
+// Byte 7 in a text is a beep each, once the text has been printed. A bell
+// that goes to the terminal must come after the text before it on the
+// output too, so the text is shown first.
+void Print(std::string_view text, bool endLine,
+           TextEncoding encoding = TextEncoding::CodePage437) {
   Console& c = Current();
-  ScreenPrint(c.screen, text, c.stream);
+  ScreenPrint(c.screen, text, c.stream, encoding);
   if (endLine) ScreenEndLine(c.screen, c.stream);
-  for (auto beeps = std::count(text.begin(), text.end(), '\a'); beeps > 0;
-       --beeps) {
-    RingBeep();
-  }
+  auto beeps = std::count(text.begin(), text.end(), '\a');
+  if (beeps == 0) return;
+  Show(c);
+  for (; beeps > 0; --beeps) RingBeep();
 }
 
 // The report is plain text from the cursor: no fit rule, no colours.
@@ -83,9 +86,13 @@ void TabTo(std::int16_t column) {
   ScreenTabTo(c.screen, column, c.stream);
 }
 
-void PrintText(std::string_view text) { Print(text, false); }
+void PrintText(std::string_view text, TextEncoding encoding) {
+  Print(text, false, encoding);
+}
 
-void PrintLine(std::string_view text) { Print(text, true); }
+void PrintLine(std::string_view text, TextEncoding encoding) {
+  Print(text, true, encoding);
+}
 
 void PrintInteger(std::int32_t value, bool endLine) {
   Print(IntegerText(value), endLine);

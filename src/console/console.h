@@ -13,6 +13,7 @@
 #include "console/clock.h"
 #include "console/program_end.h"
 #include "console/screen.h"
+#include "console/text_encoding.h"
 
 namespace console {
 
@@ -38,8 +39,12 @@ void ClearScreen();
 void SetColours(int foreground, int background,
                 std::source_location where = std::source_location::current());
 void TabTo(std::int16_t column);
-void PrintText(std::string_view text);
-void PrintLine(std::string_view text);
+// A text from a data file is printed in that file's encoding; the
+// program's own texts are ASCII, the same in both.
+void PrintText(std::string_view text,
+               TextEncoding encoding = TextEncoding::CodePage437);
+void PrintLine(std::string_view text,
+               TextEncoding encoding = TextEncoding::CodePage437);
 // Wide enough for the review's 32-bit counts; their text has the same form.
 void PrintInteger(std::int32_t value, bool endLine);
 void PrintReal(float value);

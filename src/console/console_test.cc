@@ -2,6 +2,9 @@
 #include "console/console.h"
 
 #include <regex>
+#include <source_location>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,45 @@ TEST(ProgramEnd, FatalErrorNamesTheCallersLine) {
   EXPECT_TRUE(std::regex_match(
       ReportText(end),
       std::regex("Overflow in module QUILLORY at address 0001:[0-9A-F]{4}")));
+}
+
+TEST(ProgramEnd, DiagnosticLine) {
+  ProgramEnd failed{
+      .errorNumber = kInputPastEndOfFile,
+      .where = {.module = Module::Main, .line = 10},
+      .detail = {.place = "vocab/spanish.dat:7:1", .what = "term 4"}};
+  EXPECT_EQ(
+      DiagnosticLine(failed),
+      "quillory: vocab/spanish.dat:7:1: Input past end of file: term 4\n");
+  failed.detail = {};
+  EXPECT_EQ(DiagnosticLine(failed), "");
+  EXPECT_EQ(DiagnosticLine(ProgramEnd{}), "");
+  ProgramEnd detailed = RunUntilEnd([] {
+    FatalError(kFileNotFound, std::source_location::current(),
+               {.place = "DATLOC.DAT", .what = "there is none"});
+  });
+  EXPECT_EQ(detailed.where.line, __LINE__ - 3);
+  EXPECT_EQ(DiagnosticLine(detailed),
+            "quillory: DATLOC.DAT: File not found: there is none\n");
+}
+
+// The bell of byte 7 goes out after the whole text that holds it has been
+// shown, and never into the stream.
+TEST(Console, BellFollowsItsText) {
+  struct BellBackend : testing_fakes::FakeBackend {
+    std::vector<std::string> streamAtBells;
+    void Bell() override { streamAtBells.push_back(stream); }
+  };
+  FakeConsole fake;
+  BellBackend backend;
+  fake.console.backend = &backend;
+  PrintText("one ");
+  PrintLine("ring\a the\a bell");
+  PrintText("after");
+  Refresh();
+  EXPECT_EQ(backend.stream, "one ring the bell\r\nafter");
+  EXPECT_EQ(backend.streamAtBells,
+            std::vector<std::string>(2, "one ring the bell\r\n"));
 }
 
 TEST(Console, SetColoursRejectsOutOfRangeColours) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -68,6 +69,13 @@ void FatalError(int errorNumber, std::source_location where) {
   throw ProgramEnd{.errorNumber = errorNumber, .where = PlaceOf(where)};
 }
 
+void FatalError(int errorNumber, std::source_location where,
+                Diagnostic detail) {
+  throw ProgramEnd{.errorNumber = errorNumber,
+                   .where = PlaceOf(where),
+                   .detail = std::move(detail)};
+}
+
 void EndProgram() { throw ProgramEnd{}; }
 
 std::string ErrorMessage(int errorNumber) {
@@ -84,6 +92,12 @@ std::string ReportText(const ProgramEnd& end) {
                 end.where.line & 0xFFFFu);
   return ErrorMessage(end.errorNumber) + " in module " + module.name +
          " at address " + address;
+}
+
+std::string DiagnosticLine(const ProgramEnd& end) {
+  if (end.errorNumber == 0 || end.detail.place.empty()) return {};
+  return "quillory: " + end.detail.place + ": " +
+         ErrorMessage(end.errorNumber) + ": " + end.detail.what + "\n";
 }
 
 int ExitStatus(const ProgramEnd& end) { return end.errorNumber == 0 ? 0 : 1; }

@@ -52,10 +52,20 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 
+// What a failure in a data file tells on standard error, in the form
+// compilers use, so that editors and terminals can jump to it.
+struct Diagnostic {
+  // "FILE:LINE:COLUMN", "FILE:LINE" or "FILE"; empty: there is no line.
+  std::string place;
+  // What was being read and what was expected, with any hint the bytes give.
+  std::string what;
+};
+
 // The one exception type. errorNumber 0 is the normal end.
 struct ProgramEnd {
   int errorNumber = 0;
   Place where;
+  Diagnostic detail = {};  // set by the data files' failures
 };
 
 // Reports errorNumber as failing at `where` and ends the program. A service
@@ -64,6 +74,9 @@ struct ProgramEnd {
 [[noreturn]] void FatalError(
     int errorNumber,
     std::source_location where = std::source_location::current());
+// The same, telling `detail` on standard error after the report.
+[[noreturn]] void FatalError(int errorNumber, std::source_location where,
+                             Diagnostic detail);
 
 // The normal end: exit status 0, nothing printed.
 [[noreturn]] void EndProgram();
@@ -73,6 +86,10 @@ std::string ErrorMessage(int errorNumber);
 
 // "<message> in module <8 chars> at address SSSS:OOOO", without line ends.
 std::string ReportText(const ProgramEnd& end);
+
+// "quillory: PLACE: MESSAGE: WHAT" and a line end, or the empty text when
+// the end has no detail (the normal end never has one).
+std::string DiagnosticLine(const ProgramEnd& end);
 
 // The exit status of an end: 0 for the normal end, 1 for every failure.
 int ExitStatus(const ProgramEnd& end);

@@ -1,17 +1,22 @@
 // The print rules of the text screen, on the cell model.
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
+
+#include "console/code_page.h"
 
 namespace console {
 namespace {
 
 void BlankRow(Screen& screen, int row) {
-  for (Cell& cell : screen.cells[row - 1]) {
-    cell = Cell{.glyph = ' ',
-                .foreground = static_cast<std::uint8_t>(screen.foreground),
-                .background = static_cast<std::uint8_t>(screen.background)};
-  }
+  const Cell blank = {
+      .glyph = ' ',
+      .foreground = static_cast<std::uint8_t>(screen.foreground),
+      .background = static_cast<std::uint8_t>(screen.background)};
+  std::fill(std::begin(screen.cells[row - 1]), std::end(screen.cells[row - 1]),
+            blank);
 }
 
 void ScrollPrintArea(Screen& screen) {
@@ -53,14 +58,67 @@ void CursorLeft(Screen& screen) {
   }
 }
 
-// Stores a glyph in the cells only.
-void PutCell(Screen& screen, std::uint8_t byte) {
+Cell NewCell(const Screen& screen, char32_t glyph, CellKind kind) {
+  return Cell{.glyph = glyph,
+              .foreground = static_cast<std::uint8_t>(screen.foreground),
+              .background = static_cast<std::uint8_t>(screen.background),
+              .kind = kind};
+}
+
+// Writing over one half of a wide character leaves the other half a blank
+// in its colours, so a wide character's two cells always go together.
+inline void Unpair(Screen& screen, int row, int column) {
+  CellKind kind = CellAt(screen, row, column).kind;
+  if (kind != CellKind::WideStart && kind != CellKind::WideEnd) return;
+  Cell& half = CellAt(screen, row,
+                      kind == CellKind::WideStart ? column + 1 : column - 1);
+  half = Cell{.glyph = ' ',
+              .foreground = half.foreground,
+              .background = half.background};
+}
+
+// Stores a glyph of one column in the cells only.
+void PutCell(Screen& screen, char32_t glyph,
+             CellKind kind = CellKind::CodePage) {
   if (screen.cursorColumn > kScreenWidth) NextRow(screen);
+  Unpair(screen, screen.cursorRow, screen.cursorColumn);
   CellAt(screen, screen.cursorRow, screen.cursorColumn) =
-      Cell{.glyph = byte,
-           .foreground = static_cast<std::uint8_t>(screen.foreground),
-           .background = static_cast<std::uint8_t>(screen.background)};
+      NewCell(screen, glyph, kind);
   ++screen.cursorColumn;
+}
+
+void PutWide(Screen& screen, char32_t glyph) {
+  // Column 80 keeps what it held; the character starts the next row.
+  if (screen.cursorColumn >= kScreenWidth) NextRow(screen);
+  int row = screen.cursorRow;
+  int column = screen.cursorColumn;
+  Unpair(screen, row, column);
+  Unpair(screen, row, column + 1);
+  CellAt(screen, row, column) = NewCell(screen, glyph, CellKind::WideStart);
+  CellAt(screen, row, column + 1) = NewCell(screen, glyph, CellKind::WideEnd);
+  screen.cursorColumn += 2;
+}
+
+void AddMark(Cell& cell, char32_t mark) {
+  for (char32_t& slot : cell.marks) {
+    if (slot == 0) {
+      slot = mark;
+      return;
+    }
+  }
+}
+
+// A mark joins the character that ends just before the cursor; at the start
+// of a row there is none.
+void JoinMark(Screen& screen, char32_t mark) {
+  int row = screen.cursorRow;
+  int column = screen.cursorColumn - 1;
+  if (column < 1) return;
+  if (CellAt(screen, row, column).kind == CellKind::WideEnd) {
+    AddMark(CellAt(screen, row, column), mark);
+    --column;
+  }
+  AddMark(CellAt(screen, row, column), mark);
 }
 
 // The blanks go on the screen only; the stream keeps the tab byte itself.
@@ -71,12 +129,13 @@ void Tab(Screen& screen, StreamRecord& stream) {
   } while ((screen.cursorColumn - 1) % 8 != 0);
 }
 
-std::string RowsText(const Screen& screen, char (*show)(const Cell&)) {
+std::string RowsText(const Screen& screen,
+                     void (*show)(const Cell&, std::string&)) {
   std::string text;
   std::string pendingRows;
   for (const auto& row : screen.cells) {
     std::string line;
-    for (const Cell& cell : row) line += show(cell);
+    for (const Cell& cell : row) show(cell, line);
     line.erase(line.find_last_not_of(' ') + 1);
     if (line.empty()) {
       pendingRows += '\n';
@@ -107,8 +166,22 @@ bool ActsAsControl(std::uint8_t byte) {
 }
 
 void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
-  PutCell(screen, byte);
+  PutCell(screen, byte, CellKind::CodePage);
   stream.bytes += static_cast<char>(byte);
+}
+
+void ScreenPutCharacter(Screen& screen, const TextCharacter& c,
+                        StreamRecord& stream) {
+  AppendStreamBytes(stream.bytes, c);
+  if (!c.unicode) {
+    PutCell(screen, c.code);
+  } else if (c.columns == 0) {
+    JoinMark(screen, c.code);
+  } else if (c.columns == 2) {
+    PutWide(screen, c.code);
+  } else {
+    PutCell(screen, c.code, CellKind::Unicode);
+  }
 }
 
 void ScreenEndLine(Screen& screen, StreamRecord& stream) {
@@ -152,7 +225,10 @@ void ScreenWriteByte(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
 }
 
 void ScreenClear(Screen& screen) {
-  for (int row = 1; row <= kScreenRows; ++row) BlankRow(screen, row);
+  // Every question screen starts with a clear: one row is filled, and the
+  // others are copies of it.
+  BlankRow(screen, 1);
+  for (auto& row : screen.cells) std::ranges::copy(screen.cells[0], row);
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
 }
@@ -163,34 +239,61 @@ void ScreenTabTo(Screen& screen, int column, StreamRecord& stream) {
   while (screen.cursorColumn < target) ScreenPutGlyph(screen, ' ', stream);
 }
 
-void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream) {
+void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream,
+                 TextEncoding encoding) {
   int columnsLeft = kScreenWidth - (screen.cursorColumn - 1);
-  if (static_cast<long>(text.size()) > columnsLeft &&
-      screen.cursorColumn != 1) {
+  if (TextColumns(text, encoding) > columnsLeft && screen.cursorColumn != 1) {
     ScreenEndLine(screen, stream);
   }
-  for (char c : text) {
-    ScreenWriteByte(screen, static_cast<std::uint8_t>(c), stream);
+  if (encoding == TextEncoding::CodePage437) {
+    for (char c : text) {
+      ScreenWriteByte(screen, static_cast<std::uint8_t>(c), stream);
+    }
+    return;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    TextCharacter c = DecodeCharacter(text, at, encoding);
+    at += c.size;
+    if (c.unicode) {
+      ScreenPutCharacter(screen, c, stream);
+    } else {
+      ScreenWriteByte(screen, static_cast<std::uint8_t>(c.code), stream);
+    }
   }
 }
 
 void ScreenPrintLine(Screen& screen, std::string_view text,
-                     StreamRecord& stream) {
-  ScreenPrint(screen, text, stream);
+                     StreamRecord& stream, TextEncoding encoding) {
+  ScreenPrint(screen, text, stream, encoding);
   ScreenEndLine(screen, stream);
 }
 
 std::string ScreenText(const Screen& screen) {
-  return RowsText(screen, [](const Cell& cell) {
-    return cell.glyph >= 32 && cell.glyph < 127 ? static_cast<char>(cell.glyph)
-                                                : '?';
+  return RowsText(screen, [](const Cell& cell, std::string& line) {
+    bool plain =
+        cell.kind == CellKind::CodePage && cell.glyph >= 32 && cell.glyph < 127;
+    line += plain ? static_cast<char>(cell.glyph) : '?';
+  });
+}
+
+std::string ScreenGlyphText(const Screen& screen) {
+  return RowsText(screen, [](const Cell& cell, std::string& line) {
+    if (cell.kind == CellKind::WideEnd) return;
+    AppendUtf8(line, cell.kind == CellKind::CodePage
+                         ? GlyphOf(static_cast<std::uint8_t>(cell.glyph))
+                         : cell.glyph);
+    for (char32_t mark : cell.marks) {
+      if (mark != 0) AppendUtf8(line, mark);
+    }
   });
 }
 
 std::string ColourText(const Screen& screen) {
-  return RowsText(screen, [](const Cell& cell) {
-    if (cell.glyph == ' ' || cell.glyph == 0) return ' ';
-    return "0123456789ABCDEFGHIJKLMNOPQRSTUV"[cell.foreground & 31];
+  return RowsText(screen, [](const Cell& cell, std::string& line) {
+    bool blank = cell.kind == CellKind::CodePage &&
+                 (cell.glyph == ' ' || cell.glyph == 0);
+    line +=
+        blank ? ' ' : "0123456789ABCDEFGHIJKLMNOPQRSTUV"[cell.foreground & 31];
   });
 }
 

@@ -219,6 +219,144 @@ TEST(Screen, StreamHoldsWrittenBytesAndExplicitLineEndsOnly) {
             std::string(81, 'a') + "\tc\r\nd\r\ne\r\n" + std::string(80, 'f'));
 }
 
+TEST(Screen, PrintsUtf8InColumns) {
+  const std::string cat = "\xe7\x8c\xab";              // 猫, two columns wide
+  const std::string acute = "\xcc\x81";                // a combining mark
+  const std::string dom = "\xd0\xb4\xd0\xbe\xd0\xbc";  // дом
+  const std::string a79 = std::string(79, 'a');
+  std::string cats39;
+  for (int i = 0; i < 39; ++i) cats39 += cat;
+  struct Case {
+    const char* name;
+    Cursor from;
+    std::string text;
+    Cursor want;
+    std::string screen;
+    std::string stream;
+  } kCases[] = {
+      {"the fit rule counts columns, not bytes",
+       {1, 75},
+       dom + dom,
+       {1, 81},
+       std::string(74, ' ') + dom + dom + "\n",
+       dom + dom},
+      {"a wide character counts two columns in the fit rule",
+       {1, 75},
+       cat + cat + cat + "x",
+       {2, 8},
+       "\n" + cat + cat + cat + "x\n",
+       "\r\n" + cat + cat + cat + "x"},
+      {"a wide character fills columns 79 and 80",
+       {1, 79},
+       cat,
+       {1, 81},
+       std::string(78, ' ') + cat + "\n",
+       cat},
+      {"the deferred wrap after a wide character in column 80",
+       {1, 1},
+       std::string(78, 'a') + cat + "b",
+       {2, 2},
+       std::string(78, 'a') + cat + "\nb\n",
+       std::string(78, 'a') + cat + "b"},
+      {"a wide character that would start in column 80 starts the next row",
+       {1, 1},
+       a79 + cat + "b",
+       {2, 4},
+       a79 + "\n" + cat + "b\n",
+       a79 + cat + "b"},
+      {"a long text of wide characters runs on without splitting one",
+       {1, 1},
+       "a" + cats39 + cat + cat,
+       {2, 5},
+       "a" + cats39 + "\n" + cat + cat + "\n",
+       "a" + cats39 + cat + cat},
+      {"a combining mark joins the character before it",
+       {1, 1},
+       "e" + acute + "t",
+       {1, 3},
+       "e" + acute + "t\n",
+       "e" + acute + "t"},
+      {"a mark after a wide character joins it",
+       {1, 1},
+       cat + acute,
+       {1, 3},
+       cat + acute + "\n",
+       cat + acute},
+      {"a mark after a full row joins column 80 and stays on the row",
+       {1, 1},
+       std::string(80, 'a') + acute,
+       {1, 81},
+       std::string(80, 'a') + acute + "\n",
+       std::string(80, 'a') + acute},
+      {"a mark in column 1 joins nothing but is written to the stream",
+       {2, 1},
+       acute + "x",
+       {2, 2},
+       "\nx\n",
+       acute + "x"},
+      {"only two marks are kept on a cell",
+       {1, 1},
+       "e" + acute + acute + acute,
+       {1, 2},
+       "e" + acute + acute + "\n",
+       "e" + acute + acute + acute},
+      {"bad bytes are U+FFFD each, on the screen and in the stream",
+       {1, 1},
+       "\xff\xe3\x81x",
+       {1, 5},
+       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx\n",
+       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx"},
+      {"control bytes act as in old texts",
+       {1, 1},
+       dom + "\tb\nc\x01",
+       {2, 3},
+       dom + "     b\nc\u263a\n",
+       dom + "\tb\r\nc\x01"},
+      {"writing over the second half of a wide character blanks the first",
+       {1, 1},
+       cat + "\x1dx",
+       {1, 3},
+       " x\n",
+       cat + "x"},
+      {"writing over the first half blanks the second",
+       {1, 1},
+       cat + "\x1d\x1dx",
+       {1, 2},
+       "x\n",
+       cat + "x"},
+      {"a wide character over two halves of others blanks both",
+       {1, 1},
+       cat + cat + "\x1d\x1d\x1d" + cat,
+       {1, 4},
+       " " + cat + "\n",
+       cat + cat + cat},
+  };
+  for (const Case& c : kCases) {
+    Screen s = At(c.from);
+    StreamRecord stream;
+    ScreenPrint(s, c.text, stream, TextEncoding::Utf8);
+    EXPECT_EQ(s.cursorRow, c.want.row) << c.name;
+    EXPECT_EQ(s.cursorColumn, c.want.column) << c.name;
+    EXPECT_EQ(ScreenGlyphText(s), c.screen) << c.name;
+    EXPECT_EQ(stream.bytes, c.stream) << c.name;
+  }
+}
+
+TEST(Screen, WideCharacterTakesTwoCellsThatGoTogether) {
+  Screen s = At({1, 1});
+  s.foreground = kLightGreen;
+  ScreenPrint(s, "\xe7\x8c\xab", unused, TextEncoding::Utf8);
+  const Cell& start = CellAt(s, 1, 1);
+  const Cell& end = CellAt(s, 1, 2);
+  EXPECT_EQ(start.kind, CellKind::WideStart);
+  EXPECT_EQ(end.kind, CellKind::WideEnd);
+  EXPECT_EQ(start.glyph, U'猫');
+  EXPECT_EQ(end.glyph, U'猫');
+  EXPECT_EQ(end.foreground, kLightGreen);
+  // The one-cell view keeps one character a cell.
+  EXPECT_EQ(ScreenText(s), "??\n");
+}
+
 TEST(Screen, ClearFillsAllRowsInTheCurrentColours) {
   Screen s = At({5, 5});
   s.foreground = 12;

@@ -151,8 +151,15 @@ void RestoreAtExit() {
 }
 
 // The end of every run: report, restore, and the exit status to return.
+// The standard-error line comes once the terminal is restored, so that it
+// lands below the report and never on the console's screen.
 int FinishConsole(const ProgramEnd& end) {
   int status = ShowEnd(end);
+  std::string line = DiagnosticLine(end);
+  if (!line.empty()) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   // The player thread ends here rather than among the static destructors.
   theConsole.speaker = nullptr;
   speaker.reset();

@@ -18,6 +18,7 @@ class StreamBackend : public Backend {
       : input(MakeKeyInput(options.inputFd, options.wakeFd, options.decodeKeys,
                            options.utf8)),
         outputFd(options.outputFd),
+        bellToTerminal(isatty(options.outputFd)),
         rawInput(saved != nullptr) {
     if (saved != nullptr) savedModes = *saved;
   }
@@ -34,7 +35,11 @@ class StreamBackend : public Backend {
 
   void DiscardTypeAhead() override { DiscardInput(input); }
 
-  void Bell() override { WriteAll(outputFd, "\a"); }
+  // Byte 7 writes nothing into the stream: a bell reaches a terminal, but a
+  // pipe or a file keeps exactly the bytes the screens print.
+  void Bell() override {
+    if (bellToTerminal) WriteAll(outputFd, "\a");
+  }
 
   void Restore() override {
     if (!rawInput) return;
@@ -45,6 +50,7 @@ class StreamBackend : public Backend {
  private:
   KeyInput input;
   int outputFd;
+  bool bellToTerminal;
   bool rawInput;
   termios savedModes{};
 };

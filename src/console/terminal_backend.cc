@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -135,9 +136,13 @@ class TerminalBackend : public Backend {
   }
 
  private:
+  // Row 25 is never printed to and every clear leaves it blank, so a window
+  // of 24 rows shows everything the console ever shows.
   bool TooSmall() const {
-    return getmaxy(stdscr) < kScreenRows || getmaxx(stdscr) < kScreenWidth;
+    return getmaxy(stdscr) < kPrintRows || getmaxx(stdscr) < kScreenWidth;
   }
+
+  int ShownRows() const { return std::min(getmaxy(stdscr), kScreenRows); }
 
   void Resize() {
     input.resized = false;
@@ -157,15 +162,7 @@ class TerminalBackend : public Backend {
       DrawNotice();
       return;
     }
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int column = 1; column <= kScreenWidth; ++column) {
-        const Cell& cell = CellAt(screen, row, column);
-        Cell& was = drawn[row - 1][column - 1];
-        if (drawnAll && cell == was) continue;
-        DrawCell(row, column, cell);
-        was = cell;
-      }
-    }
+    for (int row = 1; row <= ShownRows(); ++row) DrawRow(screen, row);
     drawnAll = true;
     drawnCursorRow = screen.cursorRow;
     drawnCursorColumn = std::min(screen.cursorColumn, kScreenWidth);
@@ -185,11 +182,45 @@ class TerminalBackend : public Backend {
     char text[120];
     std::snprintf(text, sizeof text,
                   "This window is %d by %d. Please make it at least %d by %d.",
-                  width, rows, kScreenWidth, kScreenRows);
+                  width, rows, kScreenWidth, kPrintRows);
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, text);
     wnoutrefresh(stdscr);
     doupdate();
+  }
+
+  // Only the cells that changed, but both cells of a wide character, the
+  // new one or the one it replaces, so no half is left behind.
+  void DrawRow(const Screen& screen, int row) {
+    bool changed[kScreenWidth + 2] = {};  // [column], with a margin each side
+    for (int column = 1; column <= kScreenWidth; ++column) {
+      const Cell& cell = CellAt(screen, row, column);
+      const Cell& was = drawn[row - 1][column - 1];
+      if (drawnAll && cell == was) continue;
+      changed[column] = true;
+      if (IsWide(cell) || IsWide(was)) {
+        changed[column - 1] = true;
+        changed[column + 1] = true;
+      }
+    }
+    for (int column = 1; column <= kScreenWidth; ++column) {
+      if (!changed[column]) continue;
+      const Cell& cell = CellAt(screen, row, column);
+      bool coveredByStart = column > 1 && cell.kind == CellKind::WideEnd &&
+                            DrawnWide(CellAt(screen, row, column - 1));
+      if (!coveredByStart) DrawCell(row, column, cell);
+      drawn[row - 1][column - 1] = cell;
+    }
+  }
+
+  static bool IsWide(const Cell& cell) {
+    return cell.kind == CellKind::WideStart || cell.kind == CellKind::WideEnd;
+  }
+
+  // Whether the terminal draws this cell's character over two cells.
+  bool DrawnWide(const Cell& cell) const {
+    return cell.kind == CellKind::WideStart &&
+           UnicodeGlyph(cell.glyph, 2) == static_cast<wchar_t>(cell.glyph);
   }
 
   void DrawCell(int row, int column, const Cell& cell) {
@@ -203,18 +234,55 @@ class TerminalBackend : public Backend {
       attributes |= A_BOLD;  // eight colours: the bright ones as bold
       foreground -= 8;
     }
-    wchar_t glyph[2] = {ShownGlyph(cell.glyph), L'\0'};
+    wchar_t glyph[1 + kCellMarks + 1] = {ShownGlyph(cell)};
+    int marks = 0;
+    for (char32_t mark : cell.marks) {
+      if (utf8 && cell.kind != CellKind::WideEnd && mark != 0 &&
+          wcwidth(static_cast<wchar_t>(mark)) == 0) {
+        glyph[1 + marks++] = static_cast<wchar_t>(mark);
+      }
+    }
+    short pair = ColourPair(foreground, cell.background % 8);
     cchar_t shownCell;
-    setcchar(&shownCell, glyph, attributes,
-             ColourPair(foreground, cell.background % 8), nullptr);
+    if (setcchar(&shownCell, glyph, attributes, pair, nullptr) == ERR) {
+      glyph[1] = L'\0';  // the marks the terminal will not join
+      setcchar(&shownCell, glyph, attributes, pair, nullptr);
+    }
     // Without moving the cursor, so the bottom right cell is no special case.
+    // A wide character covers the next cell too.
     mvwadd_wchnstr(stdscr, row - 1, column - 1, &shownCell, 1);
   }
 
-  wchar_t ShownGlyph(std::uint8_t byte) const {
+  // What a cell shows: its character when the terminal's locale has it with
+  // the width the screen gave it; "?" for a character outside ASCII in
+  // another locale, U+FFFD for one the locale lacks, and a blank for the
+  // second half of a wide character drawn so.
+  wchar_t ShownGlyph(const Cell& cell) const {
+    switch (cell.kind) {
+      case CellKind::CodePage:
+        return CodePageGlyph(static_cast<std::uint8_t>(cell.glyph));
+      case CellKind::Unicode:
+        return UnicodeGlyph(cell.glyph, 1);
+      case CellKind::WideStart:
+        return UnicodeGlyph(cell.glyph, 2);
+      case CellKind::WideEnd:
+        break;
+    }
+    return L' ';
+  }
+
+  wchar_t CodePageGlyph(std::uint8_t byte) const {
     if (utf8) return static_cast<wchar_t>(GlyphOf(byte));
     if (byte == 0 || byte == 255) return L' ';  // blank glyphs
     return byte >= 32 && byte < 127 ? static_cast<wchar_t>(byte) : L'?';
+  }
+
+  wchar_t UnicodeGlyph(char32_t c, int width) const {
+    if (!utf8) return L'?';
+    auto shown = static_cast<wchar_t>(c);
+    return wcwidth(shown) == width
+               ? shown
+               : static_cast<wchar_t>(kReplacementCharacter);
   }
 
   // Pairs are made as colour combinations first appear: the program uses

@@ -1,6 +1,7 @@
 // The console on a real terminal through ncursesw: the 80 by 25 model drawn
-// at the terminal's top left in its colours and glyphs, only what changed
-// sent, and keys from standard input.
+// at the terminal's top left in its colours and glyphs (its blank row 25 left
+// out on a window of 24 rows), only what changed sent, and keys from
+// standard input.
 #pragma once
 
 #include <memory>

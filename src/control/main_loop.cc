@@ -50,9 +50,9 @@ void ResetPass(PassState& pass) {
 
 void ReadTopicList(PassState& pass) {
   topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
-  pass.topicCount = topics::ReadIntegerField(pass.file);
+  pass.topicCount = topics::ReadIntegerField(pass.file, topics::kCountOfTopics);
   pass.topicCount = std::min(pass.topicCount, topics::kMaxTopics);
-  pass.topicList.names = topics::MakeTextTable(pass.topicCount);
+  pass.topicList.names = topics::MakeTextTable(pass.topicCount, pass.file);
   pass.topicList.files = topics::MakeTextTable(pass.topicCount);
   topics::LoadTopicList(pass.file, pass.topicCount, pass.topicList);
 }
@@ -66,12 +66,12 @@ void ChooseTopic(PassState& pass) {
 void ReadTopic(PassState& pass) {
   console::ClearScreen();
   console::PrintText("Reading ");
-  console::PrintLine(pass.topicPath);
+  console::PrintLine(pass.topicPath, pass.topicList.encoding);
   console::Refresh();
   topics::CloseDataFile(pass.file);
-  topics::OpenDataFile(pass.file, pass.topicPath);
-  pass.termCount = topics::ReadIntegerField(pass.file);
-  topics::termTable.terms = topics::MakeTextTable(pass.termCount);
+  topics::OpenTopicFile(pass.file, pass.topicPath, pass.topicList);
+  pass.termCount = topics::ReadIntegerField(pass.file, topics::kCountOfTerms);
+  topics::termTable.terms = topics::MakeTextTable(pass.termCount, pass.file);
   topics::termTable.definitions = topics::MakeTextTable(pass.termCount);
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);

@@ -1,6 +1,7 @@
 // The main loop's data-file steps on a real folder: what each failure shows,
 // after the prompts, and in which order the steps meet the files.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -40,6 +41,8 @@ struct Ending {
   std::string screen;  // after the end's report, the address masked
   std::vector<std::string> screensAtKeys;
   std::string stream;
+  // The standard-error line, with the folder's path as "<folder>".
+  std::string diagnostic;
 };
 
 // Runs the program in a folder holding `files` on the keys `keys` until it
@@ -66,6 +69,11 @@ Ending RunInFolder(const std::vector<File>& files, std::string_view keys) {
       "address ####:####");
   ending.screensAtKeys = fake.backend.screensAtKeys;
   ending.stream = fake.backend.stream;
+  ending.diagnostic = console::DiagnosticLine(ending.end);
+  std::string here = std::filesystem::canonical(folder.Path()).string();
+  for (std::size_t at;
+       (at = ending.diagnostic.find(here)) != std::string::npos;)
+    ending.diagnostic.replace(at, here.size(), "<folder>");
   return ending;
 }
 
@@ -79,112 +87,259 @@ std::string Reading(std::string_view path) {
 
 const File kList = {"DATLOC.DAT", "1\r\nAnimals\r\nANIMALS.DAT\r\n"};
 
+// Every failure of the data files: the report on the screen, after the
+// prompts, and the standard-error line that says where and why.
 TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
   auto list = [](std::string file) {
     return File{"DATLOC.DAT", "1\r\nTopic\r\n" + file + "\r\n"};
   };
+  auto topic = [&](std::string bytes) {
+    return std::vector<File>{list("T.DAT"), {"T.DAT", bytes}};
+  };
+  const std::string kNoList =
+      "there is no DATLOC.DAT (in any letter case) in <folder>; run quillory "
+      "in the folder that holds your topic list";
   const struct {
     const char* name;
     std::vector<File> files;
     std::string keys;
-    std::string want;  // the screen at the end
+    std::string want;        // the screen at the end
+    std::string diagnostic;  // on standard error
   } kCases[] = {
       {"no topic list",
        {},
        "ns",
-       kOrderPrompt + "\n" + Report("File not found")},
-      {"topic list is a folder",
-       {{"DATLOC.DAT", "<folder>"}},
+       kOrderPrompt + "\n" + Report("File not found"),
+       "DATLOC.DAT: File not found: " + kNoList},
+      {"topic list in another folder only",
+       {{"SUB/DATLOC.DAT", "1\r\nA,A.DAT\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Path/File access error")},
+       kOrderPrompt + "\n" + Report("File not found"),
+       "DATLOC.DAT: File not found: " + kNoList},
+      {"topic list is a folder",
+       {{"datloc.dat", "<folder>"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Path/File access error"),
+       "datloc.dat: Path/File access error: <folder>/datloc.dat is a folder, "
+       "not a file"},
       {"count 0",
        {{"DATLOC.DAT", "0\r\nA,A.DAT\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Subscript out of range")},
+       kOrderPrompt + "\n" + Report("Subscript out of range"),
+       "DATLOC.DAT:1:1: Subscript out of range: the count of topics (it is 0, "
+       "and a topic list needs at least one topic)"},
       {"count -3",
-       {{"DATLOC.DAT", "-3\r\n"}},
+       {{"DATLOC.DAT", "  -3\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Subscript out of range")},
+       kOrderPrompt + "\n" + Report("Subscript out of range"),
+       "DATLOC.DAT:1:3: Subscript out of range: the count of topics (it is "
+       "-3, and a topic list needs at least one topic)"},
       {"count too large",
        {{"DATLOC.DAT", "40000\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Overflow")},
+       kOrderPrompt + "\n" + Report("Overflow"),
+       "DATLOC.DAT:1:1: Overflow: the count of topics (\"40000\" is outside "
+       "-32768 to 32767)"},
       {"count with a wrong mark",
        {{"DATLOC.DAT", "1.5%\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Type mismatch")},
+       kOrderPrompt + "\n" + Report("Type mismatch"),
+       "DATLOC.DAT:1:1: Type mismatch: the count of topics (\"1.5%\": a % "
+       "mark needs a whole number from -32768 to 32767)"},
       {"empty topic list",
        {{"DATLOC.DAT", ""}},
        "ns",
-       kOrderPrompt + "\n" + Report("Input past end of file")},
+       kOrderPrompt + "\n" + Report("Input past end of file"),
+       "DATLOC.DAT:1:1: Input past end of file: the count of topics (the file "
+       "is empty)"},
+      {"topic list of the byte-order mark alone",
+       {{"DATLOC.DAT", "\xef\xbb\xbf"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Input past end of file"),
+       "DATLOC.DAT:1:1: Input past end of file: the count of topics (the file "
+       "holds only its UTF-8 byte-order mark)"},
       {"fewer records than the count",
        {{"DATLOC.DAT", "3\r\nA,A.DAT\r\nB\r\n"}},
        "ns",
-       kOrderPrompt + "\n" + Report("Input past end of file")},
+       kOrderPrompt + "\n" + Report("Input past end of file"),
+       "DATLOC.DAT:4:1: Input past end of file: the file name of topic 2 (the "
+       "count on line 1 says 3 topics, and the file ends after 1)"},
+      {"list with LF-only lines",
+       {{"DATLOC.DAT", "1\nBirds\nBIRDS.DAT\n"}},
+       "ns",
+       kOrderPrompt + "\n" + Report("Input past end of file"),
+       "DATLOC.DAT:4:1: Input past end of file: the name of topic 1 (the "
+       "count on line 1 says 1 topic, and the file ends before the first); "
+       "this file's lines end with LF alone; its fields must end with CR LF"},
       {"topic file missing",
        {list("MISSING.DAT")},
        "nsa",
-       Reading(".\\MISSING.DAT") + Report("File not found")},
+       Reading(".\\MISSING.DAT") + Report("File not found"),
+       "DATLOC.DAT:3: File not found: topic A names MISSING.DAT, and <folder> "
+       "holds no such file in any letter case or 8.3 form"},
+      {"topic file missing in an existing folder",
+       {{"datloc.dat", "2\r\nA,A.DAT\r\nB,WORDS\\B.DAT\r\n"},
+        {"words", "<folder>"}},
+       "nsb",
+       Reading(".\\WORDS\\B.DAT") + Report("File not found"),
+       "datloc.dat:3: File not found: topic B names WORDS\\B.DAT, and "
+       "<folder>/words holds no such file in any letter case or 8.3 form"},
       {"topic folder missing",
        {list("NODIR\\X.DAT")},
        "nsa",
-       Reading(".\\NODIR\\X.DAT") + Report("Path not found")},
+       Reading(".\\NODIR\\X.DAT") + Report("Path not found"),
+       "DATLOC.DAT:3: Path not found: topic A names NODIR\\X.DAT, and "
+       "<folder> holds no folder NODIR in any letter case or 8.3 form"},
       {"topic file under a file",
        {list("DATLOC.DAT\\X.DAT")},
        "nsa",
-       Reading(".\\DATLOC.DAT\\X.DAT") + Report("Path not found")},
+       Reading(".\\DATLOC.DAT\\X.DAT") + Report("Path not found"),
+       "DATLOC.DAT:3: Path not found: topic A names DATLOC.DAT\\X.DAT, and "
+       "<folder>/DATLOC.DAT is not a folder"},
       {"topic file is a folder",
        {list("SUB"), {"SUB", "<folder>"}},
        "nsa",
-       Reading(".\\SUB") + Report("Path/File access error")},
+       Reading(".\\SUB") + Report("Path/File access error"),
+       "DATLOC.DAT:3: Path/File access error: topic A names SUB, and "
+       "<folder>/SUB is a folder, not a file"},
       {"topic file is a FIFO",
        {list("PIPE.DAT"), {"PIPE.DAT", "<fifo>"}},
        "nsa",
-       Reading(".\\PIPE.DAT") + Report("Path/File access error")},
+       Reading(".\\PIPE.DAT") + Report("Path/File access error"),
+       "DATLOC.DAT:3: Path/File access error: topic A names PIPE.DAT, and "
+       "<folder>/PIPE.DAT is not an ordinary file"},
       {"empty file name",
        {list("")},
        "nsa",
-       Reading(".\\") + Report("Path/File access error")},
+       Reading(".\\") + Report("Path/File access error"),
+       "DATLOC.DAT:3: Path/File access error: topic A's file name is empty"},
       {"forbidden byte",
        {list("A+B.DAT")},
        "nsa",
-       Reading(".\\A+B.DAT") + Report("Bad file name")},
+       Reading(".\\A+B.DAT") + Report("Bad file name"),
+       "DATLOC.DAT:3: Bad file name: topic A names A+B.DAT, but a file name "
+       "may not hold +"},
       {"two points",
        {list("A.B.C")},
        "nsa",
-       Reading(".\\A.B.C") + Report("Bad file name")},
+       Reading(".\\A.B.C") + Report("Bad file name"),
+       "DATLOC.DAT:3: Bad file name: topic A names A.B.C, but a file name may "
+       "hold only one point, and A.B.C holds more"},
       {"colon",
        {list("A:B.DAT")},
        "nsa",
-       Reading(".\\A:B.DAT") + Report("Bad file name")},
-      {"term count 0",
-       {list("T.DAT"), {"T.DAT", "0\r\na,b\r\n"}},
-       "nsa",
-       Reading(".\\T.DAT") + Report("Subscript out of range")},
-      {"term count too large",
-       {list("T.DAT"), {"T.DAT", "99999\r\n"}},
-       "nsa",
-       Reading(".\\T.DAT") + Report("Overflow")},
+       Reading(".\\A:B.DAT") + Report("Bad file name"),
+       "DATLOC.DAT:3: Bad file name: topic A names A:B.DAT, but a colon may "
+       "only follow a one-letter drive name at its start"},
+      {"topic file of the byte-order mark alone", topic("\xef\xbb\xbf"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:1:1: Input past end of file: the count of terms (the file holds "
+       "only its UTF-8 byte-order mark)"},
+      {"a UTF-8 file counts its columns in characters",
+       topic("\xef\xbb\xbf"
+             "2\r\nсоль,salt\r\nмёд"),
+       "nsa", Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:3:4: Input past end of file: the definition of term 2 (the "
+       "count on line 1 says 2 terms, and the file ends after 1)"},
+      {"term count 0", topic("0\r\na,b\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Subscript out of range"),
+       "T.DAT:1:1: Subscript out of range: the count of terms (it is 0, and a "
+       "topic needs at least one term)"},
+      {"a word as the term count",
+       topic("four\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Subscript out of range"),
+       "T.DAT:1:1: Subscript out of range: the count of terms (\"four\" is not "
+       "a number, so it counts as 0; a topic needs at least one term)"},
+      {"term count too large", topic("99999\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Overflow"),
+       "T.DAT:1:1: Overflow: the count of terms (\"99999\" is outside -32768 "
+       "to 32767)"},
       {"fewer terms than the count",
-       {list("T.DAT"), {"T.DAT", "5\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n"}},
-       "nsa",
-       Reading(".\\T.DAT") + Report("Input past end of file")},
-      {"definition missing",
-       {list("T.DAT"), {"T.DAT", "4\r\na,1,b,2,c,3,d"}},
-       "nsa",
-       Reading(".\\T.DAT") + Report("Input past end of file")},
-      {"field too long",
-       {list("T.DAT"), {"T.DAT", "4\r\n" + std::string(32767, 'x')}},
-       "nsa",
-       Reading(".\\T.DAT") + Report("Illegal function call")},
+       topic("12\r\na\r\n1\r\nb\r\n2\r\nc\r\n3\r\nd\r\n4\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:10:1: Input past end of file: term 5 (the count on line 1 says "
+       "12 terms, and the file ends after 4)"},
+      {"definition missing", topic("4\r\na,1,b,2,c,3,d"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:2:14: Input past end of file: the definition of term 4 (the "
+       "count on line 1 says 4 terms, and the file ends after 3)"},
+      {"topic with LF-only lines", topic("4\na\n1\nb\n2\nc\n3\nd\n4\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:10:1: Input past end of file: term 1 (the count on line 1 says 4 "
+       "terms, and the file ends before the first); this file's lines end "
+       "with LF alone; its fields must end with CR LF"},
+      {"one line ended with LF alone",
+       topic("3\r\na\r\n1\nb\r\n2\r\nc\r\n3\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:8:1: Input past end of file: the definition of term 3 (the count "
+       "on line 1 says 3 terms, and the file ends after 2); line 3 ends with "
+       "LF alone, which does not end a field; fields must end with CR LF"},
+      {"blank line inside the records",
+       topic("4\r\na\r\n1\r\nb\r\n2\r\n  \r\nc\r\n3\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:9:1: Input past end of file: the definition of term 4 (the count "
+       "on line 1 says 4 terms, and the file ends after 3); line 6 is blank, "
+       "and a blank line is an empty field: every field after it comes one "
+       "place later"},
+      {"line that ends with a comma", topic("3\r\na,1,\r\nb,2\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:4:1: Input past end of file: the definition of term 3 (the count "
+       "on line 1 says 3 terms, and the file ends after 2); line 2 ends with a "
+       "comma, which makes an empty field after it: every later field comes "
+       "one place later"},
+      {"unclosed quotation mark",
+       topic("4\r\na\r\n1\r\nb\r\n\"2\r\nc\r\n3\r\nd\r\n4\r\n"), "nsa",
+       Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:10:1: Input past end of file: term 3 (the count on line 1 says 4 "
+       "terms, and the file ends after 2); the quotation mark on line 5 is "
+       "never closed, so the rest of the file became one text"},
+      {"end mark inside the records", topic("2\r\na\r\n1\r\nb\x1a\r\n2\r\n"),
+       "nsa", Reading(".\\T.DAT") + Report("Input past end of file"),
+       "T.DAT:4:2: Input past end of file: the definition of term 2 (the count "
+       "on line 1 says 2 terms, and the file ends after 1); an end mark (byte "
+       "1Ah, Ctrl+Z) on line 4 ends the file there"},
+      {"field too long", topic("4\r\n" + std::string(32767, 'x')), "nsa",
+       Reading(".\\T.DAT") + Report("Illegal function call"),
+       "T.DAT:2:1: Illegal function call: term 1 (the field runs on past "
+       "32,766 bytes)"},
+      {"quoted field too long",
+       topic("4\r\na\r\n\"runs on " + std::string(40000, 'x')), "nsa",
+       Reading(".\\T.DAT") + Report("Illegal function call"),
+       "T.DAT:3:1: Illegal function call: the definition of term 1 (the "
+       "quotation mark on line 3 opens a text still not closed after 32,766 "
+       "bytes)"},
   };
   for (const auto& c : kCases) {
     Ending ending = RunInFolder(c.files, c.keys);
     EXPECT_EQ(ending.screen, c.want) << c.name;
     EXPECT_NE(ending.end.errorNumber, 0) << c.name;
+    EXPECT_EQ(ending.diagnostic, "quillory: " + c.diagnostic + "\n") << c.name;
     // Every key was taken, so the prompts came first.
     ASSERT_EQ(ending.screensAtKeys.size(), c.keys.size()) << c.name;
     EXPECT_EQ(ending.screensAtKeys[1], kOrderPrompt) << c.name;
+  }
+}
+
+// A topic file in a folder, found in other letter cases than the list's,
+// is named as it stands on disk, from the current folder.
+TEST(MainLoopFiles, FailureNamesTheFileAsFoundOnDisk) {
+  Ending ending = RunInFolder({{"Datloc.Dat", "1\r\nPlants,sub/plants.dat\r\n"},
+                               {"Sub/Plants.dat", "2\r\noak,A tree\r\n"}},
+                              "nsa");
+  EXPECT_EQ(ending.end.errorNumber, console::kInputPastEndOfFile);
+  EXPECT_EQ(ending.diagnostic,
+            "quillory: Sub/Plants.dat:3:1: Input past end of file: term 2 (the "
+            "count on line 1 says 2 terms, and the file ends after 1)\n");
+}
+
+// The normal ends have nothing to say on standard error.
+TEST(MainLoopFiles, NormalEndsHaveNoDiagnostic) {
+  for (std::string_view keys :
+       {"", "nsa", "nsaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaq"}) {
+    Ending ending = RunInFolder(
+        {kList, {"ANIMALS.DAT", "4\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n"}}, keys);
+    EXPECT_EQ(ending.end.errorNumber, 0) << keys;
+    EXPECT_EQ(ending.diagnostic, "") << keys;
   }
 }
 
@@ -236,6 +391,38 @@ TEST(MainLoopFiles, ReadsTheChosenTopic) {
   EXPECT_EQ(table.terms[4], "moss");
   EXPECT_EQ(table.definitions[4], "Grows on stones");
   EXPECT_NE(ending.screensAtKeys.back().find("oak"), std::string::npos);
+}
+
+// A UTF-8 list (its names in UTF-8) names a UTF-8 topic and a code page 437
+// one; each file's texts reach the screen and the stream in its own
+// encoding, and a byte of a UTF-8 file that is not UTF-8 shows as U+FFFD.
+TEST(MainLoopFiles, Utf8AndCodePageTopicsSideBySide) {
+  const std::vector<File> files = {
+      {"DATLOC.DAT",
+       "\xef\xbb\xbf"
+       "2\r\nСлова,слова.dat\r\nCafé words,CAFE.DAT\r\n"},
+      {"слова.dat",
+       "\xef\xbb\xbf"
+       "4\r\nво\xff"
+       "да,water\r\nдом,house\r\n"
+       "猫,cat\r\nψωμί,bread\r\n"},
+      {"CAFE.DAT", "4\r\ncaf\x82,coffee\r\nth\x82,tea\r\nb,2\r\nc,3\r\n"},
+  };
+  const std::string menu = "A. Слова.\r\nB. Café words.\r\n";
+  Ending utf8 = RunInFolder(files, "nsa");
+  EXPECT_EQ(utf8.end.errorNumber, 0) << console::ReportText(utf8.end);
+  EXPECT_NE(utf8.stream.find(menu), std::string::npos);
+  EXPECT_NE(utf8.stream.find("Reading .\\слова.dat\r\nво\ufffdда:\r\n"),
+            std::string::npos);
+  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::Utf8);
+
+  Ending codePage = RunInFolder(files, "nsb");
+  EXPECT_EQ(codePage.end.errorNumber, 0) << console::ReportText(codePage.end);
+  EXPECT_NE(codePage.stream.find(menu), std::string::npos);
+  EXPECT_NE(codePage.stream.find("Reading .\\CAFE.DAT\r\ncaf\x82:\r\n"),
+            std::string::npos);
+  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::CodePage437);
+  EXPECT_NE(codePage.screensAtKeys.back().find("caf?:"), std::string::npos);
 }
 
 // A topic whose file is the list itself reads the list's records as terms:
@@ -338,7 +525,7 @@ TEST(MainLoopFiles, RepeatReadsTheFilesAgainAndAsksAgain) {
 // terms as its count, none of them and no definition empty.
 TEST(MainLoopFiles, EveryExampleTopicOpens) {
   testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
-  for (char letter : std::string_view("abcde")) {
+  for (char letter : std::string_view("abcdef")) {
     FakeConsole fake;
     fake.Type(std::string("ns") + letter);
     console::ProgramEnd end = testing_fakes::RunUntilEnd(MainLoop);

@@ -12,45 +12,73 @@ const console::SupportModuleFile kSupportModule;
 constexpr std::int16_t kLaterWidth =
     80;  // every piece after the first starts in column 1
 
-// The character at 1-based `position` of `text`.
-char At(const std::string& text, int position) { return text[position - 1]; }
+// The character of `text` that covers column `column` (from 1) when the
+// text is printed from column 1: the byte it starts at, and whether it is a
+// blank. In code page 437 that is byte column - 1. REQUIRES: the text takes
+// at least `column` columns.
+struct Spot {
+  std::size_t start;
+  bool blank;
+};
+
+Spot SpotAt(const std::string& text, console::TextEncoding encoding,
+            int column) {
+  if (encoding == console::TextEncoding::CodePage437) {
+    return {.start = static_cast<std::size_t>(column - 1),
+            .blank = text[column - 1] == ' '};
+  }
+  int reached = 0;
+  std::size_t at = 0;
+  for (;;) {
+    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    if (c.columns > 0 && reached + c.columns >= column) {
+      return {.start = at, .blank = !c.unicode && c.code == ' '};
+    }
+    reached += c.columns;
+    at += c.size;
+  }
+}
 
 }  // namespace
 
 void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width) {
+  const console::TextEncoding encoding = slots.encoding;
   bool finished = false;
   while (!finished) {
     std::string& text = slots.texts[slot];
-    const int length = static_cast<int>(text.size());
+    const int length = console::TextColumns(text, encoding);
     if (length < width) {
-      console::PrintLine(text);
+      console::PrintLine(text, encoding);
       finished = true;
     } else if (length == width) {
       // Ends in column 80; the line end then leaves no empty row.
-      console::PrintText(text);
+      console::PrintText(text, encoding);
       console::PrintLine("");
       finished = true;
-    } else if (At(text, width) == ' ') {
-      console::PrintLine(text.substr(0, width - 1));
-      text.erase(0, width);
+    } else if (Spot at = SpotAt(text, encoding, width); at.blank) {
+      console::PrintLine(text.substr(0, at.start), encoding);
+      text.erase(0, at.start + 1);
       width = kLaterWidth;
-    } else if (At(text, width + 1) == ' ') {
+    } else if (Spot next = SpotAt(text, encoding, width + 1); next.blank) {
       // Fills the line; the next piece goes to the next row by itself.
-      console::PrintText(text.substr(0, width));
-      text.erase(0, width + 1);
+      console::PrintText(text.substr(0, next.start), encoding);
+      text.erase(0, next.start + 1);
       width = kLaterWidth;
     } else {
       std::int16_t cut = width;
       width = kLaterWidth;
       BackUpToSpace(cut, slots, slot);
       if (cut >= 1) {
-        console::PrintLine(text.substr(0, cut - 1));
-        text.erase(0, cut);
+        std::size_t blank = SpotAt(text, encoding, cut).start;
+        console::PrintLine(text.substr(0, blank), encoding);
+        text.erase(0, blank + 1);
       } else {
         // A word longer than the row: cut it hard at the edge, keeping every
-        // character, and let it run on to the next row.
-        console::PrintText(text.substr(0, kLaterWidth));
-        text.erase(0, kLaterWidth);
+        // character (a wide one that would not fit goes on), and let it run
+        // on to the next row.
+        std::size_t size = console::BytesWithin(text, kLaterWidth, encoding);
+        console::PrintText(text.substr(0, size), encoding);
+        text.erase(0, size);
       }
     }
   }
@@ -61,7 +89,7 @@ void BackUpToSpace(std::int16_t& position, const ChoiceSlots& slots,
   const std::string& text = slots.texts[slot];
   do {
     --position;
-  } while (position >= 1 && At(text, position) != ' ');
+  } while (position >= 1 && !SpotAt(text, slots.encoding, position).blank);
   if (position < 1) position = 0;
 }
 

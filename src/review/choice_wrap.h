@@ -5,26 +5,31 @@
 #include <cstdint>
 #include <string>
 
+#include "console/text_encoding.h"
 #include "topics/table.h"
 
 namespace review {
 
 // Slot i (1 to 4) is shown under the letter with code 64 + i. `taken` says
 // which slots hold a definition, so an empty definition still holds its slot.
+// The texts are in `encoding`, that of the topic they come from.
 struct ChoiceSlots {
   topics::Table<std::string> texts;
   topics::Table<std::int16_t> taken;  // -1 taken, 0 free
+  console::TextEncoding encoding = console::TextEncoding::CodePage437;
 };
 
 // Prints the slot's text from the cursor as one or more lines, dropping the
 // one blank at each cut, and ends the last line. `width` is the room on the
-// first line (79 after a letter in column 1); it becomes 80 at the first cut.
-// The slot is left holding the last piece printed.
+// first line in columns (79 after a letter in column 1); it becomes 80 at the
+// first cut. The slot is left holding the last piece printed. Positions and
+// lengths count columns, so no line passes column 80 and no wide character
+// is split; in code page 437 a column is a byte.
 void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width);
 
-// Moves `position` left to the nearest blank of the slot's text before it;
-// the starting position itself is not looked at. Leaves it at 0 when there
-// is no blank in positions 1 to position - 1.
+// Moves `position` (a column of the slot's text printed from column 1) left
+// to the nearest blank before it; the starting position itself is not looked
+// at. Leaves it at 0 when there is no blank in positions 1 to position - 1.
 void BackUpToSpace(std::int16_t& position, const ChoiceSlots& slots,
                    std::int16_t slot);
 

@@ -25,15 +25,23 @@ struct Printed {
 // Prints a choice as the question screen does (the letter in column 1, then
 // ":  " and the definition from column 2) and marks with "|" where the cursor
 // was left.
-Printed PrintChoice(const std::string& definition) {
+// In UTF-8 the screen comes back in UTF-8 too.
+Printed PrintChoice(
+    const std::string& definition,
+    console::TextEncoding encoding = console::TextEncoding::CodePage437) {
   testing_fakes::FakeConsole fake;
   ChoiceSlots slots = MakeSlots();
+  slots.encoding = encoding;
   slots.texts[1] = ":  " + definition;
   console::PrintText("A");
   std::int16_t width = 79;
   PrintWrapped(slots, 1, width);
   console::PrintText("|");
-  return {.screen = fake.Text(), .width = width, .slotLeft = slots.texts[1]};
+  return {.screen = encoding == console::TextEncoding::Utf8
+                        ? console::ScreenGlyphText(fake.console.screen)
+                        : fake.Text(),
+          .width = width,
+          .slotLeft = slots.texts[1]};
 }
 
 std::string Chars(char c, int n) { return std::string(n, c); }
@@ -114,6 +122,83 @@ TEST(PrintWrapped, WorkedExample) {
       "|\n");
   EXPECT_EQ(printed.slotLeft, "compared later on.");
   EXPECT_EQ(printed.width, 80);
+}
+
+// Each small Latin letter as a Cyrillic one: two bytes, one column.
+std::string Cyrillic(std::string_view latin) {
+  constexpr std::string_view kLetters[26] = {
+      "а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к", "л", "м",
+      "н", "о", "п", "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ"};
+  std::string text;
+  for (char c : latin) {
+    if (c >= 'a' && c <= 'z') {
+      text += kLetters[c - 'a'];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// The same definitions with every letter Cyrillic cut at the same columns,
+// although each letter is two bytes: the worked example among them.
+TEST(PrintWrapped, CutsCyrillicWordsByColumns) {
+  const std::string definitions[] = {
+      "An instrument fixed to a pier or harbour wall that records the rise "
+      "and fall of the water level through the day on a paper drum that is "
+      "turned by clockwork, so that the times of high and low water at that "
+      "place can be read off and compared later on.",
+      std::string(75, 'a') + " z",
+      std::string(76, 'a') + " z",
+      std::string(76, 'a'),
+      std::string(90, 'b') + " end",
+      std::string(75, 'a') + " " + std::string(79, 'b') + "  cc",
+      std::string(75, 'a') + " " + std::string(100, 'b') + " end",
+      "slovo slovo slovo slovo slovo slovo slovo slovo slovo slovo slovo "
+      "slovo slovo slovo slovo slovo slovo slovo slovo slovo",
+  };
+  for (const std::string& latin : definitions) {
+    Printed want = PrintChoice(latin);
+    Printed got = PrintChoice(Cyrillic(latin), console::TextEncoding::Utf8);
+    EXPECT_EQ(got.screen, Cyrillic(want.screen)) << latin;
+    EXPECT_EQ(got.width, want.width) << latin;
+    EXPECT_EQ(got.slotLeft, Cyrillic(want.slotLeft)) << latin;
+  }
+}
+
+TEST(PrintWrapped, NeverSplitsAWideCharacter) {
+  const std::string cat = "猫";  // two columns
+  auto cats = [&](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += cat;
+    return text;
+  };
+  const std::string a75 = Chars('a', 75);
+  struct {
+    const char* in;
+    std::string definition;
+    std::string want;
+  } kCases[] = {
+      {"a first line of wide characters ends by column 79",
+       "x " + cats(40) + " y", "A:  x\n" + cats(40) + "\ny\n|\n"},
+      {"a wide character in columns 79 and 80, then a blank", cats(38) + " y",
+       "A:  " + cats(38) + "\ny\n|\n"},
+      {"a word of wide characters is cut hard before the one that would "
+       "cross column 80",
+       a75 + " b" + cats(40),
+       "A:  " + a75 + "\nb" + cats(39) + "\n" + cat + "\n|\n"},
+      {"a wide character over columns 80 and 81 of a later piece",
+       a75 + " x " + cats(39) + "z" + cat + " y",
+       "A:  " + a75 + "\nx\n" + cats(39) + "z\n" + cat + " y\n|\n"},
+      {"a combining mark stays with its letter at a cut",
+       a75 + " " + Chars('b', 78) + "e\u0301 next",
+       "A:  " + a75 + "\n" + Chars('b', 78) + "e\u0301\nnext\n|\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PrintChoice(c.definition, console::TextEncoding::Utf8).screen,
+              c.want)
+        << c.in;
+  }
 }
 
 TEST(BackUpToSpace, StopsAtTheNearestBlankBefore) {

@@ -58,7 +58,7 @@ std::int16_t ShowQuestion(std::int16_t termCount, std::int16_t termNumber,
                           UsedFlags& usedFlags, ChoiceSlots& slots) {
   ClearFlags(usedFlags, termCount);
   console::ClearScreen();
-  console::PrintText(topics::termTable.terms[termNumber]);
+  console::PrintText(topics::termTable.terms[termNumber], slots.encoding);
   console::PrintLine(":");
   console::PrintLine("");
   ClearChoices(slots);
@@ -98,6 +98,7 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
   UsedFlags usedFlags = topics::MakeTable<std::int16_t>(termCount);
   ChoiceSlots slots = {.texts = topics::MakeTable<std::string>(kSlotCount),
                        .taken = topics::MakeTable<std::int16_t>(kSlotCount)};
+  slots.encoding = topics::termTable.encoding;  // for the term too
   bool answeredRight = false;
   while (!answeredRight) {
     std::int16_t rightSlot =

@@ -312,6 +312,43 @@ TEST_F(QuestionScreen, LongTextsPushTheRowsDown) {
                               "Which choice is most correct?\n");
 }
 
+// The same screen from a UTF-8 topic counts columns: a term of 40 wide
+// characters fills row 1, and the choice wraps in its Cyrillic words.
+TEST_F(QuestionScreen, Utf8TextsCountColumns) {
+  std::string cats;
+  for (int i = 0; i < 40; ++i) cats += "猫";
+  std::string sha;
+  for (int i = 0; i < 70; ++i) sha += "ш";
+  LoadTopic({{cats, "коротко"},
+             {"Другой", sha + " и потом ещё несколько слов"},
+             {"Третий", "третий"},
+             {"Четвёртый", "четвёртый"}});
+  topics::termTable.encoding = console::TextEncoding::Utf8;
+  fake.Type("B ");
+  AskTerm(4, false, 1, tally);
+
+  EXPECT_EQ(console::ScreenGlyphText(fake.console.screen),
+            cats + "\n" +
+                ":\n"
+                "\n"
+                "A:  " +
+                sha +
+                " и\n"
+                "потом ещё несколько слов\n"
+                "\n"
+                "B:  коротко\n"
+                "\n"
+                "C:  третий\n"
+                "\n"
+                "D:  четвёртый\n"
+                "\n"
+                "Which choice is most correct?\n"
+                "\n"
+                "Very Good, B is correct!\n"
+                "\n"
+                "Press any key to proceed.\n");
+}
+
 TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
   for (int count : {2, 32767}) {
     std::vector<Entry> topic(count, kWeather[0]);

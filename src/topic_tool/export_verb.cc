@@ -42,8 +42,8 @@ void AppendExportField(std::string& out, Format format, std::string_view text) {
 // then a topic's name in the list.
 bool FindTopicFile(const std::string& topic, std::string& fileName,
                    Diagnostics& diagnostics) {
-  std::string path;
-  int error = topics::ResolveDataFileName(topic, path);
+  topics::NameResolution found;
+  int error = topics::ResolveDataFileName(topic, found);
   if (error != console::kFileNotFound && error != console::kBadFileName &&
       error != console::kPathNotFound) {
     fileName = topic;

@@ -117,8 +117,9 @@ bool ChooseGivenFile(const ImportOptions& options, Plan& plan,
     return false;
   }
   plan.fileName = name;
-  std::string path;
-  error = topics::ResolveDataFileName(name, path);
+  topics::NameResolution found;
+  error = topics::ResolveDataFileName(name, found);
+  const std::string& path = found.path;
   if (error == console::kFileNotFound) {
     plan.topicPath = std::filesystem::current_path().string() + "/" + name;
     return true;
@@ -295,10 +296,10 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
 }
 
 bool ResolvesTo(const std::string& fileName, const std::string& path) {
-  std::string found;
+  topics::NameResolution found;
   if (topics::ResolveDataFileName(fileName, found) != 0) return false;
   std::error_code ignored;
-  return std::filesystem::equivalent(found, path, ignored);
+  return std::filesystem::equivalent(found.path, path, ignored);
 }
 
 // Both files go to the side first, and are flushed to the disk while the

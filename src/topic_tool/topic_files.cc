@@ -143,9 +143,9 @@ TopicText ReadTopicBytes(const std::string& bytes,
 
 TopicText ReadTopicNamed(const std::string& name) {
   StartReading(name);
-  int errorNumber = 0;
-  int fd = topics::OpenDataFileByName(".\\" + name, errorNumber);
-  if (fd < 0) console::FatalError(errorNumber);
+  topics::NameResolution found;
+  int fd = topics::OpenDataFileByName(".\\" + name, found);
+  if (fd < 0) console::FatalError(found.errorNumber);
   return ReadTopicFrom(fd, name);
 }
 
@@ -162,20 +162,20 @@ TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
   reading.count = list.count;
   for (int i = 1; i <= list.count; ++i) {
     ListRecord record;
-    record.start = SkipBlanksAndNuls(list.bytes, ReaderOffset(*file));
+    record.start = SkipBlanksAndNuls(list.bytes, BytesTaken(*file));
     Reading("the name", i);
     record.name = topics::ReadTextField(*file);
-    list.lastFieldStart = SkipBlanksAndNuls(list.bytes, ReaderOffset(*file));
+    list.lastFieldStart = SkipBlanksAndNuls(list.bytes, BytesTaken(*file));
     Reading("the file name", i);
     record.file = topics::ReadTextField(*file);
     list.records.push_back(std::move(record));
   }
-  list.end = ReaderOffset(*file);
+  list.end = BytesTaken(*file);
   list.endMet = file->atEnd;
   return list;
 }
 
-std::size_t ReaderOffset(const topics::DataFile& file) {
+std::size_t BytesTaken(const topics::DataFile& file) {
   // What the system has handed over, less what the reader still holds.
   off_t handed = lseek(file.fd, 0, SEEK_CUR);
   return static_cast<std::size_t>(handed) -

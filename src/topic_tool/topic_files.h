@@ -84,6 +84,6 @@ struct TopicListText {
 TopicListText ReadTopicList(std::string bytes, const std::string& shownName);
 
 // The offset of the next byte the reader will take.
-std::size_t ReaderOffset(const topics::DataFile& file);
+std::size_t BytesTaken(const topics::DataFile& file);
 
 }  // namespace topic_tool

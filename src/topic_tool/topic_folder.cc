@@ -58,8 +58,9 @@ FolderLock::~FolderLock() {
 }
 
 bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
-  std::string path;
-  int error = topics::ResolveDataFileName(kTopicListName, path);
+  topics::NameResolution found;
+  int error = topics::ResolveDataFileName(kTopicListName, found);
+  const std::string& path = found.path;
   folder.listName = kTopicListName;
   if (error == console::kFileNotFound) {
     folder.listPath =
@@ -101,8 +102,8 @@ int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
 
 bool NameTaken(const TopicFolder& folder, const std::string& fileName) {
   if (LookupParts(fileName) == LookupParts(kTopicListName)) return true;
-  std::string path;
-  if (topics::ResolveDataFileName(fileName, path) != console::kFileNotFound)
+  topics::NameResolution found;
+  if (topics::ResolveDataFileName(fileName, found) != console::kFileNotFound)
     return true;
   return ListedTopic(folder, fileName) != 0;
 }

@@ -8,6 +8,7 @@
 
 #include "topics/field_number.h"
 #include "topics/file_access.h"
+#include "topics/read_failure.h"
 
 namespace topics {
 namespace {
@@ -23,9 +24,21 @@ constexpr int kEndMark = 0x1A;
 
 enum class FieldKind { Integer, Text };
 
-// Ends the program, naming the statement that the read serves.
-[[noreturn]] void Fail(const DataFile& file, int errorNumber) {
-  console::FatalError(errorNumber, file.caller);
+// Ends the program, naming the statement that the read serves, and telling
+// on standard error where the reader stood and what it was reading.
+[[noreturn]] void Fail(DataFile& file, int errorNumber) {
+  console::FatalError(errorNumber, file.caller, ReadFailure(file, errorNumber));
+}
+
+// The mark stands at the very start, so the first read holds it whole (a
+// regular file gives all it has).
+void SkipByteOrderMark(DataFile& file) {
+  file.markLookedFor = true;
+  std::string_view start(reinterpret_cast<const char*>(file.readAhead),
+                         file.readAheadFilled);
+  if (!start.starts_with(console::kUtf8ByteOrderMark)) return;
+  file.encoding = console::TextEncoding::Utf8;
+  file.readAheadPosition = console::kUtf8ByteOrderMark.size();
 }
 
 // Fills the block with the next bytes of the file; false at its end.
@@ -35,11 +48,14 @@ bool FillBlock(DataFile& file) {
     int got =
         ReadFileBlock(file.fd, file.readAhead, kReadAheadSize, errorNumber);
     if (got < 0) Fail(file, errorNumber);
+    file.trail.readAheadStart += file.readAheadFilled;
     file.readAheadFilled = got;
     file.readAheadPosition = 0;
+    if (!file.markLookedFor) SkipByteOrderMark(file);
   }
   int size =
       std::min(kBlockSize, file.readAheadFilled - file.readAheadPosition);
+  file.trail.blockStart = file.trail.readAheadStart + file.readAheadPosition;
   std::memcpy(file.buffer, file.readAhead + file.readAheadPosition, size);
   file.readAheadPosition += size;
   file.buffer[size] = kNul;
@@ -136,7 +152,11 @@ void CollectQuoted(DataFile& file) {
   for (;;) {
     CollectRun(file, kQuotedStops);
     int byte = TakeByte(file);
-    if (byte == kEnd || byte == kQuote) return;
+    if (byte == kQuote) return;
+    if (byte == kEnd) {
+      file.trail.openQuote = file.trail.fieldStart;
+      return;
+    }
     Collect(file, byte);
   }
 }
@@ -177,7 +197,15 @@ void CollectField(DataFile& file, FieldKind kind) {
   file.collected.clear();
   int byte = TakeByte(file);
   while (byte == kBlank) byte = TakeByte(file);
-  if (byte == kEnd) Fail(file, console::kInputPastEndOfFile);
+  if (byte == kEnd) {
+    file.trail.fieldStart = ReaderOffset(file);
+    Fail(file, console::kInputPastEndOfFile);
+  }
+  // The byte just taken sits right before `position`.
+  file.trail.fieldStart = ReaderOffset(file) - 1;
+  if (byte == kCr && file.trail.emptyAtLineEnd < 0) {
+    file.trail.emptyAtLineEnd = file.trail.fieldStart;
+  }
   if (kind == FieldKind::Text && byte == kQuote) {
     CollectQuoted(file);
     SkipSeparator(file);
@@ -199,27 +227,58 @@ std::string_view FieldText(std::string_view bytes) {
   return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
 }
 
+// The column of the byte at `offset` of a UTF-8 file, counted in characters
+// from the line's first byte at `lineStart`: every byte but a continuation
+// byte starts one. The byte-order mark before the first line is no column.
+int CharacterColumn(int fd, std::int64_t lineStart, std::int64_t offset,
+                    bool firstLine) {
+  int column = 1;
+  unsigned char chunk[4096];
+  for (std::int64_t at = lineStart; at < offset;) {
+    int want =
+        static_cast<int>(std::min<std::int64_t>(sizeof chunk, offset - at));
+    int got = ReadFileAt(fd, at, chunk, want);
+    if (got <= 0) break;
+    for (int i = 0; i < got; ++i) column += (chunk[i] & 0xC0) != 0x80;
+    at += got;
+  }
+  if (firstLine && lineStart == 0) --column;  // the mark's three bytes
+  return column;
+}
+
 }  // namespace
 
 void OpenDataFile(DataFile& file, std::string_view name,
-                  std::source_location where) {
+                  const NameSource& namedBy, std::source_location where) {
   CloseDataFile(file);
-  int errorNumber = 0;
-  int fd = OpenDataFileByName(name, errorNumber);
-  if (fd < 0) console::FatalError(errorNumber, where);
+  NameResolution found;
+  int fd = OpenDataFileByName(name, found, namedBy.encoding);
+  if (fd < 0) {
+    console::FatalError(found.errorNumber, where,
+                        OpenFailure(name, namedBy, found));
+  }
   file.fd = fd;
+  file.trail.shownName = PathFromHere(found.path);
 }
 
-std::int16_t ReadIntegerField(DataFile& file, std::source_location where) {
+std::int16_t ReadIntegerField(DataFile& file, Field field,
+                              std::source_location where) {
   file.caller = where;
+  file.trail.field = field;
   CollectField(file, FieldKind::Integer);
   IntegerValue integer = IntegerFieldValue(file.collected);
   if (integer.errorNumber != 0) Fail(file, integer.errorNumber);
+  if (IsCount(field)) {
+    file.trail.count = integer.value;
+    file.trail.countStart = file.trail.fieldStart;
+  }
   return integer.value;
 }
 
-std::string ReadTextField(DataFile& file, std::source_location where) {
+std::string ReadTextField(DataFile& file, Field field,
+                          std::source_location where) {
   file.caller = where;
+  file.trail.field = field;
   CollectField(file, FieldKind::Text);
   try {
     return std::string(FieldText(file.collected));
@@ -236,6 +295,45 @@ void CloseDataFile(DataFile& file) {
   file.atEnd = false;
   file.readAheadFilled = 0;
   file.readAheadPosition = 0;
+  file.encoding = console::TextEncoding::CodePage437;
+  file.markLookedFor = false;
+  file.trail = ReadTrail{};
+}
+
+Table<std::string> MakeTextTable(int count, DataFile& countFrom,
+                                 std::source_location where) {
+  if (count < 1) {
+    console::FatalError(console::kSubscriptOutOfRange, where,
+                        CountFailure(countFrom, console::kSubscriptOutOfRange));
+  }
+  Table<std::string> table;
+  try {
+    table.items.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    console::FatalError(console::kOutOfMemory, where,
+                        CountFailure(countFrom, console::kOutOfMemory));
+  }
+  return table;
+}
+
+std::int64_t ReaderOffset(const DataFile& file) {
+  return file.trail.blockStart + file.position;
+}
+
+std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
+
+std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
+  std::optional<TextPosition> at =
+      AdvanceLineCursor(file.trail.lines, file.fd, offset);
+  if (at && file.encoding == console::TextEncoding::Utf8) {
+    at->column = CharacterColumn(file.fd, offset - (at->column - 1), offset,
+                                 at->line == 1);
+  }
+  return at;
+}
+
+const std::string& ShownName(const DataFile& file) {
+  return file.trail.shownName;
 }
 
 }  // namespace topics

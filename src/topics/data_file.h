@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 
 #include "console/program_end.h"
+#include "console/text_encoding.h"
+#include "topics/file_position.h"
+#include "topics/table.h"
 
 namespace topics {
 
@@ -18,6 +22,58 @@ inline constexpr int kReadAheadSize = 64 * 1024;
 // The longest field, counted on the bytes a field collects.
 inline constexpr std::size_t kMaxFieldBytes = 32766;
 
+// Which field of the record layout a read asks for. The reader treats every
+// field alike; a failure names the field with it.
+enum class FieldRole : std::uint8_t {
+  Unnamed,
+  TopicCount,
+  TopicName,
+  TopicFile,
+  TermCount,
+  Term,
+  Definition,
+};
+
+struct Field {
+  FieldRole role = FieldRole::Unnamed;
+  int record = 0;  // the topic's or the term's number, from 1
+};
+
+inline constexpr Field kCountOfTopics{.role = FieldRole::TopicCount};
+inline constexpr Field kCountOfTerms{.role = FieldRole::TermCount};
+
+inline bool IsCount(const Field& field) {
+  return field.role == FieldRole::TopicCount ||
+         field.role == FieldRole::TermCount;
+}
+
+// Who gave a data file its name, for the words of a failure to open it;
+// empty for the program's own name, the topic list.
+struct NameSource {
+  std::string place;  // "FILE:LINE" of the field that holds the name
+  std::string who;    // "topic C"
+  // That of the file the name was read from.
+  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+};
+
+// What the reader has passed, as byte offsets from the file's first byte,
+// for the words of a failure and for tools that point into the file. The
+// reader only stores offsets; lines and columns are counted on demand.
+struct ReadTrail {
+  std::string shownName;            // the file as found from the current folder
+  std::int64_t readAheadStart = 0;  // the offset of readAhead[0]
+  std::int64_t blockStart = 0;      // the offset of buffer[0]
+  std::int64_t fieldStart = 0;      // see FieldStart
+  Field field;                      // what the read in progress asks for
+  // The last count field read: its value and where it begins.
+  std::int16_t count = 0;
+  std::int64_t countStart = -1;
+  // Noted on the way for a failure's hints; -1 while there is none.
+  std::int64_t openQuote = -1;       // a quoted field cut off by the end
+  std::int64_t emptyAtLineEnd = -1;  // the first field a CR ended at once
+  LineCursor lines;
+};
+
 struct DataFile {
   int fd = -1;                                // -1 when closed
   unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
@@ -25,6 +81,10 @@ struct DataFile {
   int position = 0;                           // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
   std::string collected;  // the bytes of the field being read
+  // UTF-8 when the file starts with the byte-order mark, which no field
+  // holds; known once the first byte has been taken.
+  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  bool markLookedFor = false;
   // Bytes the system gave that no block holds yet.
   unsigned char readAhead[kReadAheadSize];
   int readAheadFilled = 0;
@@ -32,18 +92,44 @@ struct DataFile {
   // The program's statement that the read in progress serves: a failure
   // names it.
   std::source_location caller;
+  ReadTrail trail;
 };
 
 // Opens `name` (".\" and a file name; "\" and "/" separate directories) for
-// reading from its first byte. Every failure is fatal.
+// reading from its first byte. Every failure is fatal; its words name the
+// field that gave the name, if `namedBy` says which, and the name is taken
+// in the encoding of the file it was read from.
 void OpenDataFile(DataFile& file, std::string_view name,
+                  const NameSource& namedBy = {},
                   std::source_location where = std::source_location::current());
 std::int16_t ReadIntegerField(
-    DataFile& file,
+    DataFile& file, Field field = {},
     std::source_location where = std::source_location::current());
-std::string ReadTextField(DataFile& file, std::source_location where =
-                                              std::source_location::current());
+std::string ReadTextField(
+    DataFile& file, Field field = {},
+    std::source_location where = std::source_location::current());
 // Closing a closed file does nothing.
 void CloseDataFile(DataFile& file);
+
+// A table for the count field just read from `countFrom`, as MakeTextTable
+// makes it; a failure also says where that count stands and what it holds.
+Table<std::string> MakeTextTable(
+    int count, DataFile& countFrom,
+    std::source_location where = std::source_location::current());
+
+// Where the reading stands, as byte offsets from the file's first byte: the
+// next byte the reader would take, and where the last field read begins
+// (its first byte that is neither a blank nor a NUL, the opening quotation
+// mark of a quoted one; where the end of the file was met when a read found
+// no field). Tools map them to lines with PositionAt.
+std::int64_t ReaderOffset(const DataFile& file);
+std::int64_t FieldStart(const DataFile& file);
+// The line and column of the byte at `offset`; none when the file is closed
+// or its bytes cannot be read. Cheap for offsets in ascending order. Columns
+// count characters: bytes in code page 437; in a UTF-8 file every character
+// is one column, whatever its width, and the byte-order mark is none.
+std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset);
+// The file as the user finds it from the current folder.
+const std::string& ShownName(const DataFile& file);
 
 }  // namespace topics

@@ -1,9 +1,12 @@
-// A libFuzzer target for the field reader and the file name checks. Input:
-// one byte whose bits pick integer (1) or text (0) reads in turn, a name up
-// to the first LF, then the bytes of a data file. Any broken rule aborts.
+// A libFuzzer target for the field reader, the file name checks and the
+// taking apart of texts into characters. Input: one byte whose bits pick
+// integer (1) or text (0) reads in turn, a name up to the first LF, then the
+// bytes of a data file. Any broken rule aborts; among them, the lines and
+// columns of a failure against a plain count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,7 @@
 
 #include "console/code_page.h"
 #include "console/program_end.h"
+#include "console/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/file_names.h"
 
@@ -35,6 +39,72 @@ void CheckName(std::string_view name) {
     std::string shortName = topics::ShortName(part);
     Require(shortName.size() <= part.size() && shortName.size() <= 12);
     Require(topics::ShortName(shortName) == shortName);
+    // Read as UTF-8, the cut keeps whole characters of the name.
+    std::string utf8 = topics::ShortName(part, console::TextEncoding::Utf8);
+    Require(utf8.size() <= part.size());
+    Require(topics::ShortName(utf8, console::TextEncoding::Utf8) == utf8);
+    Require(part.starts_with(utf8.substr(0, utf8.find('.'))));
+  }
+}
+
+// A text taken apart as the screen takes it: whole characters that cover
+// every byte, columns that add up, and a start that fits never longer than
+// the text nor cut inside a character.
+void CheckCharacters(std::string_view text, console::TextEncoding encoding) {
+  int columns = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    Require(c.size >= 1 && c.size <= 4 && at + c.size <= text.size());
+    Require(c.columns >= 0 && c.columns <= 2);
+    Require(c.unicode || (c.code < 256 && c.size == 1 && c.columns == 1));
+    columns += c.columns;
+    at += c.size;
+  }
+  Require(console::TextColumns(text, encoding) == columns);
+  for (int room : {0, 1, 79, 80}) {
+    std::size_t fits = console::BytesWithin(text, room, encoding);
+    Require(fits <= text.size());
+    Require(console::TextColumns(text.substr(0, fits), encoding) <= room);
+  }
+}
+
+// Where `offset` stands, counted byte by byte: an LF ends a line, and so
+// does a CR that no LF follows. In UTF-8 a column is a character and the
+// byte-order mark none.
+topics::TextPosition CountedPosition(std::string_view bytes, std::size_t offset,
+                                     bool utf8) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    bool crAlone =
+        bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+    if (bytes[i] == '\n' || crAlone) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  int column = static_cast<int>(offset - lineStart) + 1;
+  if (utf8) {
+    column = 1 - (lineStart == 0 ? 1 : 0);
+    for (std::size_t i = lineStart; i < offset; ++i) {
+      column += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+    }
+  }
+  return {.line = line, .column = column};
+}
+
+// The failure's offsets lie in the file, and the cursor's lines agree with
+// a plain count (the second look-up goes on from the first).
+void CheckPositions(topics::DataFile& file, std::string_view bytes) {
+  for (std::int64_t offset :
+       {topics::FieldStart(file), topics::ReaderOffset(file)}) {
+    Require(offset >= 0 && static_cast<std::size_t>(offset) <= bytes.size());
+    std::optional<topics::TextPosition> at = topics::PositionAt(file, offset);
+    topics::TextPosition want =
+        CountedPosition(bytes, static_cast<std::size_t>(offset),
+                        file.encoding == console::TextEncoding::Utf8);
+    Require(at && at->line == want.line && at->column == want.column);
   }
 }
 
@@ -55,13 +125,17 @@ void ReadFields(std::string_view bytes, unsigned pattern) {
       if ((pattern >> (reads % 8)) & 1) {
         topics::ReadIntegerField(file);
       } else {
-        Require(topics::ReadTextField(file).size() <= topics::kMaxFieldBytes);
+        std::string text = topics::ReadTextField(file);
+        Require(text.size() <= topics::kMaxFieldBytes);
+        CheckCharacters(text, file.encoding);
       }
     }
   } catch (const console::ProgramEnd& end) {
     int e = end.errorNumber;
     Require(e == console::kInputPastEndOfFile || e == console::kOverflow ||
             e == console::kTypeMismatch || e == console::kIllegalFunctionCall);
+    Require(!end.detail.place.empty() && !end.detail.what.empty());
+    CheckPositions(file, bytes);
   }
   topics::CloseDataFile(file);
 }

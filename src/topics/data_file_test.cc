@@ -1,6 +1,8 @@
 // The field reader on files given byte by byte.
 #include "topics/data_file.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,8 +63,10 @@ std::string Shown(std::string_view text) {
 }
 
 // Opens a file holding `bytes` and reads fields in the order of `reads`
-// (I integer, T text) until they are done or one fails.
-std::string ReadFields(const std::string& bytes, std::string_view reads) {
+// (I integer, T text) until they are done or one fails; sets `encoding`, if
+// given, to the file's encoding then.
+std::string ReadFields(const std::string& bytes, std::string_view reads,
+                       console::TextEncoding* encoding = nullptr) {
   DataFile file;
   file.fd = testing_fakes::MemoryFileDescriptor(bytes);
   std::string results;
@@ -77,7 +81,9 @@ std::string ReadFields(const std::string& bytes, std::string_view reads) {
   } catch (const console::ProgramEnd& end) {
     add("\"" + console::ErrorMessage(end.errorNumber) + "\"");
   }
+  if (encoding != nullptr) *encoding = file.encoding;
   CloseDataFile(file);
+  EXPECT_EQ(file.encoding, console::TextEncoding::CodePage437) << "closed";
   return results;
 }
 
@@ -197,6 +203,50 @@ TEST(DataFile, LongFields) {
   }
 }
 
+// A file that starts with the byte-order mark is UTF-8: the mark is in no
+// field, and the rest is read as ever, bytes unchanged. Anywhere else, or
+// cut short, those bytes are ordinary data of a code page 437 file.
+TEST(DataFile, ByteOrderMarkMakesAUtf8File) {
+  constexpr auto kCp437 = console::TextEncoding::CodePage437;
+  constexpr auto kUtf8 = console::TextEncoding::Utf8;
+  const std::string mark = "\xef\xbb\xbf";
+  struct {
+    const char* in;
+    std::string bytes;
+    std::string_view reads;
+    std::string want;
+    console::TextEncoding encoding;
+  } kCases[] = {
+      {"the count after the mark", mark + "2\r\n\xd0\xb4\xd0\xbe\xd0\xbc,x",
+       "ITT", "2, '\xd0\xb4\xd0\xbe\xd0\xbc', 'x'", kUtf8},
+      {"the mark alone is an empty file", mark, "I",
+       "\"Input past end of file\"", kUtf8},
+      {"the mark and an end mark",
+       mark + "\x1a"
+              "5",
+       "I", "\"Input past end of file\"", kUtf8},
+      {"bytes that are not UTF-8 are read unchanged", mark + "\xff\xe3\x81,",
+       "T", "'\xff\xe3\x81'", kUtf8},
+      {"a quoted text after the mark", mark + "\"a, b\"", "T", "'a, b'", kUtf8},
+      {"a second mark is data", mark + mark + "1", "I", "0", kUtf8},
+      {"no mark", "4\r\n", "I", "4", kCp437},
+      {"not at the start", "a" + mark, "T", "'a" + mark + "'", kCp437},
+      {"two bytes of it",
+       "\xef\xbb"
+       "1",
+       "T",
+       "'\xef\xbb"
+       "1'",
+       kCp437},
+      {"a blank first", " " + mark, "T", "'" + mark + "'", kCp437},
+  };
+  for (const auto& c : kCases) {
+    console::TextEncoding encoding;
+    EXPECT_EQ(ReadFields(c.bytes, c.reads, &encoding), c.want) << c.in;
+    EXPECT_EQ(encoding, c.encoding) << c.in;
+  }
+}
+
 // Failures name the statement that asked for the field.
 TEST(DataFile, FailureNamesTheCaller) {
   DataFile file;
@@ -208,6 +258,118 @@ TEST(DataFile, FailureNamesTheCaller) {
   });
   EXPECT_EQ(end.errorNumber, console::kInputPastEndOfFile);
   EXPECT_EQ(end.where.line, line);
+  CloseDataFile(file);
+}
+
+std::string PositionText(DataFile& file, std::int64_t offset) {
+  std::optional<TextPosition> at = PositionAt(file, offset);
+  if (!at) return "?";
+  return std::to_string(at->line) + ":" + std::to_string(at->column);
+}
+
+// Where each field read begins, as line:column, then where the reader stood
+// when a read found no field.
+std::string FieldStarts(const std::string& bytes, std::string_view reads) {
+  DataFile file;
+  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  std::string starts;
+  auto add = [&](const std::string& start) {
+    starts += starts.empty() ? start : " " + start;
+  };
+  try {
+    for (char read : reads) {
+      if (read == 'I') ReadIntegerField(file);
+      if (read == 'T') ReadTextField(file);
+      add(PositionText(file, FieldStart(file)));
+    }
+  } catch (const console::ProgramEnd&) {
+    add("end " + PositionText(file, FieldStart(file)));
+  }
+  CloseDataFile(file);
+  return starts;
+}
+
+// Lines as an editor counts them: LF, CR LF and a lone CR each end one;
+// columns count bytes from 1. A field begins at its first byte that is not
+// a blank.
+TEST(DataFile, WhereFieldsBegin) {
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string_view reads;
+    std::string_view want;
+  } kCases[] = {
+      {"CR LF", Decode("2[CR][LF]ab[CR][LF][SP][SP]cd,ef[CR][LF]"), "ITTTT",
+       "1:1 2:1 3:3 3:6 end 4:1"},
+      {"LF alone runs a field on", Decode("2[LF]ab[LF]cd[CR][LF]x"), "IT",
+       "1:1 4:1"},
+      {"lone CR", Decode("a[CR]b[CR][CR][LF]c"), "TTTTT",
+       "1:1 2:1 3:1 4:1 end 4:2"},
+      {"LF CR", Decode("a[LF][CR]b[CR]c"), "TT", "1:1 4:1"},
+      {"quoted over lines", Decode("[QT]q[CR][LF]r[QT],z[CR][LF]"), "TTT",
+       "1:1 2:4 end 3:1"},
+      {"NUL is dropped, TAB is a byte", Decode("[NUL][TAB]a,[NUL]b"), "TT",
+       "1:2 1:6"},
+      {"end mark", Decode("a[CR][LF]bc[SUB]d[CR][LF]"), "TTT",
+       "1:1 2:1 end 2:3"},
+      {"empty file", "", "I", "end 1:1"},
+      // Offsets stay right across blocks and the system's larger reads.
+      {"many lines",
+       [] {
+         std::string bytes;
+         for (int i = 0; i < 20000; ++i) bytes += "line\r\n";
+         return bytes;
+       }(),
+       std::string_view("TTTTTTTTTT"),
+       "1:1 2:1 3:1 4:1 5:1 6:1 7:1 8:1 "
+       "9:1 10:1"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FieldStarts(c.bytes, c.reads), c.want) << c.name;
+  }
+}
+
+// Look-ups in any order give the same positions; those in ascending order
+// scan on from the last one. The LF of a CR LF pair stands on its CR's line.
+TEST(DataFile, PositionsOfOffsets) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "abc\r\n";
+  bytes += "x\ny\rz";
+  DataFile file;
+  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  const struct {
+    std::int64_t offset;
+    std::string_view want;
+  } kCases[] = {
+      {0, "1:1"},          {3, "1:4"},          {4, "1:5"},
+      {5, "2:1"},          {99999, "20000:5"},  {100000, "20001:1"},
+      {100001, "20001:2"}, {100002, "20002:1"}, {100004, "20003:1"},
+      {100005, "20003:2"}, {7, "2:3"},          {100005, "20003:2"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PositionText(file, c.offset), c.want) << c.offset;
+  }
+  EXPECT_EQ(file.trail.lines.crLineEnds, 20001);
+  EXPECT_EQ(file.trail.lines.loneLfs, 1);
+  EXPECT_EQ(file.trail.lines.firstLoneLfLine, 20001);
+  CloseDataFile(file);
+  EXPECT_EQ(PositionText(file, 0), "?");
+}
+
+// Where a block read leaves the reader, after each field.
+TEST(DataFile, ReaderOffsetFollowsTheFields) {
+  std::string bytes = std::string(600, 'a') + "\r\n12 b\r\n";
+  DataFile file;
+  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  EXPECT_EQ(ReaderOffset(file), 0);
+  ReadTextField(file);
+  EXPECT_EQ(ReaderOffset(file), 602);
+  ReadIntegerField(file);
+  EXPECT_EQ(FieldStart(file), 602);
+  EXPECT_EQ(ReaderOffset(file), 605);
+  ReadTextField(file);
+  EXPECT_EQ(FieldStart(file), 605);
+  EXPECT_EQ(ReaderOffset(file), 608);
   CloseDataFile(file);
 }
 

@@ -2,6 +2,8 @@
 #include "topics/file_access.h"
 
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -115,9 +117,9 @@ int FindSpelling(const std::string& directory, const std::string& wanted,
 
 // The full name first, then its eight-plus-three form.
 int FindPart(const std::string& directory, const std::string& part,
-             std::string& entry) {
+             console::TextEncoding encoding, std::string& entry) {
   int error = FindSpelling(directory, part, entry);
-  std::string shortName = ShortName(part);
+  std::string shortName = ShortName(part, encoding);
   if (error == ENOENT && shortName != part)
     error = FindSpelling(directory, shortName, entry);
   return error;
@@ -139,40 +141,82 @@ bool StartDirectory(std::string_view name, std::string& directory) {
   return true;
 }
 
+// Stops the search at `stop` with `errorNumber`; returns the number.
+int StopAt(NameResolution& found, NameStop stop, int errorNumber,
+           std::string path = {}) {
+  found.stop = stop;
+  found.errorNumber = errorNumber;
+  found.path = std::move(path);
+  return errorNumber;
+}
+
+int Refused(NameResolution& found, int systemError, std::string path) {
+  found.systemError = systemError;
+  return StopAt(found, NameStop::Refused, OpenErrorNumber(systemError),
+                std::move(path));
+}
+
 // Follows `part` from `directory`; `last` is the file's own part.
-int StepInto(std::string& directory, const std::string& part, bool last) {
+int StepInto(std::string& directory, const std::string& part,
+             console::TextEncoding encoding, bool last, NameResolution& found) {
   std::string entry;
-  int error = FindPart(directory, part, entry);
-  if (IsNotThere(error))
-    return last ? console::kFileNotFound : console::kPathNotFound;
-  if (error != 0) return OpenErrorNumber(error);
+  int error = FindPart(directory, part, encoding, entry);
+  if (IsNotThere(error)) {
+    found.folder = directory;
+    found.part = part;
+    found.lastPart = last;
+    return StopAt(found, NameStop::NoEntry,
+                  last ? console::kFileNotFound : console::kPathNotFound);
+  }
+  if (error != 0) return Refused(found, error, directory + "/" + part);
   directory += "/" + entry;
   struct stat info;
   if (stat(directory.c_str(), &info) != 0) {
-    if (IsNotThere(errno))
-      return last ? console::kFileNotFound : console::kPathNotFound;
-    return OpenErrorNumber(errno);
+    if (!IsNotThere(errno)) return Refused(found, errno, directory);
+    // A link to nothing.
+    found.systemError = errno;
+    return StopAt(found, NameStop::Refused,
+                  last ? console::kFileNotFound : console::kPathNotFound,
+                  directory);
   }
-  if (!last && !S_ISDIR(info.st_mode)) return console::kPathNotFound;
+  if (!last && !S_ISDIR(info.st_mode)) {
+    return StopAt(found, NameStop::NotAFolder, console::kPathNotFound,
+                  directory);
+  }
   // Only regular files: a FIFO or a device could keep the program waiting.
-  if (last && !S_ISREG(info.st_mode)) return console::kPathFileAccessError;
+  if (last && S_ISDIR(info.st_mode)) {
+    return StopAt(found, NameStop::IsAFolder, console::kPathFileAccessError,
+                  directory);
+  }
+  if (last && !S_ISREG(info.st_mode)) {
+    return StopAt(found, NameStop::NotAFile, console::kPathFileAccessError,
+                  directory);
+  }
   return 0;
 }
 
 }  // namespace
 
-int ResolveDataFileName(std::string_view name, std::string& path) {
-  if (int error = CheckFileName(name)) return error;
+int ResolveDataFileName(std::string_view name, NameResolution& found,
+                        console::TextEncoding encoding) {
+  found = NameResolution{};
+  if (int error = CheckFileName(name)) {
+    return StopAt(found, NameStop::BadName, error);
+  }
   std::string upper = console::UpperCased(name);
   std::string_view rest = upper;
   // This machine has one drive: a drive name adds nothing.
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   std::string directory;
-  if (!StartDirectory(rest, directory)) return console::kPathNotFound;
+  if (!StartDirectory(rest, directory)) {
+    found.systemError = errno;
+    return StopAt(found, NameStop::Refused, console::kPathNotFound, ".");
+  }
   std::vector<std::string> parts = NameParts(rest);
   // A name that ends in a directory ("", ".", "SUB\..") names no file.
   if (parts.empty() || parts.back() == "." || parts.back() == "..") {
-    return console::kPathFileAccessError;
+    return StopAt(found, NameStop::NoFile, console::kPathFileAccessError,
+                  directory);
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == ".") continue;
@@ -182,32 +226,44 @@ int ResolveDataFileName(std::string_view name, std::string& path) {
       directory.erase(slash == std::string::npos ? 0 : slash);
       continue;
     }
-    if (int error = StepInto(directory, parts[i], i + 1 == parts.size()))
+    if (int error = StepInto(directory, parts[i], encoding,
+                             i + 1 == parts.size(), found))
       return error;
   }
-  path = directory;
+  found.path = directory;
   return 0;
 }
 
-int OpenDataFileByName(std::string_view name, int& errorNumber) {
-  std::string path;
-  errorNumber = ResolveDataFileName(name, path);
-  if (errorNumber != 0) return -1;
+int OpenDataFileByName(std::string_view name, NameResolution& found,
+                       console::TextEncoding encoding) {
+  if (ResolveDataFileName(name, found, encoding) != 0) return -1;
   // Non-blocking, so that a FIFO swapped in after the check cannot hang the
   // open.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd =
+      open(found.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    errorNumber = OpenErrorNumber(errno);
+    Refused(found, errno, found.path);
     return -1;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       fcntl(fd, F_SETFL, 0) != 0) {
-    errorNumber = console::kPathFileAccessError;
+    StopAt(found, NameStop::NotAFile, console::kPathFileAccessError,
+           found.path);
     close(fd);
     return -1;
   }
   return fd;
+}
+
+std::string PathFromHere(const std::string& path) {
+  std::string here;
+  if (!StartDirectory("", here)) return path;
+  here += "/";
+  if (path.starts_with(here) && path.size() > here.size()) {
+    return path.substr(here.size());
+  }
+  return path.empty() ? "/" : path;
 }
 
 int ReadFileBlock(int fd, unsigned char* buffer, int size, int& errorNumber) {
@@ -217,6 +273,15 @@ int ReadFileBlock(int fd, unsigned char* buffer, int size, int& errorNumber) {
     if (errno == EINTR) continue;
     errorNumber = ReadErrorNumber(errno);
     return -1;
+  }
+}
+
+int ReadFileAt(int fd, std::int64_t offset, unsigned char* buffer, int size) {
+  for (;;) {
+    ssize_t got = pread(fd, buffer, static_cast<std::size_t>(size),
+                        static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<int>(got);
+    if (errno != EINTR) return -1;
   }
 }
 

@@ -4,27 +4,65 @@
 // decides what is fatal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "console/text_encoding.h"
+
 namespace topics {
+
+// Where the search for a name stopped, for the words of a failure.
+enum class NameStop {
+  Found,       // `path` is the file
+  BadName,     // the name itself is refused; nothing was looked up
+  NoFile,      // the name ends in a folder ("", ".", "SUB\..")
+  NoEntry,     // nothing in `folder` matches `part`
+  NotAFolder,  // `path`, a part before the file's own, is not a folder
+  IsAFolder,   // `path`, the file's own part, is a folder
+  NotAFile,    // `path` is neither a folder nor an ordinary file
+  Refused,     // the system refused `path` with `systemError`
+};
+
+struct NameResolution {
+  int errorNumber = 0;  // the program's error; 0 when found
+  NameStop stop = NameStop::Found;
+  std::string path;       // the file, or the entry at which the search stopped
+  std::string folder;     // NoEntry: the folder searched ("" is the root)
+  std::string part;       // NoEntry: the part looked for, upper-cased
+  bool lastPart = false;  // NoEntry: the part is the file's own, not a folder
+  int systemError = 0;    // Refused
+};
 
 // Turns a program name into the path of an existing regular file. The name
 // is checked, upper-cased and taken part by part from the current directory
 // ("\" and "/" separate parts, "." and ".." as usual); each part is matched
 // without regard to the case of a to z, an exact spelling winning over the
 // first other match in byte order, and a part too long for eight-plus-three
-// is also tried cut to that form. Returns 0 and sets `path`, or the error
-// number.
-int ResolveDataFileName(std::string_view name, std::string& path);
+// is also tried cut to that form (in characters of `encoding`). Returns 0
+// with `found.path` set, or the error number, with `found` saying where the
+// search stopped.
+int ResolveDataFileName(
+    std::string_view name, NameResolution& found,
+    console::TextEncoding encoding = console::TextEncoding::CodePage437);
 
 // Opens `name` (as resolved above) for reading. Returns the descriptor, or
-// -1 with `errorNumber` set.
-int OpenDataFileByName(std::string_view name, int& errorNumber);
+// -1 with `found.errorNumber` set.
+int OpenDataFileByName(
+    std::string_view name, NameResolution& found,
+    console::TextEncoding encoding = console::TextEncoding::CodePage437);
+
+// `path` as it is reached from the current directory: relative when it lies
+// below it, absolute otherwise.
+std::string PathFromHere(const std::string& path);
 
 // Reads up to `size` bytes. Returns the count (0 at the end of the file), or
 // -1 with `errorNumber` set.
 int ReadFileBlock(int fd, unsigned char* buffer, int size, int& errorNumber);
+
+// Reads up to `size` bytes from `offset` on, leaving the reading position
+// as it is. Returns the count, or -1.
+int ReadFileAt(int fd, std::int64_t offset, unsigned char* buffer, int size);
 
 void CloseFileDescriptor(int fd);
 

@@ -90,13 +90,91 @@ TEST(FileAccess, ResolvesNamesOnAFolder) {
       {"", "Bad file name or number"},
   };
   for (const auto& c : kCases) {
-    std::string path;
-    int error = ResolveDataFileName(c.in, path);
-    std::string got = error ? console::ErrorMessage(error) : path;
+    NameResolution found;
+    int error = ResolveDataFileName(c.in, found);
+    std::string got = error ? console::ErrorMessage(error) : found.path;
     std::string want = c.want;
     if (want.starts_with("./")) want = here + want.substr(1);
     EXPECT_EQ(got, want) << c.in;
   }
+}
+
+// Names from a UTF-8 file are matched as bytes too: only a to z have a
+// case, and the eight-plus-three form counts characters.
+TEST(FileAccess, ResolvesUtf8Names) {
+  testing_fakes::TempFolder folder;
+  for (const char* file : {"слова.dat", "длинноеи.dat"}) {
+    folder.Write(file, "1\r\n");
+  }
+  testing_fakes::InFolder in(folder.Path());
+  std::string here = fs::current_path().string();
+  const struct {
+    std::string in;
+    console::TextEncoding encoding;
+    std::string want;
+  } kCases[] = {
+      {".\\слова.DAT", console::TextEncoding::Utf8, "./слова.dat"},
+      {".\\СЛОВА.DAT", console::TextEncoding::Utf8, "File not found"},
+      {".\\длинноеимя.dat", console::TextEncoding::Utf8, "./длинноеи.dat"},
+      {".\\длинноеимя.dat", console::TextEncoding::CodePage437,
+       "File not found"},
+  };
+  for (const auto& c : kCases) {
+    NameResolution found;
+    int error = ResolveDataFileName(c.in, found, c.encoding);
+    std::string got = error ? console::ErrorMessage(error) : found.path;
+    std::string want = c.want;
+    if (want.starts_with("./")) want = here + want.substr(1);
+    EXPECT_EQ(got, want) << c.in;
+  }
+}
+
+// A name that leads to no file says where the search stopped.
+TEST(FileAccess, SaysWhereTheSearchStopped) {
+  testing_fakes::TempFolder folder;
+  folder.Write("Sub/inner.dat", "1\r\n");
+  folder.Write("plain.dat", "1\r\n");
+  fs::path base = folder.Path();
+  fs::create_symlink("nowhere.dat", base / "dangling.dat");
+  ASSERT_EQ(mkfifo((base / "fifo.dat").c_str(), 0600), 0);
+  testing_fakes::InFolder in(folder.Path());
+  std::string here = fs::current_path().string();
+
+  const struct {
+    std::string in;
+    NameStop stop;
+    std::string path;    // with "." for the current folder
+    std::string folder;  // the same
+    std::string part;
+    bool lastPart;
+  } kCases[] = {
+      {".\\SUB\\MISSING.DAT", NameStop::NoEntry, "", "./Sub", "MISSING.DAT",
+       true},
+      {".\\NODIR\\X.DAT", NameStop::NoEntry, "", ".", "NODIR", false},
+      {".\\PLAIN.DAT\\X.DAT", NameStop::NotAFolder, "./plain.dat", "", "",
+       false},
+      {".\\SUB", NameStop::IsAFolder, "./Sub", "", "", false},
+      {".\\FIFO.DAT", NameStop::NotAFile, "./fifo.dat", "", "", false},
+      {".\\DANGLING.DAT", NameStop::Refused, "./dangling.dat", "", "", false},
+      {".\\", NameStop::NoFile, ".", "", "", false},
+      {".\\A*B", NameStop::BadName, "", "", "", false},
+  };
+  auto fromHere = [&](std::string path) {
+    return path.starts_with(".") ? here + path.substr(1) : path;
+  };
+  for (const auto& c : kCases) {
+    NameResolution found;
+    EXPECT_NE(ResolveDataFileName(c.in, found), 0) << c.in;
+    EXPECT_EQ(found.stop, c.stop) << c.in;
+    EXPECT_EQ(found.path, fromHere(c.path)) << c.in;
+    EXPECT_EQ(found.folder, fromHere(c.folder)) << c.in;
+    EXPECT_EQ(found.part, c.part) << c.in;
+    EXPECT_EQ(found.lastPart, c.lastPart) << c.in;
+  }
+  NameResolution found;
+  ASSERT_EQ(ResolveDataFileName("sub/INNER.DAT", found), 0);
+  EXPECT_EQ(PathFromHere(found.path), "Sub/inner.dat");
+  EXPECT_EQ(PathFromHere("/elsewhere/x.dat"), "/elsewhere/x.dat");
 }
 
 TEST(FileAccess, SystemErrors) {

@@ -1,6 +1,9 @@
 // Checking and shaping data file names.
 #include "topics/file_names.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "console/program_end.h"
 
 namespace topics {
@@ -31,17 +34,67 @@ bool PartAllowed(std::string_view part) {
   return points < 2;
 }
 
+// The bytes of the first `count` characters of `text`, each with the
+// combining marks after it.
+std::size_t CharactersBytes(std::string_view text, int count,
+                            console::TextEncoding encoding) {
+  if (encoding == console::TextEncoding::CodePage437) {
+    return std::min(text.size(), static_cast<std::size_t>(count));
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    if (c.columns > 0 && count-- == 0) break;
+    at += c.size;
+  }
+  return at;
+}
+
+std::size_t FirstBadByte(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!ByteAllowed(name, i)) return i;
+  }
+  return std::string_view::npos;
+}
+
+const std::string* FirstBadPart(const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    if (!PartAllowed(part)) return &part;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int CheckFileName(std::string_view name) {
   if (name.empty()) return console::kBadFileNameOrNumber;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (!ByteAllowed(name, i)) return console::kBadFileName;
-  }
-  for (const std::string& part : NameParts(name)) {
-    if (!PartAllowed(part)) return console::kBadFileName;
-  }
+  if (FirstBadByte(name) != std::string_view::npos)
+    return console::kBadFileName;
+  if (FirstBadPart(NameParts(name)) != nullptr) return console::kBadFileName;
   return 0;
+}
+
+std::string FileNameFault(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  std::size_t bad = FirstBadByte(name);
+  if (bad != std::string_view::npos) {
+    unsigned char byte = static_cast<unsigned char>(name[bad]);
+    if (name[bad] == ':') {
+      return "a colon may only follow a one-letter drive name at its start";
+    }
+    char shown[40];
+    if (byte < 0x20) {
+      std::snprintf(shown, sizeof shown, "the control byte %02Xh", byte);
+    } else {
+      std::snprintf(shown, sizeof shown, "%c", byte);
+    }
+    return std::string("a file name may not hold ") + shown;
+  }
+  std::vector<std::string> parts = NameParts(name);
+  if (const std::string* part = FirstBadPart(parts)) {
+    return "a file name may hold only one point, and " + *part + " holds more";
+  }
+  return {};
 }
 
 std::vector<std::string> NameParts(std::string_view name) {
@@ -55,13 +108,14 @@ std::vector<std::string> NameParts(std::string_view name) {
   return parts;
 }
 
-std::string ShortName(std::string_view part) {
+std::string ShortName(std::string_view part, console::TextEncoding encoding) {
   std::size_t point = part.find('.');
   std::string_view stem = part.substr(0, point);
-  std::string shortName(stem.substr(0, 8));
+  std::string shortName(stem.substr(0, CharactersBytes(stem, 8, encoding)));
   if (point != std::string_view::npos) {
+    std::string_view extension = part.substr(point + 1);
     shortName += '.';
-    shortName += part.substr(point + 1, 3);
+    shortName += extension.substr(0, CharactersBytes(extension, 3, encoding));
   }
   return shortName;
 }

@@ -79,5 +79,32 @@ TEST(FileName, Shapes) {
   }
 }
 
+// A name read from a UTF-8 file is cut in characters, never inside one; a
+// code page 437 name with the same bytes is cut in bytes as ever.
+TEST(FileName, ShortUtf8Names) {
+  const struct {
+    std::string_view in;
+    console::TextEncoding encoding;
+    std::string_view want;
+  } kShort[] = {
+      {"слова.DAT", console::TextEncoding::Utf8, "слова.DAT"},
+      {"длинноеимя.DAT", console::TextEncoding::Utf8, "длинноеи.DAT"},
+      {"длинноеимя.DAT", console::TextEncoding::CodePage437,
+       "\xd0\xb4\xd0\xbb\xd0\xb8\xd0\xbd.DAT"},
+      {"ABC.текст", console::TextEncoding::Utf8, "ABC.тек"},
+      {"猫猫猫猫猫猫猫猫猫.DAT", console::TextEncoding::Utf8,
+       "猫猫猫猫猫猫猫猫.DAT"},
+      // A mark goes with its letter; a bad byte is one character.
+      {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",
+       console::TextEncoding::Utf8,
+       "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"},
+      {"\xff\xff\xff\xff\xff\xff\xff\xff\xff.DAT", console::TextEncoding::Utf8,
+       "\xff\xff\xff\xff\xff\xff\xff\xff.DAT"},
+  };
+  for (const auto& c : kShort) {
+    EXPECT_EQ(ShortName(c.in, c.encoding), c.want) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace topics

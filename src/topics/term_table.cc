@@ -7,9 +7,10 @@ TermTable termTable;
 
 void LoadTerms(DataFile& file, std::int16_t termCount) {
   for (int i = 1; i <= termCount; ++i) {
-    termTable.terms[i] = ReadTextField(file);
-    termTable.definitions[i] = ReadTextField(file);
+    termTable.terms[i] = ReadTextField(file, {FieldRole::Term, i});
+    termTable.definitions[i] = ReadTextField(file, {FieldRole::Definition, i});
   }
+  termTable.encoding = file.encoding;
 }
 
 }  // namespace topics

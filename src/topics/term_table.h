@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "console/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
 
 namespace topics {
 
-// Definition i belongs to term i. Filled once a pass, then only read.
+// Definition i belongs to term i. Filled once a pass, then only read. The
+// texts are in the encoding of the topic file.
 struct TermTable {
   Table<std::string> terms;
   Table<std::string> definitions;
+  console::TextEncoding encoding = console::TextEncoding::CodePage437;
 };
 
 using TermOrder = Table<std::int16_t>;
@@ -22,7 +25,8 @@ using TermOrder = Table<std::int16_t>;
 extern TermTable termTable;
 
 // Reads term and definition of terms 1 to termCount from `file` into
-// termTable. REQUIRES: termTable's tables made with termCount entries.
+// termTable, and the file's encoding. REQUIRES: termTable's tables made with
+// termCount entries.
 void LoadTerms(DataFile& file, std::int16_t termCount);
 
 }  // namespace topics

@@ -113,5 +113,24 @@ TEST(TopicMenu, LongNamesWrap) {
                 "B. Short.\n");
 }
 
+// A UTF-8 list's names are shown as their characters and wrap by columns:
+// a line of 80 Cyrillic columns (150 bytes) fills one row exactly.
+TEST(TopicMenu, Utf8NamesCountColumns) {
+  std::string name;
+  for (int i = 0; i < 76; ++i) name += "д";
+  TopicList topics =
+      ReadList("\xef\xbb\xbf" + name + ",L.DAT,猫 (ねこ),C.DAT", 2);
+  EXPECT_EQ(topics.encoding, console::TextEncoding::Utf8);
+  FakeConsole fake;
+  fake.Type("b");
+  control::ShowBanner();
+  std::string topicPath;
+  ChooseTopic(topicPath, 2, topics);
+  EXPECT_EQ(console::ScreenGlyphText(fake.console.screen),
+            std::string(kBanner) + "Select a topic to review:\n\nA. " + name +
+                ".\nB. 猫 (ねこ).\n");
+  EXPECT_EQ(topicPath, ".\\C.DAT");
+}
+
 }  // namespace
 }  // namespace topics

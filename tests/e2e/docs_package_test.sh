@@ -1,34 +1,91 @@
 #!/usr/bin/env bash
-# The manual pages render without warnings, and the Debian package of this
-# build installs a program that runs.
+# The manual pages render without warnings; the Debian package, built with
+# dpkg-buildpackage from a copy of the tree, has no lintian error or warning
+# and holds the program, its compressed manual pages, its examples and its
+# documents; and the program it installs runs.
 set -euo pipefail
 program=$(realpath "$1")
-build=$(dirname "$program")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+source "$here/lib/need.sh"
+need_tools groff man dpkg-buildpackage dh lintian dpkg-deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for page in "$source_dir"/docs/man/*.[15]; do
+for page in "$source_dir"/docs/man/*.[1-9]; do
   warnings=$(groff -ww -z -man "$page" 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
   warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $page: $warnings"
 done
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(tail -5 "$work/cpack.log")"
-deb=$(ls "$work"/out/quillory_*.deb)
-dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/quillory usr/share/man/man1/quillory.1 usr/share/man/man5/quillory-data.5 \
-         usr/share/quillory/examples/DATLOC.DAT; do
-  [ -e "$work/root/$f" ] || fail "package lacks $f"
-done
+# The package does not depend on the program under test, so the sanitizer
+# build's run would only build the same package a second time.
+if ldd "$program" | grep -q libasan; then
+  echo "docs: ok; package: tested by the plain build's run"
+  exit 0
+fi
 
-cd "$work/root/usr/share/quillory/examples"
+# What a failed build log says about why: each error with the lines around
+# it (the cause is seldom at the end), then the end of the log.
+why_failed() {
+  grep -n -i -E -B4 -A4 '\berror\b|unmet|no such file|undefined reference|\*\*\*|\[ +FAILED +\]' "$1" |
+    head -n 80 || true
+  echo "--- the end of the log ($1) ---"
+  tail -n 10 "$1"
+}
+
+nice -n 10 "$source_dir/scripts/package" "$work/out" >"$work/build.log" 2>&1 ||
+  fail "the package did not build:"$'\n'"$(why_failed "$work/build.log")"
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+deb="$work/out/quillory_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work/out")"
+
+# lintian exits with 1 when it could not check, 2 when it found a tag of
+# these kinds; the tags are shown either way.
 status=0
-printf 'ns' | "$work/root/usr/bin/quillory" >"$work/out.txt" || status=$?
+lintian --pedantic --fail-on error,warning "$work"/out/*.deb >"$work/lintian.txt" 2>"$work/lintian.err" ||
+  status=$?
+[ "$status" -ne 1 ] || fail "lintian did not run: $(cat "$work/lintian.err" "$work/lintian.txt")"
+tags=$(grep -E '^[EW]: ' "$work/lintian.txt" || true)
+[ -z "$tags" ] && [ "$status" -eq 0 ] || fail "lintian --pedantic:"$'\n'"${tags:-$(cat "$work/lintian.txt")}"
+
+[ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section: $(dpkg-deb -f "$deb" Section)"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *libncursesw6* && "$depends" == *libasound2* ]] ||
+  fail "library dependencies not worked out: Depends: $depends"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+want=(usr/bin/quillory usr/bin/quillory-topic usr/share/doc/quillory/copyright
+      usr/share/doc/quillory/changelog.gz)
+for page in "$source_dir"/docs/man/*.[1-9]; do
+  name=$(basename "$page")
+  want+=("usr/share/man/man${name##*.}/$name.gz")
+done
+for f in "${want[@]}"; do
+  [ -f "$root/$f" ] || fail "package lacks $f; it holds: $(cd "$root" && find . -type f | sort)"
+done
+compgen -G "$root/usr/share/doc/quillory/README*" >/dev/null || fail "package lacks the README"
+uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
+[ -z "$uncompressed" ] || fail "manual pages not compressed: $uncompressed"
+diff -r --exclude=.gitattributes "$source_dir/examples" "$root/usr/share/quillory/examples" ||
+  fail "the installed examples differ from examples/"
+
+# The licence in the package is the project's LICENSE, word for word.
+licence=$(awk -v RS= '/^License: Expat\n/' "$root/usr/share/doc/quillory/copyright" | tail -n +2 |
+  sed 's/^ //; s/^\.$//')
+[ "$licence" = "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")" ] ||
+  fail "the licence in debian/copyright is not that of LICENSE"
+
+cd "$root/usr/share/quillory/examples"
+status=0
+printf 'ns' | "$root/usr/bin/quillory" >"$work/out.txt" || status=$?
 [ "$status" -eq 0 ] || fail "installed program: status $status"
 grep -q "Select a topic to review:" "$work/out.txt" || fail "installed program did not show the menu"
+"$root/usr/bin/quillory-topic" export WEATHER.DAT >"$work/export.txt" ||
+  fail "installed quillory-topic: status $?"
+grep -q "^Cumulus" "$work/export.txt" || fail "installed quillory-topic: $(head -3 "$work/export.txt")"
 echo "docs and package: ok"

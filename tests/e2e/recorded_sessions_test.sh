@@ -13,6 +13,8 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/need.sh"
+need_tools python3
 recorded="$here/recorded"
 examples=$(realpath "$here/../../examples")
 work=$(mktemp -d)

@@ -3,11 +3,15 @@
 # answers: by reading which choice shows the asked term's own definition. A
 # random pass with sound and one wrong answer ends at its score report; R
 # starts a sequential pass, answered rightly in the order of the topic file;
-# Q quits, and the terminal is as it was.
+# Q quits, and the terminal is as it was. All of it in a window of 80 by 24,
+# the size most terminals open at; one question goes through a window that
+# grows to 25 rows and shrinks back.
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/tmux.sh"
+need_tools python3
+source "$here/lib/screens.sh"
 examples=$(cd "$here/../../examples" && pwd)
 answers="$here/lib/review_answers.py"
 
@@ -28,6 +32,21 @@ start_pass() {
   tmux_text "${letter,,}"
 }
 
+# The question on the screen stays as it is while the window grows to 25
+# rows and shrinks back to 24.
+resize_keeps_question() {
+  local screen cursor rows
+  screen=$(tmux_screen)
+  cursor=$(tmux_cursor)
+  for rows in 25 24; do
+    tmux_resize 80 "$rows"
+    tmux_wait_for "a window of $rows rows" tmux_rows_are "$rows"
+    tmux_wait_screen "$screen"
+    tmux_wait_cursor "$cursor"
+  done
+}
+tmux_rows_are() { [ "$(tmux_cmd display -p '#{window_height}')" = "$1" ]; }
+
 # Answers $1 questions; question $2 (from 0, or none) with a wrong letter.
 # Leaves the asked terms in `asked`.
 run_pass() {
@@ -35,6 +54,7 @@ run_pass() {
   asked=()
   for ((q = 0; q < questions; q++)); do
     tmux_wait_for "question $((q + 1))" asking
+    [ "$q" != 0 ] || resize_keeps_question
     IFS=$'\t' read -r term right < <(tmux_screen | python3 "$answers" answer "$examples" "$file")
     asked+=("$term")
     if [ "$q" = "$wrong_at" ]; then
@@ -61,6 +81,7 @@ check_report() {
   tmux_wait_text "(Q/r)"
 }
 
+tmux_rows=24
 tmux_start "$examples" "$program"
 
 start_pass y r
@@ -80,4 +101,7 @@ tmux_text q
 status=$(tmux_wait_exit)
 [ "$status" = 0 ] || tmux_fail "exit status $status"
 tmux_stty_kept
+# The last screen stays, with the cursor after its last output.
+tmux_wait_screen "$quit_prompt"
+tmux_wait_cursor "0 11"
 echo "ok: $name, $count terms, two passes"

@@ -7,6 +7,8 @@ set -euo pipefail
 
 bin=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/need.sh"
+need_tools python3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

@@ -13,11 +13,13 @@ printf -v banner '%15s* Dorvantel *\r\n%15s* Quillory * Version 2.0 *\r\n%21sA f
 sound_prompt="${banner}Do you want the sound turned on?"$'\r\n'"(y/N)"$'\r\n'
 order_prompt="${banner}"$'\r\n\r\n'"How do you want the terms to be defined?"$'\r\n\r\n'"Randomly or Sequentially."$'\r\n\r\n'"(r/S)"$'\r\n'
 
-# No topic list in an empty folder: both prompts, then the report, status 1.
+# No topic list in an empty folder: both prompts, then the report, status 1;
+# standard error says where the list was looked for.
 status=0
 printf 'yrq' | "$program" >out.bin 2>err.txt || status=$?
 [ "$status" -eq 1 ] || fail "missing topic list: status $status, want 1"
-[ ! -s err.txt ] || fail "stderr not empty: $(cat err.txt)"
+want_err="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(pwd -P); run quillory in the folder that holds your topic list"
+[ "$(cat err.txt)" = "$want_err" ] || fail "stderr: $(cat err.txt)"
 want_start="${sound_prompt}${order_prompt}"$'\r\n'
 head -c ${#want_start} out.bin >start.bin
 printf '%s' "$want_start" | cmp -s - start.bin || fail "prompt bytes differ: $(od -c out.bin | head -40)"
@@ -30,6 +32,7 @@ for input in '' 'y' 'yx'; do
   status=0
   printf '%s' "$input" | "$program" >out.bin 2>err.txt || status=$?
   [ "$status" -eq 0 ] || fail "input '$input': status $status, want 0"
+  [ ! -s err.txt ] || fail "input '$input': stderr not empty: $(cat err.txt)"
   want="$sound_prompt"
   [ -n "$input" ] && want="${sound_prompt}${order_prompt}"
   printf '%s' "$want" | cmp -s - out.bin || fail "input '$input': output differs: $(od -c out.bin | tail -5)"

@@ -23,19 +23,26 @@ masked_screen_is() { [ "$(tmux_screen | sed 's/address [0-9A-F]\{4\}:[0-9A-F]\{4
 
 # The fatal end: the report below the cursor's row, a blank line, the prompt.
 # The x's typed with the failing answer are dropped, so the program waits.
-tmux_start "$work" "$program"
-tmux_wait_screen "$sound_prompt"
-tmux_text n
-tmux_wait_screen "$order_prompt"
-tmux_text sxx
-tmux_wait_for "the report" masked_screen_is "$report"
-tmux_wait_for "the wait for a key" tmux_waits_for_key
-[ ! -e "$tmux_run/status" ] || tmux_fail "the keys typed before the report ended its wait"
-tmux_wait_cursor "31 15"
-tmux_text z
-expect_status "fatal end" 1
-tmux_wait_for "the report after the end" masked_screen_is "$report"
-tmux_wait_cursor "0 16"
+# Once the terminal is restored, the line on standard error follows the
+# report, before the shell's prompt. A window of 24 rows shows it all too.
+diagnostic="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(cd "$work" && pwd -P); run quillory in the folder that holds your topic list"
+diagnostic_rows=$(fold -w 80 <<<"$diagnostic" | sed "s/ *$//")  # as tmux shows wrapped rows
+for tmux_rows in 25 24; do
+  tmux_start "$work" "$program"
+  tmux_wait_screen "$sound_prompt"
+  tmux_text n
+  tmux_wait_screen "$order_prompt"
+  tmux_text sxx
+  tmux_wait_for "the report" masked_screen_is "$report"
+  tmux_wait_for "the wait for a key" tmux_waits_for_key
+  [ ! -e "$tmux_run/status" ] || tmux_fail "the keys typed before the report ended its wait"
+  tmux_wait_cursor "31 15"
+  tmux_text z
+  expect_status "fatal end" 1
+  tmux_wait_for "the report and the diagnostic after the end" masked_screen_is "$report"$'\n'"$diagnostic_rows"
+  tmux_wait_cursor "0 $((16 + $(wc -l <<<"$diagnostic_rows")))"
+done
+tmux_rows=25
 
 # The end of a redirected input is the normal end.
 printf 'n' >"$tmux_scratch/keys"
@@ -43,6 +50,31 @@ tmux_start "$work" bash -c 'exec "$0" <"$1"' "$program" "$tmux_scratch/keys"
 expect_status "end of input" 0
 tmux_wait_screen "$order_prompt"
 tmux_wait_cursor "0 12"
+
+# On a window of 24 rows the bottom row is the console's own: a question
+# long enough to scroll leaves the cursor there. Ending the input then
+# leaves that screen exactly as it was, the cursor included. The keys come
+# through a FIFO that stays open until the screen has been read.
+long="$tmux_scratch/long"
+mkdir -p "$long"
+printf '1\r\nLong\r\nLONG.DAT\r\n' >"$long/DATLOC.DAT"
+words=$(printf 'word%d ' $(seq 34))
+printf '4\r\n' >"$long/LONG.DAT"
+for n in one two three four; do printf 't-%s\r\n"%s%s"\r\n' "$n" "$words" "$n" >>"$long/LONG.DAT"; done
+mkfifo "$tmux_scratch/fifo"
+tmux_rows=24
+tmux_start "$long" bash -c 'exec "$0" <"$1"' "$program" "$tmux_scratch/fifo"
+exec 5>"$tmux_scratch/fifo"
+printf 'nsaa' >&5
+tmux_wait_text "Press any key to proceed."
+tmux_wait_cursor "0 23"
+before=$(tmux_screen)
+[ "$(wc -l <<<"$before")" -eq 23 ] || tmux_fail "the question did not fill the window:"$'\n'"$before"
+exec 5>&-
+expect_status "end of input at the bottom" 0
+tmux_wait_screen "$before"
+tmux_wait_cursor "0 23"
+tmux_rows=25
 
 # A signal to end: the normal end, then the parent sees the signal. A crash
 # puts the modes back as far as it safely can.

@@ -2,7 +2,7 @@
 # The console's forms in a terminal: a TERM this machine does not know, a
 # terminal with eight colours, a locale that is not UTF-8, a dumb terminal,
 # output redirected with keys from the terminal, and a window too small for
-# 80 by 25.
+# 80 by 24.
 set -euo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.sh"
@@ -68,12 +68,20 @@ expect_status "output redirected" 143
 grep -q $'^beta1:\r$' "$tmux_scratch/out" || tmux_fail "no question for topic B in: $(tail -c 300 "$tmux_scratch/out")"
 
 # Too small: a notice that names the size; keys typed blind are dropped, and
-# growing back draws the prompt again.
+# growing back draws the prompt again. 80 by 24 is large enough: row 25 is
+# never printed to.
 tmux_start "$work" "$program"
 tmux_wait_screen "$sound_prompt"
 tmux_resize 60 20
-tmux_wait_text "This window is 60 by 20. Please make it at least 80 by 25."
+tmux_wait_text "This window is 60 by 20. Please make it at least 80 by 24."
 tmux_bytes 79
+for size in "79 24" "80 23"; do
+  tmux_resize $size
+  tmux_wait_text "This window is ${size% *} by ${size#* }. Please make it at least 80 by 24."
+done
+tmux_resize 80 24
+tmux_wait_screen "$sound_prompt"
+tmux_wait_cursor "0 7"
 tmux_resize 80 25
 tmux_wait_screen "$sound_prompt"
 tmux_wait_cursor "0 7"

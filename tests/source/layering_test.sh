@@ -11,7 +11,7 @@ cd "$top/src"
 layer() {
   case $1 in
     console/*) echo 0 ;;
-    control/prompts.* | control/key_reader.*) echo 1 ;;
+    control/prompts.* | control/key_reader.* | control/command_line.*) echo 1 ;;
     topics/*) echo 2 ;;
     review/*) echo 3 ;;
     control/main_loop.*) echo 4 ;;

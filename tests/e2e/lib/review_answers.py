@@ -3,6 +3,7 @@ shows the asked term's own definition, read from the topic file itself."""
 
 import os
 import re
+import unicodedata
 
 
 def _fields(data):
@@ -47,10 +48,23 @@ def find_file(folder, name):
     return path
 
 
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
+def _read_fields(path, encoding):
+    """The fields of a data file and their encoding: UTF-8 for a file that
+    starts with the byte-order mark (which is then no part of them),
+    `encoding` otherwise."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(BYTE_ORDER_MARK):
+        return _fields(data[len(BYTE_ORDER_MARK):]), "utf-8"
+    return _fields(data), encoding
+
+
 def read_topic_list(folder, encoding):
     """[(name, file name)] of DATLOC.DAT, at most 18 topics."""
-    with open(find_file(folder, "DATLOC.DAT"), "rb") as f:
-        fields = _fields(f.read())
+    fields, encoding = _read_fields(find_file(folder, "DATLOC.DAT"), encoding)
     count = min(int(fields[0]), 18)
     return [(fields[1 + 2 * i].decode(encoding), fields[2 + 2 * i].decode(encoding))
             for i in range(count)]
@@ -58,8 +72,7 @@ def read_topic_list(folder, encoding):
 
 def read_topic(folder, file_name, encoding):
     """{term: definition} of a topic file."""
-    with open(find_file(folder, file_name), "rb") as f:
-        fields = _fields(f.read())
+    fields, encoding = _read_fields(find_file(folder, file_name), encoding)
     count = int(fields[0])
     return {fields[1 + 2 * i].decode(encoding): fields[2 + 2 * i].decode(encoding)
             for i in range(count)}
@@ -69,9 +82,9 @@ def _same(a, b):
     return a.split() == b.split()
 
 
-def read_question(rows):
-    """(term, {letter: choice text}) of a question screen given as its rows,
-    from the term down to "Which choice is most correct?"."""
+def read_question_rows(rows):
+    """(term, {letter: the rows of its choice}) of a question screen given as
+    its rows, from the term down to "Which choice is most correct?"."""
     ask = max(i for i, row in enumerate(rows) if row.rstrip() == "Which choice is most correct?")
     first = next(i for i, row in enumerate(rows[:ask]) if row.startswith("A:"))
     # The rows above the blank row before choice A hold the term and its colon.
@@ -79,14 +92,21 @@ def read_question(rows):
     choices, letter, lines = {}, None, []
     for row in rows[first:ask] + [""]:
         if letter is None and re.match(r"[A-D]:", row):
-            letter, lines = row[0], [row[2:]]
+            letter, lines = row[0], [row]
         elif letter is not None and row.strip() == "":
-            choices[letter] = " ".join(lines)
+            choices[letter] = lines
             letter = None
         elif letter is not None:
             lines.append(row)
     assert term.endswith(":"), "no term row in %r" % rows
     return term[:-1], choices
+
+
+def read_question(rows):
+    """(term, {letter: choice text}) of a question screen given as its rows:
+    each choice's rows joined by one blank, without the letter."""
+    term, choices = read_question_rows(rows)
+    return term, {k: " ".join(lines)[2:] for k, lines in choices.items()}
 
 
 def right_letter(rows, topic):
@@ -98,6 +118,35 @@ def right_letter(rows, topic):
     return term, letters[0]
 
 
+def columns(text):
+    """The columns a terminal gives `text`: two for a wide or fullwidth
+    character, none for a combining mark or a format character."""
+    def width(c):
+        if unicodedata.combining(c) or unicodedata.category(c) in ("Mn", "Me", "Cf"):
+            return 0
+        return 2 if unicodedata.east_asian_width(c) in "WF" else 1
+    return sum(width(c) for c in text)
+
+
+def checked_letter(rows, topic):
+    """right_letter, after checking how the screen wraps the choices: no row
+    past column 80, every choice's rows, joined by one blank each (the blank
+    dropped at each cut), exactly a definition of the topic, and a row cut
+    only where the next word would not have fitted on it."""
+    for row in rows:
+        assert columns(row) <= 80, "a row of %d columns: %r" % (columns(row), row)
+    term, choices = read_question_rows(rows)
+    definitions = set(topic.values())
+    for letter, lines in sorted(choices.items()):
+        text = " ".join(lines)
+        assert text[2:4] == "  " and text[4:] in definitions, \
+            "choice %s is not cut at blanks: %r" % (letter, lines)
+        for row, after in zip(lines, lines[1:]):
+            assert columns(row) + 1 + columns(after.split(" ")[0]) > 80, \
+                "choice %s is cut before the row is full: %r" % (letter, lines)
+    return right_letter(rows, topic)
+
+
 def wrong_letter(right):
     return "ABCD"[("ABCD".index(right) + 1) % 4]
 
@@ -106,7 +155,9 @@ def _main(argv):
     """For shell tests. `topic FOLDER`: the letter, the file name and the term
     count of the topic with the longest definition, tab-separated.
     `answer FOLDER FILE`: reads a question screen from standard input and
-    prints the asked term and the right letter, tab-separated."""
+    prints the asked term and the right letter, tab-separated;
+    `checked-answer FOLDER FILE` does so after checked_letter's checks, and
+    fails with what it found wrong."""
     import sys
     if argv[1] == "topic":
         topics = read_topic_list(argv[2], "cp437")
@@ -120,6 +171,13 @@ def _main(argv):
     elif argv[1] == "answer":
         topic = read_topic(argv[2], argv[3], "cp437")
         term, letter = right_letter(sys.stdin.read().split("\n"), topic)
+        print("%s\t%s" % (term, letter))
+    elif argv[1] == "checked-answer":
+        topic = read_topic(argv[2], argv[3], "cp437")
+        try:
+            term, letter = checked_letter(sys.stdin.read().split("\n"), topic)
+        except AssertionError as problem:
+            sys.exit(str(problem))
         print("%s\t%s" % (term, letter))
     elif argv[1] == "terms":
         print("\n".join(read_topic(argv[2], argv[3], "cp437")))

@@ -1,5 +1,6 @@
 # Drives a program in a real terminal for end-to-end tests: a private tmux
-# server with one 80 by 25 pane, TERM=xterm-256color and a UTF-8 locale.
+# server with one pane of 80 by 25 (or $tmux_columns by $tmux_rows, as set
+# before tmux_start), TERM=xterm-256color and a UTF-8 locale.
 # Source it from a test; the test's exit stops the server and removes the
 # scratch folder.
 #
@@ -36,7 +37,12 @@
 # and the terminal's modes before and after, then keeps the pane open so the
 # last screen can still be read.
 
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
+need_tools tmux stty awk
+
 tmux_timeout=30
+tmux_columns=80
+tmux_rows=25
 tmux_scratch=$(mktemp -d)
 tmux_socket=
 tmux_runs=0
@@ -67,7 +73,7 @@ tmux_start() {
     stty -g >"$run/stty.after"
     echo "$status" >"$run/status"
     exec sleep infinity'
-  env -u TMUX tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
+  env -u TMUX tmux -L "$tmux_socket" -f /dev/null new-session -d -x "$tmux_columns" -y "$tmux_rows" -c "$dir" \
     bash -c "$wrapper" wrapper "$tmux_run" env TERM=xterm-256color LC_ALL=C.UTF-8 "$@" ||
     tmux_fail "tmux did not start"
   tmux_wait_file pid

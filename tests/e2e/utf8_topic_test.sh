@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The example topic in UTF-8 (Russian, Greek and Japanese words) drilled to
+# its score report, once in a terminal and once through the stream form. Each
+# question is answered from what the user sees: the term and its choices read
+# back from the pane (or the stream), every row within 80 columns and every
+# choice cut at blanks only. Outside a UTF-8 locale the same words show as
+# "?".
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/tmux.sh"
+examples=$(cd "$here/../../examples" && pwd)
+answers="$here/lib/review_answers.py"
+file='VOCAB\SCRIPTS.DAT'
+name="Russian, Greek and Japanese words"
+mapfile -t file_order < <(python3 "$answers" terms "$examples" "$file")
+count=${#file_order[@]}
+
+last_row_is() { [ "$(tmux_screen | tail -n 1)" = "$1" ]; }
+asking() { last_row_is "Which choice is most correct?"; }
+judged() { last_row_is "Press any key to proceed." && tmux_shows "$1"; }
+
+# Takes the topic from the menu; sets `letter`.
+choose_topic() {
+  tmux_wait_text "(y/N)"
+  tmux_text n
+  tmux_wait_text "(r/S)"
+  tmux_text s
+  tmux_wait_text ". $name."
+  letter=$(tmux_screen | sed -n "s/^\([A-R]\)\. $name\.\$/\1/p")
+  [ -n "$letter" ] || tmux_fail "no menu line for $name"
+  tmux_text "${letter,,}"
+}
+
+tmux_start "$examples" "$program"
+choose_topic
+asked=()
+for ((q = 0; q <= count; q++)); do  # every term, the second one twice
+  tmux_wait_for "question $((q + 1))" asking
+  answer=$(tmux_screen | python3 "$answers" checked-answer "$examples" "$file") ||
+    tmux_fail "question $((q + 1)):"$'\n'"$(tmux_screen)"
+  IFS=$'\t' read -r term right <<<"$answer"
+  asked+=("$term")
+  if [ "$q" = 1 ]; then
+    answer=$(tr ABCD BCDA <<<"$right")
+    verdict="$answer is incorrect."
+  else
+    answer=$right
+    verdict="Very Good, $answer is correct!"
+  fi
+  tmux_text "$answer"
+  tmux_wait_for "the verdict \"$verdict\"" judged "$verdict"
+  tmux_text " "
+done
+[ "${asked[1]}" = "${asked[2]}" ] || tmux_fail "the wrong answer's term was not asked again: ${asked[*]}"
+unset 'asked[1]'
+[ "${asked[*]}" = "${file_order[*]}" ] || tmux_fail "the sequential pass asked: ${asked[*]}"
+tmux_wait_text "percent correctly."
+for row in "You defined $((count + 1)) terms." "Terms defined incorrectly: 1"; do
+  tmux_screen | grep -qxF -- "$row" || tmux_fail "the report lacks \"$row\":"$'\n'"$(tmux_screen)"
+done
+tmux_text " "
+tmux_wait_text "(Q/r)"
+tmux_text q
+status=$(tmux_wait_exit)
+[ "$status" = 0 ] || tmux_fail "exit status $status"
+tmux_stty_kept
+
+# Combining marks join the letters before them, and a wide character that
+# would start in column 80 starts the next row: on the pane as in the model.
+marks="$tmux_scratch/marks"
+mkdir -p "$marks"
+printf '1\r\nMarks\r\nM.DAT\r\n' >"$marks/DATLOC.DAT"
+cat_x2=$'\xe7\x8c\xab\xe7\x8c\xab'  # 猫猫
+{
+  printf '\xef\xbb\xbf4\r\n'
+  printf 'cafe\xcc\x81 \xe3\x81\x8b\xe3\x82\x99\r\ncoffee\r\n'
+  printf '%s%s\r\ntwo cats\r\nthree,3\r\nfour,4\r\n' "$(printf 'x%.0s' $(seq 77))" "$cat_x2"
+} >"$marks/M.DAT"
+tmux_start "$marks" "$program"
+tmux_wait_text "(y/N)"
+tmux_text n
+tmux_wait_text "(r/S)"
+tmux_text s
+tmux_wait_text "A. Marks."
+tmux_text a
+for want in $'cafe\xcc\x81 \xe3\x81\x8b\xe3\x82\x99:' "$(printf 'x%.0s' $(seq 77))"$'\xe7\x8c\xab\n\xe7\x8c\xab:'; do
+  tmux_wait_for "the question" asking
+  rows=$(grep -c . <<<"$want")
+  [ "$(tmux_screen | head -n "$rows")" = "$want" ] || tmux_fail "the term, want:"$'\n'"$want"$'\n'"$(tmux_screen)"
+  IFS=$'\t' read -r term right < <(tmux_screen | python3 "$answers" answer "$marks" M.DAT)
+  tmux_text "$right"
+  tmux_wait_for "the verdict" judged "Very Good, $right is correct!"
+  tmux_text " "
+done
+tmux_stop
+
+# Outside UTF-8 each of the three Cyrillic letters of the first term is "?".
+tmux_start "$examples" env LC_ALL=C "$program"
+choose_topic
+tmux_wait_for "the first question" asking
+[ "$(tmux_screen | head -n 1)" = "???:" ] || tmux_fail "the first term outside UTF-8:"$'\n'"$(tmux_screen)"
+tmux_stop
+
+cd "$examples"
+python3 - "$program" "$here/lib" "$file" "$name" <<'PY'
+import os, select, subprocess, sys, time
+
+binary, lib, file_name, name = sys.argv[1:5]
+sys.path.insert(0, lib)
+import review_answers as ra
+
+TIMEOUT = 30.0  # seconds per wait; generous for a loaded machine
+topic = ra.read_topic(".", file_name, "cp437")
+order = list(topic)
+
+proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, bufsize=0)
+out = b""
+seen = 0
+
+
+def fail(message):
+    proc.kill()
+    sys.exit("FAIL: %s\n--- output so far ---\n%s"
+             % (message, out.decode("utf-8", "replace")[-3000:]))
+
+
+def wait_for(text):
+    """Reads until `text` appears after what was read before; returns the
+    output between the two, which must be UTF-8."""
+    global out, seen
+    needle = text.encode("utf-8")
+    deadline = time.monotonic() + TIMEOUT
+    while out.find(needle, seen) < 0:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            fail("no %r within %d s" % (text, TIMEOUT))
+        ready, _, _ = select.select([proc.stdout], [], [], left)
+        if ready:
+            chunk = os.read(proc.stdout.fileno(), 65536)
+            if not chunk:
+                fail("the output ended before %r" % text)
+            out += chunk
+    end = out.find(needle, seen) + len(needle)
+    part, seen = out[seen:end], end
+    try:
+        return part.decode("utf-8")
+    except UnicodeDecodeError as error:
+        fail("the stream is not UTF-8: %s" % error)
+
+
+def send(keys):
+    proc.stdin.write(keys.encode("ascii"))
+    proc.stdin.flush()
+
+
+wait_for("(y/N)")
+send("n")
+wait_for("(r/S)")
+send("s")
+menu = wait_for(". %s.\r\n" % name).split("\r\n")
+letter = menu[-2][0]
+send(letter.lower())
+wait_for("Reading .\\%s\r\n" % file_name)
+
+asked = []
+for question in range(len(topic)):
+    rows = wait_for("Which choice is most correct?").split("\r\n")
+    try:
+        term, right = ra.checked_letter(rows, topic)
+    except AssertionError as problem:
+        fail("question %d: %s" % (question + 1, problem))
+    asked.append(term)
+    send(right)
+    wait_for("Very Good, %s is correct!\r\n" % right)
+    wait_for("Press any key to proceed.\r\n")
+    send(" ")
+if asked != order:
+    fail("terms asked: %r" % asked)
+report = [row.rstrip() for row in wait_for("Press any key to proceed.\r\n").split("\r\n")]
+for row in ("You defined %d terms." % len(topic), "Terms defined incorrectly: 0",
+            "You defined 100 percent correctly."):
+    if row not in report:
+        fail("the report lacks %r" % row)
+send(" ")
+wait_for("(Q/r)")
+send("q")
+try:
+    status = proc.wait(timeout=TIMEOUT)
+except subprocess.TimeoutExpired:
+    fail("the program did not end after Q")
+if status != 0:
+    fail("exit status %d" % status)
+PY
+echo "utf8 topic: ok ($count terms, in a terminal and through the stream)"
