@@ -82,13 +82,13 @@ void CheckTopicRoundTrip(const topic_tool::Deck& deck,
   int fd = memfd_create("fuzz", MFD_CLOEXEC);
   Require(fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
                          static_cast<ssize_t>(bytes.size()));
+  Require(lseek(fd, 0, SEEK_SET) == 0);
   auto file = std::make_unique<topics::DataFile>();
-  bool utf8 = false;
-  topic_tool::AttachDescriptor(*file, fd, utf8);
-  Require(utf8 == encoded.utf8);
+  topic_tool::AttachDescriptor(*file, fd, "fuzz");
   try {
     Require(topics::ReadIntegerField(*file) ==
             static_cast<int>(encoded.terms.size()));
+    Require((file->encoding == console::TextEncoding::Utf8) == encoded.utf8);
     for (std::size_t i = 0; i < encoded.terms.size(); ++i) {
       Require(topics::ReadTextField(*file) ==
               topic_tool::TextOf(encoded, encoded.terms[i]));

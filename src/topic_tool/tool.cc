@@ -149,10 +149,7 @@ int UsageError(const std::string& text, std::FILE* err) {
 // The report of a failure of the program's field reader or of its opening
 // of a data file, in the form of every other message.
 int ReaderFailure(const console::ProgramEnd& end, std::FILE* err) {
-  const ReadingPlace& place = CurrentReading();
-  std::fprintf(err, "%s: error: %s, reading %s\n", place.file.c_str(),
-               console::ErrorMessage(end.errorNumber).c_str(),
-               ReadingDescription(place).c_str());
+  std::fprintf(err, "%s\n", ReaderFailureText(end).c_str());
   return kExitError;
 }
 
