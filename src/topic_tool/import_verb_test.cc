@@ -135,7 +135,7 @@ TEST_F(ImportTest, UsageAndNameErrors) {
       {{"import", "deck.tsv", "--swap=yes"},
        2,
        "quillory-topic: error: --swap takes no value"},
-      {{"check"}, 2, "quillory-topic: error: unknown verb check"},
+      {{"verify"}, 2, "quillory-topic: error: unknown verb verify"},
       {{"export", "A", "--format", "anki"},
        2,
        "quillory-topic: error: --format is tsv or csv"},

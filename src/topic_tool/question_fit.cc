@@ -1,0 +1,151 @@
+// Question screens printed on a console of the tool's own, which has a
+// screen model and no terminal: the rows each part takes, and the whole
+// screen where that is close.
+#include "topic_tool/question_fit.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "review/question_screen.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr int kChoices = 4;
+// The term and the rows of a screen that follow the last choice: the
+// prompt and the empty line below it, where the cursor waits.
+constexpr int kPromptRows = 2;
+constexpr int kTermColour = 15;  // no text of the question is in white
+constexpr int kTooTall = 1000;   // a part that already fills the screen
+
+// Installs a console for as long as it lives; the tool has no other.
+struct ScreenConsole {
+  ScreenConsole() { console::Install(&console); }
+  ~ScreenConsole() { console::Install(nullptr); }
+  console::Console console{};
+};
+
+// Byte 7 leaves the screen as it is and beeps, which needs a terminal.
+std::string Silent(std::string text) {
+  std::erase(text, '\a');
+  return text;
+}
+
+void StartAtTop(console::Console& c) {
+  console::ClearScreen();
+  c.stream.bytes.clear();
+}
+
+// The rows printing has taken since StartAtTop; kTooTall once it reaches
+// the last row, where the next line end scrolls.
+int RowsTaken(const console::Console& c) {
+  return c.screen.cursorRow >= console::kPrintRows ? kTooTall
+                                                   : c.screen.cursorRow - 1;
+}
+
+// The term as the question screen shows it: the term, a colon, an empty
+// line.
+void PrintTerm(const std::string& term, console::TextEncoding encoding) {
+  console::PrintText(Silent(term), encoding);
+  console::PrintLine(":");
+  console::PrintLine("");
+}
+
+void PrintChoices(const std::vector<std::string>& choices,
+                  console::TextEncoding encoding) {
+  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
+                            .taken = topics::MakeTable<std::int16_t>(kChoices),
+                            .encoding = encoding};
+  for (int i = 1; i <= kChoices; ++i) {
+    bool given = static_cast<std::size_t>(i) <= choices.size();
+    slots.texts[i] = given ? Silent(choices[i - 1]) : std::string();
+    slots.taken[i] = given ? -1 : 0;
+  }
+  review::ShowChoices(slots);
+}
+
+void PrintPrompt() {
+  console::PrintLine("Which choice is most correct?");
+  console::PrintLine("");
+}
+
+int TermRows(console::Console& c, const std::string& term,
+             console::TextEncoding encoding) {
+  StartAtTop(c);
+  PrintTerm(term, encoding);
+  return RowsTaken(c);
+}
+
+// A choice's rows: it is printed with three empty ones, two rows each.
+int ChoiceRows(console::Console& c, const std::string& definition,
+               console::TextEncoding encoding) {
+  StartAtTop(c);
+  PrintChoices({definition}, encoding);
+  int rows = RowsTaken(c);
+  return rows == kTooTall ? kTooTall : rows - 2 * (kChoices - 1);
+}
+
+// The three rows counts of the definitions that take the most rows, but
+// for `term`'s own.
+int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
+               std::size_t term) {
+  int rows = 0;
+  int taken = 0;
+  for (const auto& [defRows, index] : tallest) {
+    if (index == term || taken == kChoices - 1) continue;
+    rows += defRows;
+    ++taken;
+  }
+  return rows;
+}
+
+}  // namespace
+
+int QuestionRows(const std::string& term,
+                 const std::vector<std::string>& choices,
+                 console::TextEncoding encoding) {
+  ScreenConsole screen;
+  StartAtTop(screen.console);
+  console::SetColours(kTermColour, 0);
+  PrintTerm(term, encoding);
+  console::SetColours(console::kLightGrey, 0);
+  PrintChoices(choices, encoding);
+  PrintPrompt();
+  // The term's first cell is white while it is on the screen.
+  if (console::CellAt(screen.console.screen, 1, 1).foreground != kTermColour)
+    return 0;
+  return screen.console.screen.cursorRow - 1;
+}
+
+std::vector<TallQuestion> TallQuestions(
+    const std::vector<std::string>& terms,
+    const std::vector<std::string>& definitions,
+    console::TextEncoding encoding) {
+  std::vector<TallQuestion> tall;
+  if (terms.empty()) return tall;
+  std::vector<int> defRows(definitions.size());
+  std::vector<std::pair<int, std::size_t>> tallest;
+  {
+    ScreenConsole screen;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+      defRows[i] = ChoiceRows(screen.console, definitions[i], encoding);
+      tallest.emplace_back(defRows[i], i);
+      // Four are enough: one may be the term's own.
+      std::sort(tallest.begin(), tallest.end(),
+                [](const auto& a, const auto& b) { return a.first > b.first; });
+      if (tallest.size() > kChoices) tallest.pop_back();
+    }
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      int rows = TermRows(screen.console, terms[i], encoding) + defRows[i] +
+                 OthersRows(tallest, i) + kPromptRows;
+      // The last line end of a screen of 24 rows scrolls it.
+      if (rows >= console::kPrintRows)
+        tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
+    }
+  }
+  return tall;
+}
+
+}  // namespace topic_tool
