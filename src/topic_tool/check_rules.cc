@@ -156,11 +156,11 @@ void CheckLineEnds(std::string_view bytes, const FileFields& fields,
                    ? "this file's lines end with LF alone; the field reader "
                      "ends a field only at CR LF (or a comma), so it runs "
                      "such lines together: save the file with CR LF line ends"
-                   : "this line ends with LF alone, as " +
-                         std::to_string(lone) +
-                         (lone == 1 ? " line does" : " lines do") +
-                         " among lines that end with CR LF; the field reader "
-                         "runs such a line into the next"});
+                   : "this line ends with LF alone (" +
+                         CountText(lone, "line of the file does",
+                                   "lines of the file do") +
+                         ", the others end with CR LF); the field reader runs "
+                         "such a line into the next"});
 }
 
 void CheckEncoding(std::string_view bytes, bool utf8,

@@ -107,16 +107,27 @@ int QuestionRows(const std::string& term,
                  const std::vector<std::string>& choices,
                  console::TextEncoding encoding) {
   ScreenConsole screen;
-  StartAtTop(screen.console);
-  console::SetColours(kTermColour, 0);
-  PrintTerm(term, encoding);
-  console::SetColours(console::kLightGrey, 0);
+  console::Screen& cells = screen.console.screen;
+  // The rows of the term and its colon, printed alone: the screen has not
+  // scrolled as long as its top rows still hold them.
+  auto printTerm = [&] {
+    StartAtTop(screen.console);
+    console::SetColours(kTermColour, 0);
+    console::PrintText(Silent(term), encoding);
+    console::SetColours(console::kLightGrey, 0);
+    console::PrintLine(":");
+  };
+  printTerm();
+  int termRows = RowsTaken(screen.console);
+  if (termRows == kTooTall) return 0;
+  std::vector<console::Cell> alone(&cells.cells[0][0],
+                                   &cells.cells[termRows][0]);
+  printTerm();
+  console::PrintLine("");
   PrintChoices(choices, encoding);
   PrintPrompt();
-  // The term's first cell is white while it is on the screen.
-  if (console::CellAt(screen.console.screen, 1, 1).foreground != kTermColour)
-    return 0;
-  return screen.console.screen.cursorRow - 1;
+  if (!std::equal(alone.begin(), alone.end(), &cells.cells[0][0])) return 0;
+  return cells.cursorRow - 1;
 }
 
 std::vector<TallQuestion> TallQuestions(
