@@ -239,7 +239,10 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
         .who = TopicLetter(i),
         .encoding = list.file->encoding};
     CheckedFile topic;
-    if (i >= static_cast<std::size_t>(topics::kMaxTopics)) {
+    if (list.failure && list.unread.empty()) {
+      topic.unread =
+          "(the program stops at the topic list before it comes to this)";
+    } else if (i >= static_cast<std::size_t>(topics::kMaxTopics)) {
       topic.unread = "(the menu does not show " + TopicLetter(i) +
                      ", so the program never reads it)";
     }
