@@ -5,6 +5,7 @@
 // to the disk and renamed. Besides the time it takes, the CPU time of each
 // (the process's, in the program and in the system) shows how much of the
 // import's time is its own work and how much is spent waiting for the disk.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +131,41 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   state.counters["load_system_ms"] = load.systemSeconds * 1e3 / rounds;
 }
 
+// Checking the topic an import wrote: every field read as the program reads
+// it, every rule, every question screen laid out; beside the program's load.
+void BM_CheckBesideLoad(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in(folder.Path());
+  folder.Write("deck.tsv", Deck(false));
+  folder.Write("DATLOC.DAT", kList);
+  testing_fakes::ToolRun made = testing_fakes::RunTopicTool(
+      {"import", "deck.tsv", "--name", "Bench", "--file", "BENCH.DAT"});
+  if (made.status != 0) state.SkipWithError(made.err.c_str());
+  Spent check, load;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    Spent once = Measure([&] {
+      testing_fakes::ToolRun run =
+          testing_fakes::RunTopicTool({"check", "BENCH.DAT"});
+      lines = static_cast<std::size_t>(
+          std::count(run.out.begin(), run.out.end(), '\n'));
+    });
+    Spent loaded = Measure(LoadTopic);
+    topics::termTable = topics::TermTable{};
+    check.seconds += once.seconds;
+    check.cpuSeconds += once.cpuSeconds;
+    load.seconds += loaded.seconds;
+    load.cpuSeconds += loaded.cpuSeconds;
+    state.SetIterationTime(once.seconds);
+  }
+  double rounds = static_cast<double>(state.iterations());
+  state.counters["check_ms"] = check.seconds * 1e3 / rounds;
+  state.counters["load_ms"] = load.seconds * 1e3 / rounds;
+  state.counters["check_per_load"] = check.seconds / load.seconds;
+  state.counters["cpu_per_load"] = check.cpuSeconds / load.cpuSeconds;
+  state.counters["lines_out"] = static_cast<double>(lines);
+}
+
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
   ImportBesideLoad(state, false);
 }
@@ -138,6 +174,10 @@ void BM_ImportCsvBesideLoad(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportTsvBesideLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_CheckBesideLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

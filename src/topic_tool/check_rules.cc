@@ -49,17 +49,18 @@ std::string Quoted(const FileFields& fields, const std::string& text) {
   return "\"" + (fields.utf8 ? text : Utf8OfCodePage(text)) + "\"";
 }
 
-// Whether the byte at `offset` lies inside a quoted field the reader took,
-// where a line break is part of the text.
-bool InsideQuotes(std::string_view bytes, const FileFields& fields,
-                  std::size_t offset) {
-  for (const auto* texts : {&fields.firsts, &fields.seconds}) {
-    for (const PlacedText& text : *texts) {
-      if (offset > text.start && offset < text.end && bytes[text.start] == '"')
-        return true;
+// The stretches of the quoted fields the reader took, in file order, where
+// a line break is part of the text.
+std::vector<std::pair<std::size_t, std::size_t>> QuotedStretches(
+    std::string_view bytes, const FileFields& fields) {
+  std::vector<std::pair<std::size_t, std::size_t>> quoted;
+  for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
+    for (const PlacedText* text : {&fields.firsts[i], &fields.seconds[i]}) {
+      if (text->start < bytes.size() && bytes[text->start] == '"')
+        quoted.emplace_back(text->start, text->end);
     }
   }
-  return false;
+  return quoted;
 }
 
 const char* TopicTextName(bool definition) {
@@ -137,17 +138,23 @@ int MenuLineColumns(const FileFields& fields, const std::string& name) {
 void CheckLineEnds(std::string_view bytes, const FileFields& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
+  auto quoted = QuotedStretches(bytes, fields);
+  auto next = quoted.begin();  // the first stretch that may hold the LF
   std::size_t firstLone = kWholeFile;
   int lone = 0;
   int paired = 0;
-  for (std::size_t i = data.find_first_of("\r\n"); i != std::string_view::npos;
-       i = data.find_first_of("\r\n", i + 1)) {
-    if (data[i] == '\r') {
+  const char* end = data.data() + data.size();
+  for (const char* at = FindAnyOf(data.data(), end, '\r', '\n', '\n');
+       at != end; at = FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
+    auto i = static_cast<std::size_t>(at - data.data());
+    if (*at == '\r') {
       ++paired;
-      if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else if (!InsideQuotes(bytes, fields, i)) {
-      if (lone++ == 0) firstLone = i;
+      if (at + 1 < end && at[1] == '\n') ++at;
+      continue;
     }
+    while (next != quoted.end() && next->second <= i) ++next;
+    bool inside = next != quoted.end() && next->first < i;
+    if (!inside && lone++ == 0) firstLone = i;
   }
   if (lone == 0) return;
   findings.push_back(

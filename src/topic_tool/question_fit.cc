@@ -38,6 +38,14 @@ void StartAtTop(console::Console& c) {
   c.stream.bytes.clear();
 }
 
+// The same for counting rows alone: where printing takes the cursor does
+// not depend on what the cells hold, so they need no clearing.
+void CursorToTop(console::Console& c) {
+  c.screen.cursorRow = 1;
+  c.screen.cursorColumn = 1;
+  c.stream.bytes.clear();
+}
+
 // The rows printing has taken since StartAtTop; kTooTall once it reaches
 // the last row, where the next line end scrolls.
 int RowsTaken(const console::Console& c) {
@@ -71,9 +79,23 @@ void PrintPrompt() {
   console::PrintLine("");
 }
 
+// Whether `text` has no control byte and takes fewer than `columns`
+// columns: printed from column 1 with `columns` of room, it then takes one
+// row by the print rules, and need not be printed to be counted.
+bool OneRow(const std::string& text, int columns,
+            console::TextEncoding encoding) {
+  if (static_cast<int>(text.size()) >= 4 * columns) return false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return console::TextColumns(text, encoding) < columns;
+}
+
 int TermRows(console::Console& c, const std::string& term,
              console::TextEncoding encoding) {
-  StartAtTop(c);
+  // The term and its colon on one row, and the empty line.
+  if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
+  CursorToTop(c);
   PrintTerm(term, encoding);
   return RowsTaken(c);
 }
@@ -81,7 +103,9 @@ int TermRows(console::Console& c, const std::string& term,
 // A choice's rows: it is printed with three empty ones, two rows each.
 int ChoiceRows(console::Console& c, const std::string& definition,
                console::TextEncoding encoding) {
-  StartAtTop(c);
+  // After the letter and ":  " a choice has 76 columns on its row.
+  if (OneRow(definition, console::kScreenWidth - 4, encoding)) return 2;
+  CursorToTop(c);
   PrintChoices({definition}, encoding);
   int rows = RowsTaken(c);
   return rows == kTooTall ? kTooTall : rows - 2 * (kChoices - 1);
