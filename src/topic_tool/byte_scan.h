@@ -34,19 +34,6 @@ inline __m128i Load16(const char* at) {
 }
 #endif
 
-// How many bytes at the start of `text` are printable ASCII (20h to 7Eh).
-inline std::size_t PrintableAsciiPrefix(std::string_view text) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= text.size(); i += 16) {
-    if (int mask = UnprintableMask(Load16(text.data() + i)))
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (i < text.size() && IsPrintableAscii(text[i])) ++i;
-  return i;
-}
-
 // Copies the printable ASCII bytes at the start of `text` to `to` and
 // returns how many. REQUIRES: `to` has room for text.size() bytes (some
 // bytes after those copied may be written too).

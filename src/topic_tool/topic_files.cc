@@ -92,13 +92,6 @@ std::string ReaderFailureText(const console::ProgramEnd& end) {
   return place + ": error: " + message;
 }
 
-TopicText ReadTopicAtPath(const std::string& path,
-                          const std::string& shownName) {
-  ReaderFile file;
-  OpenPath(*file, path, shownName);
-  return ReadTopicFrom(*file);
-}
-
 bool TopicReadsAs(
     const std::string& path, const std::string& shownName, bool utf8,
     std::size_t cards,

@@ -31,26 +31,24 @@ void AttachDescriptor(topics::DataFile& file, int fd,
 // program's own message and the words of its line on standard error.
 std::string ReaderFailureText(const console::ProgramEnd& end);
 
-// Reads a topic as the program does: the count, then that many terms and
-// definitions. `shownName` names it in a failure. A failure of the open or
-// of a field ends through console::FatalError, as in the program, with the
-// same words.
-TopicText ReadTopicAtPath(const std::string& path,
-                          const std::string& shownName);
-// Whether the topic at `path`, read as ReadTopicAtPath reads it, is `utf8`
-// or not and holds exactly `cards` cards whose texts are `want(card,
-// definition)` (card from 0). Each text is compared as it is read and none
-// is kept. A failure of the reader ends as in ReadTopicAtPath.
-bool TopicReadsAs(const std::string& path, const std::string& shownName,
-                  bool utf8, std::size_t cards,
-                  const std::function<std::string_view(std::size_t card,
-                                                       bool definition)>& want);
-// The same for a topic file's bytes.
+// Reads the topic in `bytes` as the program does: the count, then that many
+// terms and definitions. `shownName` names it in a failure. A failure of a
+// field ends through console::FatalError, as in the program, with the same
+// words.
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName);
 // The same for a topic named as in the topic list, found by the program's
 // name rules.
 TopicText ReadTopicNamed(const std::string& name);
+
+// Whether the topic at `path`, read as the program reads it, is `utf8` or
+// not and holds exactly `cards` cards whose texts are `want(card,
+// definition)` (card from 0). Each text is compared as it is read and none
+// is kept. A failure ends as in ReadTopicBytes.
+bool TopicReadsAs(const std::string& path, const std::string& shownName,
+                  bool utf8, std::size_t cards,
+                  const std::function<std::string_view(std::size_t card,
+                                                       bool definition)>& want);
 
 struct ListRecord {
   std::string name;
