@@ -51,6 +51,24 @@ inline std::size_t CopyPrintableAscii(std::string_view text, char* to) {
   return i;
 }
 
+// Whether `text` holds a byte below 20h, a control byte.
+inline bool HasControlByte(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i kLast = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= text.size(); i += 16) {
+    // The bytes up to 1Fh are those that the unsigned maximum leaves 1Fh.
+    __m128i bytes = Load16(text.data() + i);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, kLast), kLast)))
+      return true;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x20) return true;
+  }
+  return false;
+}
+
 // How many bytes at the start of `text` are ASCII (below 80h).
 inline std::size_t AsciiPrefix(std::string_view text) {
   std::size_t i = 0;

@@ -70,6 +70,7 @@ const char* TopicTextName(bool definition) {
 void CheckControlBytes(std::string_view bytes, const PlacedText& text,
                        const std::string& what,
                        std::vector<Finding>& findings) {
+  if (!HasControlByte(text.text)) return;
   for (const ControlRow& row : kControls) {
     if (text.text.find(static_cast<char>(row.byte)) == std::string::npos)
       continue;
@@ -109,6 +110,7 @@ void CheckEmpty(std::string_view bytes, const FileFields& fields,
 void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                   std::vector<Finding>& findings) {
   std::unordered_map<std::string_view, std::size_t> first;
+  first.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (texts[i].text.empty()) continue;
     auto [seen, added] = first.emplace(texts[i].text, i);

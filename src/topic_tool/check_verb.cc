@@ -134,11 +134,11 @@ void CheckScreens(CheckedFile& checked) {
                      fields.utf8 ? console::TextEncoding::Utf8
                                  : console::TextEncoding::CodePage437)) {
     std::string rows = tall.rows == 0 ? "more than a screen of"
-                                      : "up to " + std::to_string(tall.rows);
+                                      : std::to_string(tall.rows) + " or more";
     checked.findings.push_back(
         {.offset = fields.firsts[tall.term].start,
          .text = "the question screen of term " +
-                 std::to_string(tall.term + 1) + " takes " + rows +
+                 std::to_string(tall.term + 1) + " can take " + rows +
                  " rows with its definition and the three others that take "
                  "the most, and the program prints to 24: the term scrolls "
                  "off the top"});

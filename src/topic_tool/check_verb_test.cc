@@ -164,8 +164,9 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
                       std::string(850, 'x') + "\r\n"}},
        {"T.DAT"},
        0,
-       "T.DAT:2:1: warning: the question screen of term 1 takes up to 24 rows "
-       "with its definition and the three others that take the most, and the "
+       "T.DAT:2:1: warning: the question screen of term 1 can take 24 or more "
+       "rows with its definition and the three others that take the most, and "
+       "the "
        "program prints to 24: the term scrolls off the top\n" +
            Summary(1, 0, 1)},
       {"more than 18 topics, and the list's topics",

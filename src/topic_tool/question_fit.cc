@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "review/question_screen.h"
+#include "topic_tool/byte_scan.h"
 
 namespace topic_tool {
 namespace {
@@ -84,10 +85,8 @@ void PrintPrompt() {
 // row by the print rules, and need not be printed to be counted.
 bool OneRow(const std::string& text, int columns,
             console::TextEncoding encoding) {
-  if (static_cast<int>(text.size()) >= 4 * columns) return false;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  }
+  if (static_cast<int>(text.size()) >= 4 * columns || HasControlByte(text))
+    return false;
   return console::TextColumns(text, encoding) < columns;
 }
 
@@ -100,14 +99,31 @@ int TermRows(console::Console& c, const std::string& term,
   return RowsTaken(c);
 }
 
+// The console and the choices that count a choice's rows, made once for
+// every definition of a topic.
+struct ChoiceCounter {
+  ScreenConsole screen;
+  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
+                            .taken = topics::MakeTable<std::int16_t>(kChoices),
+                            .encoding = console::TextEncoding::CodePage437};
+};
+
 // A choice's rows: it is printed with three empty ones, two rows each.
-int ChoiceRows(console::Console& c, const std::string& definition,
-               console::TextEncoding encoding) {
+int ChoiceRows(ChoiceCounter& counter, const std::string& definition) {
   // After the letter and ":  " a choice has 76 columns on its row.
-  if (OneRow(definition, console::kScreenWidth - 4, encoding)) return 2;
-  CursorToTop(c);
-  PrintChoices({definition}, encoding);
-  int rows = RowsTaken(c);
+  if (OneRow(definition, console::kScreenWidth - 4, counter.slots.encoding))
+    return 2;
+  CursorToTop(counter.screen.console);
+  review::ChoiceSlots& slots = counter.slots;
+  for (int i = 1; i <= kChoices; ++i) {
+    slots.texts[i].clear();
+    slots.taken[i] = 0;
+  }
+  slots.texts[1] = definition;
+  std::erase(slots.texts[1], '\a');  // see Silent
+  slots.taken[1] = -1;
+  review::ShowChoices(slots);
+  int rows = RowsTaken(counter.screen.console);
   return rows == kTooTall ? kTooTall : rows - 2 * (kChoices - 1);
 }
 
@@ -123,6 +139,47 @@ int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
     ++taken;
   }
   return rows;
+}
+
+// The fewest rows a text can take printed from column 1 after `before`
+// columns, and the empty line after it: no row holds more than 80 columns.
+// -1 for a text with control bytes, which can move the cursor anywhere.
+int RowsAtLeast(const std::string& text, int before,
+                console::TextEncoding encoding) {
+  if (HasControlByte(text)) return -1;
+  int columns = before + console::TextColumns(text, encoding);
+  return std::max(
+             1, (columns + console::kScreenWidth - 1) / console::kScreenWidth) +
+         1;
+}
+
+// Each term's screen at least, from the fewest rows of every text: where
+// that is already more than fits, no text needs printing. Empty when a
+// text has control bytes, or when some screen may still fit.
+std::vector<TallQuestion> TallAtLeast(
+    const std::vector<std::string>& terms,
+    const std::vector<std::string>& definitions,
+    console::TextEncoding encoding) {
+  std::vector<int> defRows(definitions.size());
+  std::vector<std::pair<int, std::size_t>> tallest;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    // The letter and ":  " stand before a choice; it then has 76 columns.
+    defRows[i] = RowsAtLeast(definitions[i], 4, encoding);
+    if (defRows[i] < 0) return {};
+    tallest.emplace_back(defRows[i], i);
+    std::sort(tallest.begin(), tallest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (tallest.size() > kChoices) tallest.pop_back();
+  }
+  std::vector<TallQuestion> tall;
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    // The term's colon is a column of its own.
+    int termRows = RowsAtLeast(terms[i], 1, encoding);
+    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    if (termRows < 0 || rows < console::kPrintRows) return {};
+    tall.push_back({.term = i, .rows = rows});
+  }
+  return tall;
 }
 
 }  // namespace
@@ -160,25 +217,27 @@ std::vector<TallQuestion> TallQuestions(
     console::TextEncoding encoding) {
   std::vector<TallQuestion> tall;
   if (terms.empty()) return tall;
+  // Long definitions fill every screen: no need to lay them out.
+  tall = TallAtLeast(terms, definitions, encoding);
+  if (!tall.empty()) return tall;
   std::vector<int> defRows(definitions.size());
   std::vector<std::pair<int, std::size_t>> tallest;
-  {
-    ScreenConsole screen;
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-      defRows[i] = ChoiceRows(screen.console, definitions[i], encoding);
-      tallest.emplace_back(defRows[i], i);
-      // Four are enough: one may be the term's own.
-      std::sort(tallest.begin(), tallest.end(),
-                [](const auto& a, const auto& b) { return a.first > b.first; });
-      if (tallest.size() > kChoices) tallest.pop_back();
-    }
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-      int rows = TermRows(screen.console, terms[i], encoding) + defRows[i] +
-                 OthersRows(tallest, i) + kPromptRows;
-      // The last line end of a screen of 24 rows scrolls it.
-      if (rows >= console::kPrintRows)
-        tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
-    }
+  ChoiceCounter counter;
+  counter.slots.encoding = encoding;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    defRows[i] = ChoiceRows(counter, definitions[i]);
+    tallest.emplace_back(defRows[i], i);
+    // Four are enough: one may be the term's own.
+    std::sort(tallest.begin(), tallest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (tallest.size() > kChoices) tallest.pop_back();
+  }
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    int rows = TermRows(counter.screen.console, terms[i], encoding) +
+               defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    // The last line end of a screen of 24 rows scrolls it.
+    if (rows >= console::kPrintRows)
+      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
   }
   return tall;
 }

@@ -15,7 +15,9 @@ namespace topic_tool {
 
 struct TallQuestion {
   std::size_t term = 0;  // from 0
-  int rows = 0;          // the rows it takes at most; 0: more than a screen
+  // The rows the tallest of its screens takes, or at least takes; 0: more
+  // than a screen.
+  int rows = 0;
 };
 
 // The terms whose screens can take more rows than the program prints to.

@@ -36,7 +36,7 @@ int MostRowsOfAnyDraw(const std::vector<std::string>& terms,
   return most;
 }
 
-std::string RandomText(std::mt19937& random, bool utf8) {
+std::string RandomText(std::mt19937& random, bool utf8, int mostWords) {
   const char* const kWords[] = {
       "a", "cat",   "definition",
       "x", "wordy", "averyveryverylongwordwithoutanyblank"};
@@ -45,7 +45,7 @@ std::string RandomText(std::mt19937& random, bool utf8) {
       "\xE6\x97\xA5\xE6\x9C\xAC",  // wide
       "e\xCC\x81"};                // combining
   std::string text;
-  for (int n = random() % 36; n > 0; --n) {
+  for (int n = random() % mostWords; n > 0; --n) {
     if (!text.empty()) text += random() % 7 == 0 ? "  " : " ";
     text += utf8 && random() % 3 == 0 ? kUtf8Words[random() % 3]
                                       : kWords[random() % 6];
@@ -63,10 +63,14 @@ TEST(TallQuestions, AgreeWithEveryDrawPrintedWhole) {
     bool utf8 = round % 2 == 1;
     TextEncoding encoding =
         utf8 ? TextEncoding::Utf8 : TextEncoding::CodePage437;
+    // Some rounds with long texts only, whose screens all overflow.
+    int mostWords = round % 4 == 3 ? 160 : 36;
     std::vector<std::string> terms, definitions;
     for (int i = 0; i < 6; ++i) {
-      terms.push_back(random() % 4 == 0 ? RandomText(random, utf8) : "term");
-      definitions.push_back(RandomText(random, utf8));
+      terms.push_back(random() % 4 == 0 ? RandomText(random, utf8, mostWords)
+                                        : "term");
+      definitions.push_back(RandomText(random, utf8, mostWords) +
+                            (mostWords > 36 ? std::string(240, 'w') : ""));
     }
     std::vector<TallQuestion> found =
         TallQuestions(terms, definitions, encoding);
