@@ -1,6 +1,11 @@
 // Importing a deck of 32,767 cards (about 7 MB of UTF-8, tab-separated and
 // as CSV) with quillory-topic, beside the program's own load of the topic it
-// writes, in the same run.
+// writes, in the same run. Each import is a new topic added to a topic list
+// of one, as a user's is: the topic file and the list both written, flushed
+// to the disk and renamed. Besides the time it takes, the CPU time of each
+// (the process's, in the program and in the system) shows how much of the
+// import's time is its own work and how much is spent waiting for the disk.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +13,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
@@ -47,12 +54,31 @@ std::string Deck(bool csv) {
   return deck;
 }
 
-double Seconds(const std::function<void()>& body) {
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+struct Spent {
+  double seconds = 0;
+  double cpuSeconds = 0;     // in the program and in the system
+  double systemSeconds = 0;  // in the system alone
+};
+
+Spent Measure(const std::function<void()>& body) {
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
   auto start = std::chrono::steady_clock::now();
   body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
+  auto end = std::chrono::steady_clock::now();
+  getrusage(RUSAGE_SELF, &after);
+  double system = Seconds(after.ru_stime) - Seconds(before.ru_stime);
+  return {
+      .seconds = std::chrono::duration<double>(end - start).count(),
+      .cpuSeconds = Seconds(after.ru_utime) - Seconds(before.ru_utime) + system,
+      .systemSeconds = system};
 }
+
+constexpr const char* kList = "1\r\nOther\r\nOTHER.DAT\r\n";
 
 // The program's load of a topic, as its main loop does it.
 void LoadTopic() {
@@ -72,25 +98,72 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   std::string source = csv ? "deck.csv" : "deck.tsv";
   std::string deck = Deck(csv);
   folder.Write(source, deck);
-  double importSeconds = 0;
-  double loadSeconds = 0;
+  Spent import, load;
   for (auto _ : state) {
-    double import = Seconds([&] {
-      testing_fakes::ToolRun run =
-          testing_fakes::RunTopicTool({"import", source, "--name", "Bench",
-                                       "--file", "BENCH.DAT", "--force"});
+    // The topic of the last round goes, outside the time measured.
+    unlink("BENCH.DAT");
+    folder.Write("DATLOC.DAT", kList);
+    Spent once = Measure([&] {
+      testing_fakes::ToolRun run = testing_fakes::RunTopicTool(
+          {"import", source, "--name", "Bench", "--file", "BENCH.DAT"});
       if (run.status != 0) state.SkipWithError(run.err.c_str());
     });
     topics::termTable = topics::TermTable{};
-    loadSeconds += Seconds(LoadTopic);
+    Spent loaded = Measure(LoadTopic);
     topics::termTable = topics::TermTable{};
-    importSeconds += import;
-    state.SetIterationTime(import);
+    import.seconds += once.seconds;
+    import.cpuSeconds += once.cpuSeconds;
+    import.systemSeconds += once.systemSeconds;
+    load.seconds += loaded.seconds;
+    load.cpuSeconds += loaded.cpuSeconds;
+    load.systemSeconds += loaded.systemSeconds;
+    state.SetIterationTime(once.seconds);
   }
+  double rounds = static_cast<double>(state.iterations());
   state.counters["deck_MB"] = deck.size() / 1e6;
-  state.counters["import_ms"] = importSeconds * 1e3 / state.iterations();
-  state.counters["load_ms"] = loadSeconds * 1e3 / state.iterations();
-  state.counters["import_per_load"] = importSeconds / loadSeconds;
+  state.counters["import_ms"] = import.seconds * 1e3 / rounds;
+  state.counters["load_ms"] = load.seconds * 1e3 / rounds;
+  state.counters["import_per_load"] = import.seconds / load.seconds;
+  state.counters["import_cpu_ms"] = import.cpuSeconds * 1e3 / rounds;
+  state.counters["load_cpu_ms"] = load.cpuSeconds * 1e3 / rounds;
+  state.counters["cpu_per_load"] = import.cpuSeconds / load.cpuSeconds;
+  state.counters["import_system_ms"] = import.systemSeconds * 1e3 / rounds;
+  state.counters["load_system_ms"] = load.systemSeconds * 1e3 / rounds;
+}
+
+// Checking the topic an import wrote: every field read as the program reads
+// it, every rule, every question screen laid out; beside the program's load.
+void BM_CheckBesideLoad(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in(folder.Path());
+  folder.Write("deck.tsv", Deck(false));
+  folder.Write("DATLOC.DAT", kList);
+  testing_fakes::ToolRun made = testing_fakes::RunTopicTool(
+      {"import", "deck.tsv", "--name", "Bench", "--file", "BENCH.DAT"});
+  if (made.status != 0) state.SkipWithError(made.err.c_str());
+  Spent check, load;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    Spent once = Measure([&] {
+      testing_fakes::ToolRun run =
+          testing_fakes::RunTopicTool({"check", "BENCH.DAT"});
+      lines = static_cast<std::size_t>(
+          std::count(run.out.begin(), run.out.end(), '\n'));
+    });
+    Spent loaded = Measure(LoadTopic);
+    topics::termTable = topics::TermTable{};
+    check.seconds += once.seconds;
+    check.cpuSeconds += once.cpuSeconds;
+    load.seconds += loaded.seconds;
+    load.cpuSeconds += loaded.cpuSeconds;
+    state.SetIterationTime(once.seconds);
+  }
+  double rounds = static_cast<double>(state.iterations());
+  state.counters["check_ms"] = check.seconds * 1e3 / rounds;
+  state.counters["load_ms"] = load.seconds * 1e3 / rounds;
+  state.counters["check_per_load"] = check.seconds / load.seconds;
+  state.counters["cpu_per_load"] = check.cpuSeconds / load.cpuSeconds;
+  state.counters["lines_out"] = static_cast<double>(lines);
 }
 
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
@@ -101,6 +174,10 @@ void BM_ImportCsvBesideLoad(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportTsvBesideLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_CheckBesideLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

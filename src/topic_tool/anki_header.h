@@ -18,8 +18,8 @@ struct AnkiHeader {
   // Columns (from 1) that hold Anki's own data, not a field of the note:
   // its guid, note type, deck and tags.
   std::vector<int> metaColumns;
-  std::u32string deck;
-  std::size_t dataStart = 0;  // offset of the first line after the header
+  std::string deck;           // UTF-8
+  std::size_t dataStart = 0;  // byte offset of the first line after it
 };
 
 // Reads the header lines at the start of `source`: lines that start with

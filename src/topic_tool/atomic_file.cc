@@ -1,4 +1,4 @@
-// Temporary files, fsync and rename.
+// Temporary files, fsync (in a thread of its own) and rename.
 #include "topic_tool/atomic_file.h"
 
 #include <cerrno>
@@ -61,22 +61,28 @@ bool WritePending(const std::string& target, std::string_view bytes,
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(error, FolderOf(target));
   pending.temporary = pattern;
-  bool written =
-      fchmod(fd, ModeFor(target)) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int writeError = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    writeError = errno;
-  }
-  errno = writeError;
-  if (!written) {
+  pending.fd = fd;
+  if (fchmod(fd, ModeFor(target)) != 0 || !WriteAll(fd, bytes)) {
+    Fail(error, target);
     DiscardPending(pending);
-    return Fail(error, target);
+    return false;
   }
+  pending.flushing = std::thread(
+      [&pending] { pending.flushError = fsync(pending.fd) == 0 ? 0 : errno; });
   return true;
 }
 
 bool CommitPending(PendingFile& pending, std::string* error) {
+  if (pending.flushing.joinable()) pending.flushing.join();
+  int syncError = pending.flushError;
+  if (close(pending.fd) != 0 && syncError == 0) syncError = errno;
+  pending.fd = -1;
+  if (syncError != 0) {
+    errno = syncError;
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
   if (rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
     Fail(error, pending.target);
     DiscardPending(pending);
@@ -87,6 +93,9 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
+  if (pending.flushing.joinable()) pending.flushing.join();
+  if (pending.fd >= 0) close(pending.fd);
+  pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());
   pending.temporary.clear();
 }

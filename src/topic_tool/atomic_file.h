@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -21,15 +22,21 @@ struct PendingFile {
 
   std::string target;     // the path the file will have
   std::string temporary;  // where it is until then; empty once committed
+  int fd = -1;            // the temporary file, open until the commit
+  std::thread flushing;   // its fsync, while the caller goes on
+  int flushError = 0;     // what the fsync met, once it has returned
 };
 
 // Writes `bytes` to a temporary file beside `target`, with the mode of the
-// file it replaces (or the usual mode of a new file), and flushes it. False
-// with the system's reason in `error`.
+// file it replaces (or the usual mode of a new file), and starts flushing it
+// to the disk in the background, so that the disk's work goes on while the
+// caller does its own (such as reading the file back). False with the
+// system's reason in `error`.
 bool WritePending(const std::string& target, std::string_view bytes,
                   PendingFile& pending, std::string* error);
 
-// Renames the temporary file to its target and flushes the folder.
+// Waits until the temporary file is on the disk, renames it to its target
+// and flushes the folder. Nothing is renamed unless the flush succeeded.
 bool CommitPending(PendingFile& pending, std::string* error);
 
 // Removes the temporary file, if any.

@@ -8,11 +8,14 @@
 
 namespace topic_tool {
 
-// CR LF, LF and CR alone each become one blank; then blanks (U+0020) at
+// CR LF, LF and CR alone each become one blank; then blanks (20h) at
 // either end are removed.
-std::u32string CleanText(std::u32string_view text);
+std::string CleanText(std::string_view text);
+
+// Whether CleanText would change more than the blanks at the ends.
+bool HasLineBreak(std::string_view text);
 
 // Removes blanks at either end.
-std::u32string_view TrimBlanks(std::u32string_view text);
+std::string_view TrimBlanks(std::string_view text);
 
 }  // namespace topic_tool

@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cerrno>
-#include <unordered_map>
+#include <memory>
 
 #include "console/code_page.h"
 #include "console/screen.h"
+#include "topic_tool/byte_scan.h"
 #include "topic_tool/unicode_text.h"
 
 namespace topic_tool {
@@ -15,21 +16,26 @@ namespace {
 
 constexpr std::uint8_t kEndMark = 0x1A;
 
+// Every character the code page has lies in the Basic Multilingual Plane,
+// so the way back is one lookup in a table of 64 K bytes, 0 for none (no
+// text holds NUL). Where two bytes show one character the lower one wins.
+constexpr char32_t kPlaneSize = 0x10000;
+
 struct CodePageTable {
   std::array<char32_t, 256> characters{};
-  std::unordered_map<char32_t, std::uint8_t> bytes;
+  std::unique_ptr<std::uint8_t[]> bytes;
 };
 
 const CodePageTable& Table() {
   static const CodePageTable table = [] {
-    CodePageTable made;
+    CodePageTable made{.bytes = std::make_unique<std::uint8_t[]>(kPlaneSize)};
     for (int b = 1; b < 256; ++b) {
       auto byte = static_cast<std::uint8_t>(b);
       if (byte == kEndMark) continue;
       char32_t c = console::ActsAsControl(byte) ? char32_t{byte}
                                                 : console::GlyphOf(byte);
       made.characters[b] = c;
-      made.bytes.emplace(c, byte);
+      if (c < kPlaneSize && made.bytes[c] == 0) made.bytes[c] = byte;
     }
     return made;
   }();
@@ -42,10 +48,39 @@ char32_t CharacterOf(std::uint8_t byte) { return Table().characters[byte]; }
 
 std::optional<std::uint8_t> ExactByte(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-  const auto& bytes = Table().bytes;
-  auto found = bytes.find(c);
-  if (found == bytes.end()) return std::nullopt;
-  return found->second;
+  if (c >= kPlaneSize) return std::nullopt;
+  std::uint8_t byte = Table().bytes[c];
+  if (byte == 0) return std::nullopt;
+  return byte;
+}
+
+std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
+  const std::uint8_t* bytes = Table().bytes.get();
+  std::size_t i = 0;
+  made = 0;
+  while (i < text.size()) {
+    // Printable ASCII stands for itself; only the rest is looked up.
+    std::size_t plain = CopyPrintableAscii(text.substr(i), to + made);
+    i += plain;
+    made += plain;
+    if (i == text.size()) break;
+    std::size_t length = 0;
+    char32_t c = FastCharacterAt(text, i, length);
+    std::uint8_t byte = c < kPlaneSize ? bytes[c] : 0;
+    if (byte == 0) break;
+    to[made++] = static_cast<char>(byte);
+    i += length;
+  }
+  return i;
+}
+
+std::size_t AppendExactBytes(std::string_view text, std::string& out) {
+  std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::size_t made = 0;
+  std::size_t at = ExactBytes(text, out.data() + start, made);
+  out.resize(start + made);
+  return at;
 }
 
 std::string Utf8OfCodePage(std::string_view bytes) {

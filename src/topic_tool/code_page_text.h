@@ -22,6 +22,15 @@ char32_t CharacterOf(std::uint8_t byte);
 // or a control character the console would show as a picture glyph).
 std::optional<std::uint8_t> ExactByte(char32_t c);
 
+// Writes to `to` the code page 437 bytes of the UTF-8 `text` as far as each
+// character has an exact byte (ExactByte), and sets `made` to how many.
+// Returns the offset of the first character that has none, or text.size().
+// REQUIRES: `to` has room for text.size() bytes (a character never has more
+// bytes in code page 437 than in UTF-8).
+std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made);
+// The same, appended to `out`.
+std::size_t AppendExactBytes(std::string_view text, std::string& out);
+
 // A code page 437 text as UTF-8.
 std::string Utf8OfCodePage(std::string_view bytes);
 

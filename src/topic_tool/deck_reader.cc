@@ -22,15 +22,15 @@ constexpr FormatRow kFormats[] = {
 };
 
 // First cells that make the first row a header row, in lower case.
-constexpr std::u32string_view kHeaderWords[] = {
-    U"term",     U"terms",  U"word",       U"words",       U"front",
-    U"question", U"prompt", U"definition", U"definitions", U"meaning",
-    U"back",     U"answer", U"translation"};
+constexpr std::string_view kHeaderWords[] = {
+    "term",     "terms",  "word",       "words",       "front",
+    "question", "prompt", "definition", "definitions", "meaning",
+    "back",     "answer", "translation"};
 
-char32_t Lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-std::u32string LowerTrimmed(std::u32string_view text) {
-  std::u32string lower(TrimBlanks(text));
+std::string LowerTrimmed(std::string_view text) {
+  std::string lower(TrimBlanks(text));
   std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
   return lower;
 }
@@ -42,17 +42,17 @@ std::string Extension(const std::string& name) {
       (slash != std::string::npos && point < slash))
     return "";
   std::string extension = name.substr(point + 1);
-  for (char& c : extension) c = static_cast<char>(Lower(c));
+  for (char& c : extension) c = Lower(c);
   return extension;
 }
 
 // The first line from `from` that is neither empty nor the export marker.
-std::u32string_view FirstDataLine(const SourceText& source, std::size_t from) {
-  std::u32string_view text = source.text;
+std::string_view FirstDataLine(const SourceText& source, std::size_t from) {
+  std::string_view text = source.text;
   while (from < text.size()) {
-    std::size_t end = text.find_first_of(U"\r\n", from);
-    if (end == std::u32string_view::npos) end = text.size();
-    std::u32string_view line = text.substr(from, end - from);
+    std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
     if (!line.empty() && !line.starts_with(kExportMarker)) return line;
     from = end + 1;
   }
@@ -66,15 +66,15 @@ struct SeparatorCounts {
 };
 
 // Separators outside quotation marks, so that a quoted text does not count.
-SeparatorCounts CountSeparators(std::u32string_view line) {
+SeparatorCounts CountSeparators(std::string_view line) {
   SeparatorCounts counts;
   bool quoted = false;
-  for (char32_t c : line) {
-    if (c == U'"') quoted = !quoted;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    counts.tabs += c == U'\t';
-    counts.commas += c == U',';
-    counts.semicolons += c == U';';
+    counts.tabs += c == '\t';
+    counts.commas += c == ',';
+    counts.semicolons += c == ';';
   }
   return counts;
 }
@@ -125,7 +125,7 @@ bool IsExportMarker(const SourceRecord& record) {
 bool LooksLikeHeader(const SourceRecord& record) {
   if (record.fields.size() < 2) return false;
   for (int i = 0; i < 2; ++i) {
-    std::u32string cell = LowerTrimmed(record.fields[i].value);
+    std::string cell = LowerTrimmed(record.fields[i].value);
     if (std::find(std::begin(kHeaderWords), std::end(kHeaderWords), cell) ==
         std::end(kHeaderWords))
       return false;
@@ -156,11 +156,17 @@ Columns ColumnsOf(const AnkiHeader& header) {
   return columns;
 }
 
-std::u32string FieldText(const Deck& deck, const SourceField* field) {
+// A card's text: the field's value itself where the rules leave it as it
+// is but for blanks at the ends, as they almost always do.
+std::string_view FieldText(Deck& deck, const SourceField* field) {
   if (field == nullptr) return {};
   if (deck.exact) return field->value;
-  if (deck.html) return CleanText(HtmlText(field->value));
-  return CleanText(field->value);
+  if (deck.html)
+    return deck.texts.emplace_back(CleanText(HtmlText(field->value)));
+  // An unquoted field ends at a line end, so only a quoted one holds one.
+  if (!field->quoted || !HasLineBreak(field->value))
+    return TrimBlanks(field->value);
+  return deck.texts.emplace_back(CleanText(field->value));
 }
 
 const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
@@ -201,6 +207,8 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
                const Columns& columns, std::size_t first, Deck& deck,
                Diagnostics& diagnostics) {
   bool noted = false;
+  deck.cards.reserve(deck.records.size() -
+                     std::min(first, deck.records.size()));
   for (std::size_t r = first; r < deck.records.size(); ++r) {
     const SourceRecord& record = deck.records[r];
     Card card{.termField = FieldAt(record, columns.term),
@@ -254,8 +262,9 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   deck.html = deck.format == Format::Anki && header.html;
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
-  deck.records = ReadRecords(
-      source, from, SyntaxOf(deck.format, source, header), diagnostics);
+  deck.records =
+      ReadRecords(source, from, SyntaxOf(deck.format, source, header),
+                  deck.texts, deck.fields, diagnostics);
   std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
   Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
   MakeCards(source, request, columns, first, deck, diagnostics);

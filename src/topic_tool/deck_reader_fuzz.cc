@@ -55,8 +55,8 @@ void CheckFields(const topic_tool::SourceText& source,
 void CheckExportRoundTrip(const topic_tool::Deck& deck, Format format) {
   std::vector<std::string> terms, definitions;
   for (const topic_tool::Card& card : deck.cards) {
-    terms.push_back(topic_tool::Utf8Of(card.term));
-    definitions.push_back(topic_tool::Utf8Of(card.definition));
+    terms.emplace_back(card.term);
+    definitions.emplace_back(card.definition);
   }
   topic_tool::Diagnostics diagnostics;
   topic_tool::SourceText again{.name = "again"};
@@ -78,21 +78,22 @@ void CheckTopicRoundTrip(const topic_tool::Deck& deck,
   topic_tool::EncodedDeck encoded;
   if (!topic_tool::EncodeDeck(deck, source, encoding, encoded, diagnostics))
     return;
-  std::string bytes = topic_tool::TopicFileBytes(encoded.utf8, encoded.terms,
-                                                 encoded.definitions);
+  const std::string& bytes = encoded.bytes;
   int fd = memfd_create("fuzz", MFD_CLOEXEC);
   Require(fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
                          static_cast<ssize_t>(bytes.size()));
+  Require(lseek(fd, 0, SEEK_SET) == 0);
   auto file = std::make_unique<topics::DataFile>();
-  bool utf8 = false;
-  topic_tool::AttachDescriptor(*file, fd, utf8);
-  Require(utf8 == encoded.utf8);
+  topic_tool::AttachDescriptor(*file, fd, "fuzz");
   try {
     Require(topics::ReadIntegerField(*file) ==
             static_cast<int>(encoded.terms.size()));
+    Require((file->encoding == console::TextEncoding::Utf8) == encoded.utf8);
     for (std::size_t i = 0; i < encoded.terms.size(); ++i) {
-      Require(topics::ReadTextField(*file) == encoded.terms[i].text);
-      Require(topics::ReadTextField(*file) == encoded.definitions[i].text);
+      Require(topics::ReadTextField(*file) ==
+              topic_tool::TextOf(encoded, encoded.terms[i]));
+      Require(topics::ReadTextField(*file) ==
+              topic_tool::TextOf(encoded, encoded.definitions[i]));
     }
   } catch (const console::ProgramEnd&) {
     std::abort();

@@ -29,7 +29,7 @@ Read ReadFrom(const std::string& name, const std::string& bytes,
   read.ok = DecodeSource(bytes, source, diagnostics) &&
             ReadDeck(source, request, read.deck, diagnostics);
   for (const Card& card : read.deck.cards)
-    read.cards.emplace_back(Utf8Of(card.term), Utf8Of(card.definition));
+    read.cards.emplace_back(card.term, card.definition);
   for (const Message& message : diagnostics.messages)
     read.messages += MessageLine(message) + "\n";
   return read;
@@ -220,7 +220,7 @@ TEST(ReadDeck, AnkiDeckNameAndHtmlFlag) {
   Read read =
       ReadFrom("n.txt", "#separator:tab\n#html:true\n#deck:Verbs\na\tb\n");
   EXPECT_TRUE(read.deck.html);
-  EXPECT_EQ(Utf8Of(read.deck.deckName), "Verbs");
+  EXPECT_EQ(read.deck.deckName, "Verbs");
   EXPECT_FALSE(ReadFrom("n.txt", "#separator:tab\na\tb\n").deck.html);
 }
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "topic_tool/diagnostics.h"
@@ -31,24 +34,35 @@ struct DelimitedSyntax {
   bool blanksBeforeQuote = false;
 };
 
+// Texts made while reading a deck (a field whose doubled quotation marks
+// are made single, a card text whose line breaks become blanks), for the
+// views into them. Each stays where it is while more are added.
+using TextStore = std::deque<std::string>;
+
 struct SourceField {
-  std::size_t start = 0;  // offset of the field's first character
+  std::size_t start = 0;  // byte offset of the field's first character
   std::size_t end = 0;    // offset just after it (after a closing quote)
-  std::u32string value;   // quotes removed and doubled quotes made single
+  // Quotes removed and doubled quotes made single: a view into the source
+  // text, or into the store where the value differs from the bytes.
+  std::string_view value;
   bool quoted = false;
 };
 
 struct SourceRecord {
-  std::vector<SourceField> fields;  // at least one
+  std::span<const SourceField> fields;  // at least one
 };
 
 // The records of source.text from `from` on. A line end ends a record
 // unless it stands inside a quoted field; an empty line is a record of one
 // empty field. Strict-rule errors go to `diagnostics`; the reading goes on
-// as best it can, so that every one is reported.
+// as best it can, so that every one is reported. The records' fields are
+// held in `fields`, one table for them all, and their values point into
+// `source` and `store`; all three must outlive the records.
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
+                                      TextStore& store,
+                                      std::vector<SourceField>& fields,
                                       Diagnostics& diagnostics);
 
 // True when every field of `record` is empty.

@@ -26,6 +26,18 @@ void Report(Diagnostics& diagnostics, Message message) {
   diagnostics.messages.push_back(std::move(message));
 }
 
+DiagnosticsMark MarkOf(const Diagnostics& diagnostics) {
+  return {.messages = diagnostics.messages.size(),
+          .errors = diagnostics.errors,
+          .warnings = diagnostics.warnings};
+}
+
+void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark) {
+  diagnostics.messages.resize(mark.messages);
+  diagnostics.errors = mark.errors;
+  diagnostics.warnings = mark.warnings;
+}
+
 std::string MessageLine(const Message& message) {
   std::string line = message.file.empty() ? "quillory-topic" : message.file;
   if (message.line > 0) {

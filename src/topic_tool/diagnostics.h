@@ -26,6 +26,18 @@ struct Diagnostics {
 
 void Report(Diagnostics& diagnostics, Message message);
 
+// How many messages of each kind there were at one point, so that work
+// done again can take back what it reported the first time.
+struct DiagnosticsMark {
+  std::size_t messages = 0;
+  int errors = 0;
+  int warnings = 0;
+};
+
+DiagnosticsMark MarkOf(const Diagnostics& diagnostics);
+// Removes every message reported since `mark`.
+void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark);
+
 // "FILE:LINE:COLUMN: error: TEXT", leaving out the parts that are unknown;
 // "quillory-topic: error: TEXT" for a message without a file.
 std::string MessageLine(const Message& message);

@@ -83,7 +83,7 @@ std::string AsUtf8(const TopicText& topic, const std::string& text,
   if (!topic.utf8) return Utf8OfCodePage(text);
   if (IsUtf8(text)) return text;
   int here = 0;
-  std::string fixed = Utf8Of(DecodeUtf8Lossy(text, here));
+  std::string fixed = LossyUtf8(text, here);
   replaced += here;
   return fixed;
 }
@@ -94,7 +94,7 @@ std::string ExportText(Format format, const std::vector<std::string>& terms,
                        const std::vector<std::string>& definitions) {
   const char* lineEnd = format == Format::Csv ? "\r\n" : "\n";
   char separator = format == Format::Csv ? ',' : '\t';
-  std::string out = Utf8Of(kExportMarker) + lineEnd;
+  std::string out = std::string(kExportMarker) + lineEnd;
   for (std::size_t i = 0; i < terms.size(); ++i) {
     AppendExportField(out, format, terms[i]);
     out += separator;

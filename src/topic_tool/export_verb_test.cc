@@ -85,11 +85,12 @@ TEST_F(ExportTest, AFailureOfTheReaderNamesWhatItRead) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(
       run.err,
-      "T.DAT: error: Input past end of file, reading the definition of term 2 "
-      "(the count says 3)\n");
+      "T.DAT:5:1: error: Input past end of file: the definition of term 2 "
+      "(the count on line 1 says 3 terms, and the file ends after 1)\n");
   folder.Write("Z.DAT", "0\r\n");
   EXPECT_EQ(RunTopicTool({"export", "Z.DAT"}).err,
-            "Z.DAT: error: Subscript out of range, reading the count\n");
+            "Z.DAT:1:1: error: Subscript out of range: the count of terms (it "
+            "is 0, and a topic needs at least one term)\n");
 }
 
 }  // namespace

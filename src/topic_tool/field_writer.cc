@@ -2,18 +2,25 @@
 #include "topic_tool/field_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "topic_tool/byte_scan.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
 namespace {
 
+bool Holds(std::string_view text, char c) {
+  return std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
 bool NeedsQuotes(std::string_view text) {
   if (text.empty()) return false;
-  return text.find_first_of(",\r\n") != std::string_view::npos ||
-         text.front() == ' ' || text.front() == '\t' || text.front() == '"' ||
-         text.back() == ' ';
+  const char* end = text.data() + text.size();
+  return text.front() == ' ' || text.front() == '\t' || text.front() == '"' ||
+         text.back() == ' ' ||
+         FindAnyOf(text.data(), end, ',', '\r', '\n') != end;
 }
 
 }  // namespace
@@ -31,8 +38,31 @@ FieldForm FormOf(std::string text) {
   return form;
 }
 
+WrittenField AppendTextField(std::string& out, std::string_view text) {
+  WrittenField written{.quoted = NeedsQuotes(text)};
+  if (written.quoted) out += '"';
+  written.at = out.size();
+  written.size = text.size();
+  out += text;
+  if (written.quoted && Holds(text, '"')) {
+    auto start = out.begin() + static_cast<std::ptrdiff_t>(written.at);
+    std::replace(start, out.end(), '"', '\'');
+    written.quotesReplaced = true;
+    // An apostrophe needs no quotes: the text may now stand as it is.
+    written.quoted = NeedsQuotes(std::string_view(out).substr(written.at));
+    if (!written.quoted) out.erase(--written.at, 1);
+  }
+  if (written.quoted) out += '"';
+  out += "\r\n";
+  return written;
+}
+
 std::size_t MaxTextBytes(const FieldForm& form) {
   return form.quoted ? topics::kMaxFieldBytes - 1 : topics::kMaxFieldBytes;
+}
+
+std::size_t MaxTextBytes(const WrittenField& written) {
+  return written.quoted ? topics::kMaxFieldBytes - 1 : topics::kMaxFieldBytes;
 }
 
 void AppendField(std::string& out, const FieldForm& form) {

@@ -33,6 +33,21 @@ std::size_t MaxTextBytes(const FieldForm& form);
 // Appends the field and a CR LF.
 void AppendField(std::string& out, const FieldForm& form);
 
+// Where AppendTextField put a text: out.substr(at, size) is what the reader
+// will give back.
+struct WrittenField {
+  std::size_t at = 0;
+  std::size_t size = 0;
+  bool quoted = false;
+  bool quotesReplaced = false;
+};
+
+// Appends `text` in the form FormOf gives it, and a CR LF, without a copy
+// of its own. REQUIRES: `text` holds no NUL and no 1Ah byte, and does not
+// point into `out`.
+WrittenField AppendTextField(std::string& out, std::string_view text);
+std::size_t MaxTextBytes(const WrittenField& written);
+
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // A topic file: the mark for a UTF-8 topic, the count, then each term and

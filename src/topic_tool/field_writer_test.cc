@@ -64,6 +64,20 @@ TEST(FormOf, EveryByteWithARoleInTheFieldSyntax) {
   std::vector<std::string> back = ReadBack(forms);
   for (std::size_t i = 0; i < forms.size(); ++i)
     EXPECT_EQ(back[i], forms[i].text) << cases[i].text;
+
+  // The import writes its fields straight into the topic's bytes: the same
+  // bytes and the same form.
+  for (const auto& c : cases) {
+    std::string direct = "x";
+    WrittenField written = AppendTextField(direct, c.text);
+    std::string viaForm = "x";
+    FieldForm form = FormOf(c.text);
+    AppendField(viaForm, form);
+    EXPECT_EQ(direct, viaForm) << c.text;
+    EXPECT_EQ(direct.substr(written.at, written.size), form.text) << c.text;
+    EXPECT_EQ(written.quoted, form.quoted) << c.text;
+    EXPECT_EQ(written.quotesReplaced, form.quotesReplaced) << c.text;
+  }
 }
 
 TEST(MaxTextBytes, TheReaderCountsAQuotedFieldsOpeningMark) {

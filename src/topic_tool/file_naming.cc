@@ -2,13 +2,16 @@
 #include "topic_tool/file_naming.h"
 
 #include "topic_tool/code_page_text.h"
+#include "topic_tool/unicode_text.h"
 
 namespace topic_tool {
 
 std::string NewTopicFileName(
-    std::u32string_view topicName,
+    std::string_view topicName,
     const std::function<bool(const std::string&)>& taken) {
-  std::string stem = AsciiLettersOf(topicName).substr(0, 8);
+  int replaced = 0;
+  std::string stem =
+      AsciiLettersOf(DecodeUtf8Lossy(topicName, replaced)).substr(0, 8);
   if (stem.empty()) stem = "TOPIC";
   if (!taken(stem + ".DAT")) return stem + ".DAT";
   for (int n = 1; n <= 9999; ++n) {

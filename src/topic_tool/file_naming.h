@@ -10,10 +10,10 @@ namespace topic_tool {
 
 // The first of STEM.DAT, STEM~1.DAT, ... STE~10.DAT ... for which `taken`
 // is false, where STEM is the first eight ASCII letters and digits of the
-// topic name (after transliteration), or TOPIC when it has none. Empty when
-// every name up to ~9999 is taken.
+// UTF-8 topic name (after transliteration), or TOPIC when it has none. Empty
+// when every name up to ~9999 is taken.
 std::string NewTopicFileName(
-    std::u32string_view topicName,
+    std::string_view topicName,
     const std::function<bool(const std::string&)>& taken);
 
 }  // namespace topic_tool

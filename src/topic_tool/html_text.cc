@@ -44,29 +44,33 @@ void CollectText(const xmlNode* node, std::string& text) {
   }
 }
 
-bool IsHtmlSpace(char32_t c) {
-  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f';
+bool IsHtmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
 // Runs of white space shown as one blank; a no-break space as a blank of
 // its own, since Anki's editor writes one for every second typed blank.
-std::u32string CollapseSpace(std::u32string_view text) {
-  std::u32string shown;
-  for (char32_t c : text) {
-    if (IsHtmlSpace(c)) {
-      if (shown.empty() || shown.back() != U' ') shown.push_back(U' ');
+std::string CollapseSpace(std::string_view text) {
+  constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsHtmlSpace(text[i])) {
+      if (shown.empty() || shown.back() != ' ') shown.push_back(' ');
+    } else if (text.substr(i).starts_with(kNoBreakSpace)) {
+      shown.push_back(' ');
+      ++i;
     } else {
-      shown.push_back(c == 0xA0 ? U' ' : c);
+      shown.push_back(text[i]);
     }
   }
   return shown;
 }
 
-std::u32string WithoutSoundReferences(std::u32string text) {
-  for (std::size_t at = text.find(U"[sound:"); at != std::u32string::npos;
-       at = text.find(U"[sound:", at)) {
-    std::size_t end = text.find(U']', at);
-    if (end == std::u32string::npos) break;
+std::string WithoutSoundReferences(std::string text) {
+  for (std::size_t at = text.find("[sound:"); at != std::string::npos;
+       at = text.find("[sound:", at)) {
+    std::size_t end = text.find(']', at);
+    if (end == std::string::npos) break;
     text.erase(at, end - at + 1);
   }
   return text;
@@ -74,10 +78,9 @@ std::u32string WithoutSoundReferences(std::u32string text) {
 
 }  // namespace
 
-std::u32string HtmlText(std::u32string_view html) {
-  std::string bytes = Utf8Of(html);
-  if (bytes.empty()) return {};
-  htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+std::string HtmlText(std::string_view html) {
+  if (html.empty()) return {};
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()),
                                   nullptr, "UTF-8",
                                   HTML_PARSE_NOIMPLIED | HTML_PARSE_NOERROR |
                                       HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
@@ -85,7 +88,7 @@ std::u32string HtmlText(std::u32string_view html) {
   if (doc != nullptr) CollectText(doc->children, text);
   xmlFreeDoc(doc);
   int replaced = 0;
-  return WithoutSoundReferences(CollapseSpace(DecodeUtf8Lossy(text, replaced)));
+  return WithoutSoundReferences(CollapseSpace(LossyUtf8(text, replaced)));
 }
 
 }  // namespace topic_tool

@@ -11,6 +11,7 @@ namespace topic_tool {
 
 // Parsed by libxml2's HTML parser, which knows every HTML 4 entity and takes
 // broken markup the way browsers do.
-std::u32string HtmlText(std::u32string_view html);
+// `html` and the result are UTF-8.
+std::string HtmlText(std::string_view html);
 
 }  // namespace topic_tool

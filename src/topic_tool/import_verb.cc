@@ -28,7 +28,7 @@ constexpr int kMaxTopicsInList = 32767;
 
 // Everything an import decides before it writes.
 struct Plan {
-  std::u32string name;
+  std::string name;       // UTF-8
   std::string fileName;   // the file field of the new record
   std::string topicPath;  // where the topic file goes
   FieldForm nameForm;     // in the list's encoding
@@ -69,10 +69,9 @@ bool CheckCardCount(const Deck& deck, const SourceText& source,
   return true;
 }
 
-std::u32string SourceStem(const std::string& source) {
+std::string SourceStem(const std::string& source) {
   int replaced = 0;
-  return DecodeUtf8Lossy(std::filesystem::path(source).stem().string(),
-                         replaced);
+  return LossyUtf8(std::filesystem::path(source).stem().string(), replaced);
 }
 
 bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
@@ -81,7 +80,7 @@ bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
   plan.name = CleanText(
       options.name.empty()
           ? (deck.deckName.empty() ? SourceStem(options.source) : deck.deckName)
-          : DecodeUtf8Lossy(options.name, replaced));
+          : LossyUtf8(options.name, replaced));
   if (replaced > 0 || plan.name.empty()) {
     Report(diagnostics,
            {.level = Level::Error,
@@ -219,15 +218,14 @@ void WarnHiddenTopics(const std::string& listName, const TopicListText& list,
                hidden});
 }
 
-bool SameTopic(const TopicText& read, const EncodedDeck& encoded) {
-  if (read.utf8 != encoded.utf8 || read.terms.size() != encoded.terms.size())
-    return false;
-  for (std::size_t i = 0; i < read.terms.size(); ++i) {
-    if (read.terms[i] != encoded.terms[i].text ||
-        read.definitions[i] != encoded.definitions[i].text)
-      return false;
-  }
-  return true;
+bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
+                        const EncodedDeck& encoded) {
+  return TopicReadsAs(
+      topic.temporary, plan.fileName + " (as written)", encoded.utf8,
+      encoded.terms.size(), [&](std::size_t card, bool definition) {
+        return TextOf(encoded, definition ? encoded.definitions[card]
+                                          : encoded.terms[card]);
+      });
 }
 
 bool SameListWithTopic(const TopicListText& before, const TopicListText& after,
@@ -304,25 +302,17 @@ bool ResolvesTo(const std::string& fileName, const std::string& path) {
   return std::filesystem::equivalent(found.path, path, ignored);
 }
 
-// Both files go to the side first; the topic file is read back before
-// either is renamed, and renamed before the list that names it.
+// Both files go to the side first, and are flushed to the disk while the
+// topic file is read back; that happens before either is renamed, and the
+// topic file is renamed before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
                 const Plan& plan, TopicListText& after,
                 Diagnostics& diagnostics) {
   PendingFile topic;
   PendingFile list;
   std::string error;
-  if (!WritePending(
-          plan.topicPath,
-          TopicFileBytes(encoded.utf8, encoded.terms, encoded.definitions),
-          topic, &error))
+  if (!WritePending(plan.topicPath, encoded.bytes, topic, &error))
     return WriteFailed(diagnostics, error);
-  TopicText read =
-      ReadTopicAtPath(topic.temporary, plan.fileName + " (as written)");
-  if (!SameTopic(read, encoded)) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
-  }
   bool changeList = plan.listedAs == 0;
   after = folder.list;
   if (changeList) {
@@ -330,6 +320,10 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
     if (!MakeNewList(folder, plan, bytes, after, diagnostics)) return false;
     if (!WritePending(folder.listPath, bytes, list, &error))
       return WriteFailed(diagnostics, error);
+  }
+  if (!ReadsBackAsWritten(topic, plan, encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
   }
   if (!CommitPending(topic, &error)) return WriteFailed(diagnostics, error);
   if (!ResolvesTo(plan.fileName, plan.topicPath)) {

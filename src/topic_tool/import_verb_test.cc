@@ -135,7 +135,7 @@ TEST_F(ImportTest, UsageAndNameErrors) {
       {{"import", "deck.tsv", "--swap=yes"},
        2,
        "quillory-topic: error: --swap takes no value"},
-      {{"check"}, 2, "quillory-topic: error: unknown verb check"},
+      {{"verify"}, 2, "quillory-topic: error: unknown verb verify"},
       {{"export", "A", "--format", "anki"},
        2,
        "quillory-topic: error: --format is tsv or csv"},
@@ -240,8 +240,8 @@ TEST_F(ImportTest, ABrokenListIsLeftAlone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(
       run.err,
-      "DATLOC.DAT: error: Input past end of file, reading the name of topic 3 "
-      "(the count says 3)\n");
+      "DATLOC.DAT:6:1: error: Input past end of file: the name of topic 3 "
+      "(the count on line 1 says 3 topics, and the file ends after 2)\n");
   EXPECT_EQ(FileBytes("DATLOC.DAT"), broken);
   EXPECT_EQ(Files(), (std::vector<std::string>{"DATLOC.DAT", "deck.tsv"}));
 }

@@ -1,14 +1,18 @@
-// Decoding a deck's bytes with iconv and finding lines in the result.
+// Taking a deck's bytes as UTF-8 (iconv for UTF-16) and finding its lines.
 #include "topic_tool/source_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "topic_tool/byte_scan.h"
 #include "topic_tool/unicode_text.h"
 
 namespace topic_tool {
@@ -32,20 +36,21 @@ constexpr ByteOrderMark kMarks[] = {
      .described = "UTF-16 (big-endian)"},
 };
 
-void FindLines(SourceText& source) {
-  const std::u32string& text = source.text;
+void FindLines(const SourceText& source) {
+  const char* begin = source.text.data();
+  const char* end = begin + source.text.size();
   source.lineStarts.assign(1, 0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-    if (text[i] == U'\r' || text[i] == U'\n')
-      source.lineStarts.push_back(i + 1);
+  for (const char* at = FindAnyOf(begin, end, '\r', '\n', '\n'); at != end;
+       at = FindAnyOf(at, end, '\r', '\n', '\n')) {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    ++at;
+    source.lineStarts.push_back(static_cast<std::size_t>(at - begin));
   }
 }
 
-}  // namespace
-
-bool DecodeSource(std::string_view bytes, SourceText& source,
-                  Diagnostics& diagnostics) {
+// `bytes` is the whole file, which source.bytes holds.
+bool Decode(std::string_view bytes, SourceText& source,
+            Diagnostics& diagnostics) {
   const char* from = "UTF-8";
   source.encoding = "UTF-8";
   for (const ByteOrderMark& mark : kMarks) {
@@ -57,11 +62,19 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
     }
   }
   std::size_t consumed = 0;
-  bool whole = DecodeWith(from, bytes, source.text, consumed);
-  FindLines(source);
-  if (whole) return true;
+  bool utf8 = std::string_view(from) == "UTF-8";
+  if (utf8) {
+    consumed = ValidUtf8Prefix(bytes);
+    source.text = bytes.substr(0, consumed);
+  } else {
+    std::string converted;
+    ConvertToUtf8(from, bytes, converted, consumed);
+    source.bytes.owned = std::move(converted);
+    source.text = source.bytes.owned;
+  }
+  if (consumed == bytes.size()) return true;
   std::string text = "the text is not " + source.encoding;
-  if (consumed < bytes.size() && std::string_view(from) == "UTF-8") {
+  if (utf8) {
     char byteText[8];
     std::snprintf(byteText, sizeof byteText, "%02X",
                   static_cast<unsigned char>(bytes[consumed]));
@@ -73,34 +86,83 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
   return false;
 }
 
+// The whole file, read as it comes (a pipe or /proc has no size to go by).
+bool ReadWhole(int fd, std::string& bytes) {
+  bytes.resize(65536);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(2 * got);
+    ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+// Maps a regular file that is not empty; false for anything else, which is
+// then read.
+bool MapWhole(int fd, SourceBytes& bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return false;
+  auto size = static_cast<std::size_t>(info.st_size);
+  void* address =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (address == MAP_FAILED) return false;
+  bytes.mapped = static_cast<const char*>(address);
+  bytes.mappedSize = size;
+  return true;
+}
+
+}  // namespace
+
+SourceBytes::~SourceBytes() {
+  if (mapped != nullptr) munmap(const_cast<char*>(mapped), mappedSize);
+}
+
+bool DecodeSource(std::string_view bytes, SourceText& source,
+                  Diagnostics& diagnostics) {
+  source.bytes.owned.assign(bytes);
+  return Decode(source.bytes.owned, source, diagnostics);
+}
+
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics) {
   source.name = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Report(diagnostics,
-           {.file = path,
-            .level = Level::Error,
-            .text = std::string("cannot be read: ") + std::strerror(errno)});
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool read = fd >= 0 &&
+              (MapWhole(fd, source.bytes) || ReadWhole(fd, source.bytes.owned));
+  int readError = errno;
+  if (fd >= 0) close(fd);
+  if (!read) {
+    Report(diagnostics, {.file = path,
+                         .level = Level::Error,
+                         .text = std::string("cannot be read: ") +
+                                 std::strerror(readError)});
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Report(diagnostics,
-           {.file = path, .level = Level::Error, .text = "cannot be read"});
-    return false;
-  }
-  return DecodeSource(bytes, source, diagnostics);
+  std::string_view bytes =
+      source.bytes.mapped != nullptr
+          ? std::string_view(source.bytes.mapped, source.bytes.mappedSize)
+          : std::string_view(source.bytes.owned);
+  return Decode(bytes, source, diagnostics);
 }
 
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
+  if (source.lineStarts.empty()) FindLines(source);
   auto after = std::upper_bound(source.lineStarts.begin(),
                                 source.lineStarts.end(), offset);
   std::size_t line =
       static_cast<std::size_t>(after - source.lineStarts.begin());
-  return {.line = static_cast<int>(line),
-          .column = static_cast<int>(offset - source.lineStarts[line - 1] + 1)};
+  // Columns count characters: every byte but the continuation bytes of
+  // UTF-8 (10xxxxxx) starts one.
+  int column = 1;
+  for (std::size_t i = source.lineStarts[line - 1]; i < offset; ++i)
+    column += (static_cast<unsigned char>(source.text[i]) & 0xC0) != 0x80;
+  return {.line = static_cast<int>(line), .column = column};
 }
 
 void ReportAt(Diagnostics& diagnostics, const SourceText& source,

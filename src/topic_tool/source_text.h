@@ -1,5 +1,5 @@
-// A deck's source file decoded to Unicode characters, and the line and
-// column of any place in it, counted as an editor counts them.
+// A deck's source file as UTF-8, and the line and column of any place in it,
+// counted as an editor counts them.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,29 @@
 
 namespace topic_tool {
 
+// What a source's text points into: the file itself, mapped into memory
+// (a deck is megabytes, and a copy of them costs more than the reading),
+// or bytes of its own. It stays where it is: neither copied nor moved.
+struct SourceBytes {
+  SourceBytes() = default;
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
+  ~SourceBytes();
+
+  const char* mapped = nullptr;
+  std::size_t mappedSize = 0;
+  std::string owned;
+};
+
 struct SourceText {
-  std::string name;        // as the user named it, for messages
-  std::u32string text{};   // without its byte-order mark
-  std::string encoding{};  // "UTF-8", "UTF-8 with a byte-order mark", ...
-  // Offsets in `text` at which lines start: 0, then after every LF, every
-  // CR LF and every CR alone.
-  std::vector<std::size_t> lineStarts{};
+  std::string name;         // as the user named it, for messages
+  std::string_view text{};  // UTF-8, without its byte-order mark
+  std::string encoding{};   // "UTF-8", "UTF-8 with a byte-order mark", ...
+  // Byte offsets in `text` at which lines start: 0, then after every LF,
+  // every CR LF and every CR alone. Only messages need them, so the first
+  // PlaceAt finds them.
+  mutable std::vector<std::size_t> lineStarts{};
+  SourceBytes bytes{};
 };
 
 struct SourcePlace {
@@ -25,8 +41,9 @@ struct SourcePlace {
   int column = 0;  // from 1, in characters
 };
 
-// Decodes `bytes`: UTF-8 with or without a byte-order mark, or UTF-16 with
-// one. False, with the error in `diagnostics`, when the bytes are neither.
+// Takes `bytes` as UTF-8 with or without a byte-order mark, or converts
+// UTF-16 with one. False, with the error in `diagnostics`, when the bytes
+// are neither; `source.text` then holds what came before the fault.
 bool DecodeSource(std::string_view bytes, SourceText& source,
                   Diagnostics& diagnostics);
 
@@ -34,7 +51,7 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics);
 
-// REQUIRES: offset <= source.text.size().
+// `offset` in bytes. REQUIRES: offset <= source.text.size().
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset);
 
 // A message about the place at `offset`.

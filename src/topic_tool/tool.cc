@@ -7,6 +7,7 @@
 
 #include "console/program_end.h"
 #include "topic_tool/arguments.h"
+#include "topic_tool/check_verb.h"
 #include "topic_tool/export_verb.h"
 #include "topic_tool/import_verb.h"
 #include "topic_tool/topic_files.h"
@@ -28,6 +29,10 @@ constexpr OptionSpec kImportOptions[] = {
 
 constexpr OptionSpec kExportOptions[] = {
     {.name = "--format", .takesValue = true},
+};
+
+constexpr OptionSpec kCheckOptions[] = {
+    {.name = "--quiet"},
 };
 
 struct Streams {
@@ -108,6 +113,11 @@ int RunExport(const Arguments& arguments, const Streams& streams,
   return Export(options, streams.out, streams.err);
 }
 
+int RunCheck(const Arguments& arguments, const Streams& streams, std::string*) {
+  return Check({.files = arguments.operands, .quiet = arguments.Has("--quiet")},
+               streams.out);
+}
+
 struct Verb {
   std::string_view name;
   std::string_view synopsis;
@@ -115,7 +125,6 @@ struct Verb {
   VerbRun run;
 };
 
-// `check` joins this table once the reader reports lines and columns.
 constexpr Verb kVerbs[] = {
     {.name = "import",
      .synopsis = "import SOURCE [--name NAME] [--file NAME.DAT] "
@@ -128,6 +137,10 @@ constexpr Verb kVerbs[] = {
      .synopsis = "export TOPIC [--format tsv|csv]",
      .options = kExportOptions,
      .run = RunExport},
+    {.name = "check",
+     .synopsis = "check [FILE...] [--quiet]",
+     .options = kCheckOptions,
+     .run = RunCheck},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -149,10 +162,7 @@ int UsageError(const std::string& text, std::FILE* err) {
 // The report of a failure of the program's field reader or of its opening
 // of a data file, in the form of every other message.
 int ReaderFailure(const console::ProgramEnd& end, std::FILE* err) {
-  const ReadingPlace& place = CurrentReading();
-  std::fprintf(err, "%s: error: %s, reading %s\n", place.file.c_str(),
-               console::ErrorMessage(end.errorNumber).c_str(),
-               ReadingDescription(place).c_str());
+  std::fprintf(err, "%s\n", ReaderFailureText(end).c_str());
   return kExitError;
 }
 

@@ -11,25 +11,10 @@
 #include "console/program_end.h"
 #include "topic_tool/field_writer.h"
 #include "topics/file_access.h"
+#include "topics/table.h"
 
 namespace topic_tool {
 namespace {
-
-ReadingPlace reading;
-
-void StartReading(const std::string& file) {
-  reading = ReadingPlace{.file = file};
-}
-
-void Reading(const char* what, int record) {
-  reading.what = what;
-  reading.record = record;
-}
-
-std::size_t SkipBlanksAndNuls(const std::string& bytes, std::size_t at) {
-  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\0')) ++at;
-  return at;
-}
 
 // A descriptor holding `bytes`, so that the reader reads exactly the bytes
 // the tool edits.
@@ -55,103 +40,111 @@ struct ReaderFile {
   std::unique_ptr<topics::DataFile> file;
 };
 
-TopicText ReadTopicFrom(int fd, const std::string& shownName) {
-  StartReading(shownName);
-  ReaderFile file;
-  TopicText topic;
-  AttachDescriptor(*file, fd, topic.utf8);
-  int count = topics::ReadIntegerField(*file);
-  reading.count = count;
-  if (count < 1) console::FatalError(console::kSubscriptOutOfRange);
-  topic.terms.reserve(count);
-  topic.definitions.reserve(count);
+// Reads a topic from `fd` as the program does, handing each text to
+// `take(card, definition, text)`, card from 0. Returns the count.
+template <typename Take>
+int ReadTopicTexts(topics::DataFile& file, bool& utf8, const Take& take) {
+  int count = topics::ReadIntegerField(file, topics::kCountOfTerms);
+  // As the program makes its table, so that a count below 1 fails alike.
+  topics::MakeTextTable(count, file);
+  utf8 = file.encoding == console::TextEncoding::Utf8;
   for (int i = 1; i <= count; ++i) {
-    Reading("the term", i);
-    topic.terms.push_back(topics::ReadTextField(*file));
-    Reading("the definition", i);
-    topic.definitions.push_back(topics::ReadTextField(*file));
+    take(i - 1, false,
+         topics::ReadTextField(file, {topics::FieldRole::Term, i}));
+    take(i - 1, true,
+         topics::ReadTextField(file, {topics::FieldRole::Definition, i}));
   }
+  return count;
+}
+
+// Opens `path` as it is, not by the program's name rules: a file the tool
+// has just written.
+void OpenPath(topics::DataFile& file, const std::string& path,
+              const std::string& shownName) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
+  AttachDescriptor(file, fd, shownName);
+}
+
+TopicText ReadTopicFrom(topics::DataFile& file) {
+  TopicText topic;
+  ReadTopicTexts(file, topic.utf8,
+                 [&](int, bool definition, std::string&& text) {
+                   (definition ? topic.definitions : topic.terms)
+                       .push_back(std::move(text));
+                 });
   return topic;
 }
 
 }  // namespace
 
-const ReadingPlace& CurrentReading() { return reading; }
-
-std::string ReadingDescription(const ReadingPlace& place) {
-  if (place.record == 0) return place.what;
-  std::string item = std::string(place.what) == "the name" ||
-                             std::string(place.what) == "the file name"
-                         ? "topic"
-                         : "term";
-  return std::string(place.what) + " of " + item + " " +
-         std::to_string(place.record) + " (the count says " +
-         std::to_string(place.count) + ")";
-}
-
-void AttachDescriptor(topics::DataFile& file, int fd, bool& utf8) {
-  char start[3];
-  utf8 = pread(fd, start, sizeof start, 0) == 3 &&
-         std::string_view(start, 3) == kUtf8Mark;
-  lseek(fd, utf8 ? 3 : 0, SEEK_SET);
+void AttachDescriptor(topics::DataFile& file, int fd,
+                      const std::string& shownName) {
   file.fd = fd;
+  file.trail.shownName = shownName;
 }
 
-TopicText ReadTopicAtPath(const std::string& path,
-                          const std::string& shownName) {
-  StartReading(shownName);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
-  return ReadTopicFrom(fd, shownName);
+std::string ReaderFailureText(const console::ProgramEnd& end) {
+  std::string message = console::ErrorMessage(end.errorNumber);
+  const console::Diagnostic& detail = end.detail;
+  if (!detail.what.empty()) message += ": " + detail.what;
+  std::string place = detail.place.empty() ? "quillory-topic" : detail.place;
+  return place + ": error: " + message;
+}
+
+bool TopicReadsAs(
+    const std::string& path, const std::string& shownName, bool utf8,
+    std::size_t cards,
+    const std::function<std::string_view(std::size_t card, bool definition)>&
+        want) {
+  ReaderFile file;
+  OpenPath(*file, path, shownName);
+  bool same = true;
+  bool fileUtf8 = false;
+  int count = ReadTopicTexts(
+      *file, fileUtf8, [&](int card, bool definition, std::string&& text) {
+        auto i = static_cast<std::size_t>(card);
+        same = same && i < cards && text == want(i, definition);
+      });
+  return same && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
 }
 
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName) {
-  StartReading(shownName);
-  return ReadTopicFrom(DescriptorOf(bytes), shownName);
+  ReaderFile file;
+  AttachDescriptor(*file, DescriptorOf(bytes), shownName);
+  return ReadTopicFrom(*file);
 }
 
 TopicText ReadTopicNamed(const std::string& name) {
-  StartReading(name);
-  topics::NameResolution found;
-  int fd = topics::OpenDataFileByName(".\\" + name, found);
-  if (fd < 0) console::FatalError(found.errorNumber);
-  return ReadTopicFrom(fd, name);
+  ReaderFile file;
+  topics::OpenDataFile(*file, ".\\" + name);
+  return ReadTopicFrom(*file);
 }
 
 TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
-  StartReading(shownName);
   TopicListText list;
   list.bytes = std::move(bytes);
   ReaderFile file;
-  AttachDescriptor(*file, DescriptorOf(list.bytes), list.utf8);
-  list.countStart = SkipBlanksAndNuls(list.bytes, list.utf8 ? 3 : 0);
+  AttachDescriptor(*file, DescriptorOf(list.bytes), shownName);
+  list.count = topics::ReadIntegerField(*file, topics::kCountOfTopics);
+  list.utf8 = file->encoding == console::TextEncoding::Utf8;
+  list.countStart = static_cast<std::size_t>(topics::FieldStart(*file));
   list.lastFieldStart = list.countStart;
-  list.count = topics::ReadIntegerField(*file);
   list.countBytes = file->collected;
-  reading.count = list.count;
   for (int i = 1; i <= list.count; ++i) {
     ListRecord record;
-    record.start = SkipBlanksAndNuls(list.bytes, BytesTaken(*file));
-    Reading("the name", i);
-    record.name = topics::ReadTextField(*file);
-    list.lastFieldStart = SkipBlanksAndNuls(list.bytes, BytesTaken(*file));
-    Reading("the file name", i);
-    record.file = topics::ReadTextField(*file);
+    record.name =
+        topics::ReadTextField(*file, {topics::FieldRole::TopicName, i});
+    record.start = static_cast<std::size_t>(topics::FieldStart(*file));
+    record.file =
+        topics::ReadTextField(*file, {topics::FieldRole::TopicFile, i});
+    list.lastFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
     list.records.push_back(std::move(record));
   }
-  list.end = BytesTaken(*file);
+  list.end = static_cast<std::size_t>(topics::ReaderOffset(*file));
   list.endMet = file->atEnd;
   return list;
-}
-
-std::size_t BytesTaken(const topics::DataFile& file) {
-  // What the system has handed over, less what the reader still holds.
-  off_t handed = lseek(file.fd, 0, SEEK_CUR);
-  return static_cast<std::size_t>(handed) -
-         static_cast<std::size_t>(file.readAheadFilled -
-                                  file.readAheadPosition) -
-         static_cast<std::size_t>(file.filled - file.position);
 }
 
 }  // namespace topic_tool

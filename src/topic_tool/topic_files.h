@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,41 +15,40 @@
 
 namespace topic_tool {
 
-// What is being read, for the report of a reader failure at the tool's top
-// level.
-struct ReadingPlace {
-  std::string file;  // as the user would find it
-  const char* what = "the count";
-  int record = 0;  // from 1; 0 while reading the count
-  int count = 0;   // what the count said
-};
-
-// The place of the read now under way (or that failed).
-const ReadingPlace& CurrentReading();
-// "the definition of term 5 (the count says 12 terms)"
-std::string ReadingDescription(const ReadingPlace& place);
-
 struct TopicText {
   bool utf8 = false;  // the file starts with the UTF-8 mark
   std::vector<std::string> terms;
   std::vector<std::string> definitions;
 };
 
-// Hands `fd` to the reader, past the UTF-8 mark if the file starts with
-// one. Until the reader skips the mark itself, the tool does.
-void AttachDescriptor(topics::DataFile& file, int fd, bool& utf8);
+// Hands `fd`, at its first byte, to the reader; `shownName` names the file
+// in the words of a failure. The reader closes it.
+void AttachDescriptor(topics::DataFile& file, int fd,
+                      const std::string& shownName);
 
-// Reads a topic as the program does: the count, then that many terms and
-// definitions. `shownName` names it in a failure. A failure of the open or
-// of a field ends through console::FatalError, as in the program.
-TopicText ReadTopicAtPath(const std::string& path,
-                          const std::string& shownName);
-// The same for a topic file's bytes.
+// A failure of the field reader or of opening a data file, in the form of
+// every other message: "FILE:LINE:COLUMN: error: MESSAGE: WHAT", with the
+// program's own message and the words of its line on standard error.
+std::string ReaderFailureText(const console::ProgramEnd& end);
+
+// Reads the topic in `bytes` as the program does: the count, then that many
+// terms and definitions. `shownName` names it in a failure. A failure of a
+// field ends through console::FatalError, as in the program, with the same
+// words.
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName);
 // The same for a topic named as in the topic list, found by the program's
 // name rules.
 TopicText ReadTopicNamed(const std::string& name);
+
+// Whether the topic at `path`, read as the program reads it, is `utf8` or
+// not and holds exactly `cards` cards whose texts are `want(card,
+// definition)` (card from 0). Each text is compared as it is read and none
+// is kept. A failure ends as in ReadTopicBytes.
+bool TopicReadsAs(const std::string& path, const std::string& shownName,
+                  bool utf8, std::size_t cards,
+                  const std::function<std::string_view(std::size_t card,
+                                                       bool definition)>& want);
 
 struct ListRecord {
   std::string name;
@@ -73,8 +73,5 @@ struct TopicListText {
 // Reads the topic list in `bytes` as the program reads it, every counted
 // record (past the 18th too).
 TopicListText ReadTopicList(std::string bytes, const std::string& shownName);
-
-// The offset of the next byte the reader will take.
-std::size_t BytesTaken(const topics::DataFile& file);
 
 }  // namespace topic_tool

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Includes point down the layers only: the main loop, then the review, the
 # topics, the prompts and key reader, the console. The topic tool stands on
-# the topics and the console, but never on the terminal or the speaker.
+# the topics and the console, but never on the terminal or the speaker; of
+# the review it uses only the question screen's choices, to lay out a screen
+# as the program does.
 # Tests and the shared fakes may include anything.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,7 +31,7 @@ allowed() {  # FILE HEADER
   if [ "$from" = tool ]; then
     case $2 in
       console/terminal_backend.h | console/speaker.h | console/startup.h) return 1 ;;
-      console/* | topics/* | topic_tool/*) return 0 ;;
+      console/* | topics/* | topic_tool/* | review/question_screen.h) return 0 ;;
       *) return 1 ;;
     esac
   fi

@@ -1,0 +1,36 @@
+// Whether each term's question screen fits the 24 rows the program prints
+// to, laid out by the program's own print rules and choice wrapping: the
+// term, its own definition and the three other definitions that take the
+// most rows, the most a draw can put on its screen. A screen that does not
+// fit scrolls, and its term goes off the top.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "console/text_encoding.h"
+
+namespace topic_tool {
+
+struct TallQuestion {
+  std::size_t term = 0;  // from 0
+  // The rows the tallest of its screens takes, or at least takes; 0: more
+  // than a screen.
+  int rows = 0;
+};
+
+// The terms whose screens can take more rows than the program prints to.
+// REQUIRES: terms.size() == definitions.size().
+std::vector<TallQuestion> TallQuestions(
+    const std::vector<std::string>& terms,
+    const std::vector<std::string>& definitions,
+    console::TextEncoding encoding);
+
+// The rows a question screen of `term` with these `choices` takes, printed
+// as the program prints it, or 0 when the term scrolls off the top.
+int QuestionRows(const std::string& term,
+                 const std::vector<std::string>& choices,
+                 console::TextEncoding encoding);
+
+}  // namespace topic_tool
