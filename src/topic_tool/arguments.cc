@@ -4,10 +4,10 @@
 namespace topic_tool {
 namespace {
 
-const OptionSpec* FindSpec(std::span<const OptionSpec> specs,
+const OptionRule* FindRule(std::span<const OptionRule> rules,
                            std::string_view name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+  for (const OptionRule& rule : rules) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -20,7 +20,7 @@ std::string Arguments::Value(const std::string& name) const {
 }
 
 bool ParseArguments(const std::vector<std::string>& words,
-                    std::span<const OptionSpec> specs, Arguments& arguments,
+                    std::span<const OptionRule> rules, Arguments& arguments,
                     std::string* error) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -35,18 +35,18 @@ bool ParseArguments(const std::vector<std::string>& words,
     }
     std::size_t equals = word.find('=');
     std::string name = word.substr(0, equals);
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (spec == nullptr) {
+    const OptionRule* rule = FindRule(rules, name);
+    if (rule == nullptr) {
       *error = "unknown option " + name;
       return false;
     }
     std::string value;
-    if (spec->takesValue && equals != std::string::npos) {
+    if (rule->takesValue && equals != std::string::npos) {
       value = word.substr(equals + 1);
-    } else if (spec->takesValue && i + 1 < words.size()) {
+    } else if (rule->takesValue && i + 1 < words.size()) {
       value = words[++i];
-    } else if (spec->takesValue || equals != std::string::npos) {
-      *error = name + (spec->takesValue ? " needs a value" : " takes no value");
+    } else if (rule->takesValue || equals != std::string::npos) {
+      *error = name + (rule->takesValue ? " needs a value" : " takes no value");
       return false;
     }
     if (!arguments.options.emplace(name, value).second) {

@@ -10,7 +10,7 @@
 
 namespace topic_tool {
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // with its dashes: "--name"
   bool takesValue = false;
 };
@@ -26,7 +26,7 @@ struct Arguments {
 // False with the reason in `error` for an unknown option, a missing value
 // or an option given twice.
 bool ParseArguments(const std::vector<std::string>& words,
-                    std::span<const OptionSpec> specs, Arguments& arguments,
+                    std::span<const OptionRule> rules, Arguments& arguments,
                     std::string* error);
 
 }  // namespace topic_tool

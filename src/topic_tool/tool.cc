@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kVersion = "quillory-topic 2.0";
 
-constexpr OptionSpec kImportOptions[] = {
+constexpr OptionRule kImportOptions[] = {
     {.name = "--name", .takesValue = true},
     {.name = "--file", .takesValue = true},
     {.name = "--format", .takesValue = true},
@@ -27,11 +27,11 @@ constexpr OptionSpec kImportOptions[] = {
     {.name = "--header"},
 };
 
-constexpr OptionSpec kExportOptions[] = {
+constexpr OptionRule kExportOptions[] = {
     {.name = "--format", .takesValue = true},
 };
 
-constexpr OptionSpec kCheckOptions[] = {
+constexpr OptionRule kCheckOptions[] = {
     {.name = "--quiet"},
 };
 
@@ -121,7 +121,7 @@ int RunCheck(const Arguments& arguments, const Streams& streams, std::string*) {
 struct Verb {
   std::string_view name;
   std::string_view synopsis;
-  std::span<const OptionSpec> options;
+  std::span<const OptionRule> options;
   VerbRun run;
 };
 
