@@ -28,93 +28,41 @@ printf '%s\r\n' 1 Mercury '"The planet closest to the Sun"' >"$dir/PLANETS.DAT"
 
 cd "$dir"
 python3 - "$bin" "$here/lib" <<'PY'
-import os, select, subprocess, sys, time
+import sys
 
 binary, lib = sys.argv[1], sys.argv[2]
 sys.path.insert(0, lib)
 import review_answers as ra
+from piped_program import PipedProgram
 
-TIMEOUT = 30.0  # seconds per wait; generous for a loaded machine
 topic = ra.read_topic(".", "WEATHER.DAT", "latin-1")
-
-proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                        stderr=subprocess.DEVNULL, bufsize=0)
-out = b""
-seen = 0  # how much of `out` the script has already read past
-
-
-def fail(message):
-    proc.kill()
-    sys.exit("FAIL: %s\n--- output so far ---\n%s" % (message, out.decode("latin-1")[-3000:]))
-
-
-def wait_for(text):
-    """Reads until `text` appears after what was read before; returns the
-    output between the two."""
-    global out, seen
-    needle = text.encode("latin-1")
-    deadline = time.monotonic() + TIMEOUT
-    while out.find(needle, seen) < 0:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            fail("no %r within %d s" % (text, TIMEOUT))
-        ready, _, _ = select.select([proc.stdout], [], [], left)
-        if ready:
-            chunk = os.read(proc.stdout.fileno(), 65536)
-            if not chunk:
-                fail("the output ended before %r" % text)
-            out += chunk
-    end = out.find(needle, seen) + len(needle)
-    part, seen = out[seen:end], end
-    return part.decode("latin-1")
-
-
-def send(keys):
-    proc.stdin.write(keys.encode("latin-1"))
-    proc.stdin.flush()
-
-
-wait_for("(y/N)")
-send("n")
-wait_for("(r/S)")
-send("r")
-wait_for("B. Weather instruments.\r\n")
-send("b")
-wait_for("Reading .\\WEATHER.DAT\r\n")
+program = PipedProgram([binary])
+program.answer_options("n", "r")
+program.wait_for("B. Weather instruments.\r\n")
+program.send("b")
+program.wait_for("Reading .\\WEATHER.DAT\r\n")
 
 asked = []
 for question in range(len(topic) + 1):  # every term once, one of them twice
-    rows = wait_for("Which choice is most correct?").split("\r\n")
+    rows = program.wait_for("Which choice is most correct?").split("\r\n")
     term, right = ra.right_letter(rows, topic)
     asked.append(term)
     # The second question is answered wrongly, the others rightly; in lower
     # case, which counts as upper case.
     answer = ra.wrong_letter(right) if question == 1 else right
-    send(answer.lower())
-    verdict = wait_for("Press any key to proceed.\r\n").split("\r\n")
+    program.send(answer.lower())
+    verdict = program.wait_for("Press any key to proceed.\r\n").split("\r\n")
     want = "Very Good, %s is correct!" % answer if answer == right else "%s is incorrect." % answer
     if want not in verdict:
-        fail("term %r: no verdict %r" % (term, want))
-    send(" ")
+        program.fail("term %r: no verdict %r" % (term, want))
+    program.send(" ")
 
 if asked[1] != asked[2]:
-    fail("the wrongly answered term was not asked again at once: %r" % asked)
+    program.fail("the wrongly answered term was not asked again at once: %r" % asked)
 if sorted(set(asked)) != sorted(topic):
-    fail("terms asked: %r" % asked)
-
-report = [row.rstrip() for row in wait_for("Press any key to proceed.\r\n").split("\r\n")]
-for row in ("You defined 8 terms.", "Terms defined incorrectly: 1",
-            "You defined 87 percent correctly."):
-    if row not in report:
-        fail("the report lacks %r" % row)
-send(" ")
-wait_for("(Q/r)")
-send("q")
-try:
-    status = proc.wait(timeout=TIMEOUT)
-except subprocess.TimeoutExpired:
-    fail("the program did not end after Q")
-if status != 0:
-    fail("exit status %d" % status)
+    program.fail("terms asked: %r" % asked)
+program.check_report(("You defined 8 terms.", "Terms defined incorrectly: 1",
+                      "You defined 87 percent correctly."))
+program.quit()
 print("ok: %d questions, report and quit" % len(asked))
 PY

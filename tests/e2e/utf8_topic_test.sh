@@ -104,93 +104,39 @@ tmux_stop
 
 cd "$examples"
 python3 - "$program" "$here/lib" "$file" "$name" <<'PY'
-import os, select, subprocess, sys, time
+import sys
 
 binary, lib, file_name, name = sys.argv[1:5]
 sys.path.insert(0, lib)
 import review_answers as ra
+from piped_program import PipedProgram
 
-TIMEOUT = 30.0  # seconds per wait; generous for a loaded machine
 topic = ra.read_topic(".", file_name, "cp437")
 order = list(topic)
-
-proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                        stderr=subprocess.DEVNULL, bufsize=0)
-out = b""
-seen = 0
-
-
-def fail(message):
-    proc.kill()
-    sys.exit("FAIL: %s\n--- output so far ---\n%s"
-             % (message, out.decode("utf-8", "replace")[-3000:]))
-
-
-def wait_for(text):
-    """Reads until `text` appears after what was read before; returns the
-    output between the two, which must be UTF-8."""
-    global out, seen
-    needle = text.encode("utf-8")
-    deadline = time.monotonic() + TIMEOUT
-    while out.find(needle, seen) < 0:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            fail("no %r within %d s" % (text, TIMEOUT))
-        ready, _, _ = select.select([proc.stdout], [], [], left)
-        if ready:
-            chunk = os.read(proc.stdout.fileno(), 65536)
-            if not chunk:
-                fail("the output ended before %r" % text)
-            out += chunk
-    end = out.find(needle, seen) + len(needle)
-    part, seen = out[seen:end], end
-    try:
-        return part.decode("utf-8")
-    except UnicodeDecodeError as error:
-        fail("the stream is not UTF-8: %s" % error)
-
-
-def send(keys):
-    proc.stdin.write(keys.encode("ascii"))
-    proc.stdin.flush()
-
-
-wait_for("(y/N)")
-send("n")
-wait_for("(r/S)")
-send("s")
-menu = wait_for(". %s.\r\n" % name).split("\r\n")
+# The stream holds each text's own bytes, so this one must be UTF-8 whole.
+program = PipedProgram([binary], encoding="utf-8")
+program.answer_options("n", "s")
+menu = program.wait_for(". %s.\r\n" % name).split("\r\n")
 letter = menu[-2][0]
-send(letter.lower())
-wait_for("Reading .\\%s\r\n" % file_name)
+program.send(letter.lower())
+program.wait_for("Reading .\\%s\r\n" % file_name)
 
 asked = []
 for question in range(len(topic)):
-    rows = wait_for("Which choice is most correct?").split("\r\n")
+    rows = program.wait_for("Which choice is most correct?").split("\r\n")
     try:
         term, right = ra.checked_letter(rows, topic)
     except AssertionError as problem:
-        fail("question %d: %s" % (question + 1, problem))
+        program.fail("question %d: %s" % (question + 1, problem))
     asked.append(term)
-    send(right)
-    wait_for("Very Good, %s is correct!\r\n" % right)
-    wait_for("Press any key to proceed.\r\n")
-    send(" ")
+    program.send(right)
+    program.wait_for("Very Good, %s is correct!\r\n" % right)
+    program.wait_for("Press any key to proceed.\r\n")
+    program.send(" ")
 if asked != order:
-    fail("terms asked: %r" % asked)
-report = [row.rstrip() for row in wait_for("Press any key to proceed.\r\n").split("\r\n")]
-for row in ("You defined %d terms." % len(topic), "Terms defined incorrectly: 0",
-            "You defined 100 percent correctly."):
-    if row not in report:
-        fail("the report lacks %r" % row)
-send(" ")
-wait_for("(Q/r)")
-send("q")
-try:
-    status = proc.wait(timeout=TIMEOUT)
-except subprocess.TimeoutExpired:
-    fail("the program did not end after Q")
-if status != 0:
-    fail("exit status %d" % status)
+    program.fail("terms asked: %r" % asked)
+program.check_report(("You defined %d terms." % len(topic), "Terms defined incorrectly: 0",
+                      "You defined 100 percent correctly."))
+program.quit()
 PY
 echo "utf8 topic: ok ($count terms, in a terminal and through the stream)"
