@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "control/main_loop.h"
 #include "testing/fake_console.h"
+#include "testing/fuzz_corpus.h"
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
 
@@ -74,12 +75,9 @@ std::vector<std::string> Corpus() {
   std::vector<std::string> files;
   for (const char* folder :
        {"/src/topics/fuzz_corpus", "/src/topic_tool/fuzz_corpus"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::string(QUILLORY_SOURCE_DIR) + folder)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      files.emplace_back(std::istreambuf_iterator<char>(in),
-                         std::istreambuf_iterator<char>());
+    for (testing_fakes::CorpusEntry& input :
+         testing_fakes::ReadCorpus(folder)) {
+      files.push_back(std::move(input.bytes));
     }
   }
   return files;

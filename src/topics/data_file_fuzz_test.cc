@@ -2,12 +2,10 @@
 // input that once broke the field reader stays fixed.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include <gtest/gtest.h>
+
+#include "testing/fuzz_corpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size);
@@ -16,21 +14,15 @@ namespace topics {
 namespace {
 
 TEST(FieldReaderFuzz, CorpusReplaysClean) {
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           QUILLORY_SOURCE_DIR "/src/topics/fuzz_corpus")) {
-    if (!entry.is_regular_file() ||
-        entry.path().filename().string().starts_with("."))
-      continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)),
-                      std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                           bytes.size());
-    ++replayed;
+  std::vector<testing_fakes::CorpusEntry> corpus =
+      testing_fakes::ReadCorpus("/src/topics/fuzz_corpus");
+  for (const testing_fakes::CorpusEntry& input : corpus) {
+    SCOPED_TRACE(input.name);
+    LLVMFuzzerTestOneInput(
+        reinterpret_cast<const std::uint8_t*>(input.bytes.data()),
+        input.bytes.size());
   }
-  EXPECT_GT(replayed, 0);
+  EXPECT_FALSE(corpus.empty());
 }
 
 }  // namespace
