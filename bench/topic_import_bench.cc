@@ -18,6 +18,7 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "topic_load.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
 #include "topics/term_table.h"
@@ -81,16 +82,7 @@ Spent Measure(const std::function<void()>& body) {
 constexpr const char* kList = "1\r\nOther\r\nOTHER.DAT\r\n";
 
 // The program's load of a topic, as its main loop does it.
-void LoadTopic() {
-  topics::DataFile file;
-  topics::OpenDataFile(file, ".\\BENCH.DAT");
-  std::int16_t termCount = topics::ReadIntegerField(file);
-  topics::termTable.terms = topics::MakeTable<std::string>(termCount);
-  topics::termTable.definitions = topics::MakeTable<std::string>(termCount);
-  topics::TermOrder order = topics::MakeTable<std::int16_t>(termCount);
-  topics::LoadTerms(file, termCount);
-  topics::CloseDataFile(file);
-}
+void LoadTopic() { LoadTopicFile(".\\BENCH.DAT"); }
 
 void ImportBesideLoad(benchmark::State& state, bool csv) {
   testing_fakes::TempFolder folder;

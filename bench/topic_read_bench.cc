@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "testing/temp_files.h"
+#include "topic_load.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
 #include "topics/term_table.h"
@@ -75,16 +76,7 @@ void WriteTopic(const std::string& path, int terms,
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void ReadTopic(const std::string& path) {
-  topics::DataFile file;
-  topics::OpenDataFile(file, path);
-  std::int16_t termCount = topics::ReadIntegerField(file);
-  topics::termTable.terms = topics::MakeTable<std::string>(termCount);
-  topics::termTable.definitions = topics::MakeTable<std::string>(termCount);
-  topics::TermOrder order = topics::MakeTable<std::int16_t>(termCount);
-  topics::LoadTerms(file, termCount);
-  topics::CloseDataFile(file);
-}
+void ReadTopic(const std::string& path) { LoadTopicFile(path); }
 
 long GetcLoop(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
