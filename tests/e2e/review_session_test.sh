@@ -10,6 +10,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/tmux.sh"
+source "$here/lib/questions.sh"
 need_tools python3
 source "$here/lib/screens.sh"
 examples=$(cd "$here/../../examples" && pwd)
@@ -19,9 +20,6 @@ answers="$here/lib/review_answers.py"
 IFS=$'\t' read -r letter name file count < <(python3 "$answers" topic "$examples")
 mapfile -t file_order < <(python3 "$answers" terms "$examples" "$file")
 
-last_row_is() { [ "$(tmux_screen | tail -n 1)" = "$1" ]; }
-asking() { last_row_is "Which choice is most correct?"; }
-judged() { last_row_is "Press any key to proceed." && tmux_shows "$1"; }
 
 start_pass() {
   tmux_wait_text "(y/N)"
@@ -55,18 +53,8 @@ run_pass() {
   for ((q = 0; q < questions; q++)); do
     tmux_wait_for "question $((q + 1))" asking
     [ "$q" != 0 ] || resize_keeps_question
-    IFS=$'\t' read -r term right < <(tmux_screen | python3 "$answers" answer "$examples" "$file")
+    answer_question answer "$examples" "$file" "$([ "$q" = "$wrong_at" ] && echo 1)"
     asked+=("$term")
-    if [ "$q" = "$wrong_at" ]; then
-      answer=$(tr ABCD BCDA <<<"$right")
-      verdict="$answer is incorrect."
-    else
-      answer=$right
-      verdict="Very Good, $answer is correct!"
-    fi
-    tmux_text "$answer"
-    tmux_wait_for "the verdict \"$verdict\"" judged "$verdict"
-    tmux_text " "
   done
 }
 

@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/tmux.sh"
+source "$here/lib/questions.sh"
 examples=$(cd "$here/../../examples" && pwd)
 answers="$here/lib/review_answers.py"
 file='VOCAB\SCRIPTS.DAT'
@@ -16,9 +17,6 @@ name="Russian, Greek and Japanese words"
 mapfile -t file_order < <(python3 "$answers" terms "$examples" "$file")
 count=${#file_order[@]}
 
-last_row_is() { [ "$(tmux_screen | tail -n 1)" = "$1" ]; }
-asking() { last_row_is "Which choice is most correct?"; }
-judged() { last_row_is "Press any key to proceed." && tmux_shows "$1"; }
 
 # Takes the topic from the menu; sets `letter`.
 choose_topic() {
@@ -37,20 +35,8 @@ choose_topic
 asked=()
 for ((q = 0; q <= count; q++)); do  # every term, the second one twice
   tmux_wait_for "question $((q + 1))" asking
-  answer=$(tmux_screen | python3 "$answers" checked-answer "$examples" "$file") ||
-    tmux_fail "question $((q + 1)):"$'\n'"$(tmux_screen)"
-  IFS=$'\t' read -r term right <<<"$answer"
+  answer_question checked-answer "$examples" "$file" "$([ "$q" = 1 ] && echo 1)"
   asked+=("$term")
-  if [ "$q" = 1 ]; then
-    answer=$(tr ABCD BCDA <<<"$right")
-    verdict="$answer is incorrect."
-  else
-    answer=$right
-    verdict="Very Good, $answer is correct!"
-  fi
-  tmux_text "$answer"
-  tmux_wait_for "the verdict \"$verdict\"" judged "$verdict"
-  tmux_text " "
 done
 [ "${asked[1]}" = "${asked[2]}" ] || tmux_fail "the wrong answer's term was not asked again: ${asked[*]}"
 unset 'asked[1]'
