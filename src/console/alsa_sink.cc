@@ -23,10 +23,15 @@ constexpr unsigned kWantedRate = 48000;
 constexpr unsigned kBufferMicros = 40000;
 constexpr unsigned kPeriodMicros = 5000;
 constexpr int kWaitMillis = 20;
-// A device that takes nothing for this many waits (2 s) has gone away.
-constexpr int kStalledWaits = 100;
+// A stream that takes or plays nothing for this long has stalled: PipeWire's
+// ALSA plugin (0.3.65) on a busy machine now and then stops taking sound
+// from a stream that still runs, and only stopping the stream and starting
+// it again brings it back. The pulse plugin, beside a stream of another
+// client's, at times takes nothing for over a second while it plays on.
+constexpr auto kStallLimit = std::chrono::seconds(2);
+constexpr int kStalledWaits =
+    kStallLimit / std::chrono::milliseconds(kWaitMillis);
 constexpr auto kDrainPoll = std::chrono::milliseconds(2);
-constexpr auto kDrainLimit = std::chrono::seconds(5);
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -50,22 +55,34 @@ class AlsaPcm : public Pcm {
   unsigned channels;
 };
 
+// A stalled stream is stopped and started again once; a device that takes
+// nothing even then has gone away.
 bool AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
                     const std::atomic<bool>& cut) {
-  int stalls = 0;
+  int waits = 0;
+  bool restarted = false;
   while (pcm && frames > 0 && !cut) {
     snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
     if (written >= 0) {
       samples += written * channels;
       frames -= written;
-      stalls = 0;
+      waits = 0;
+      restarted = false;
       continue;
     }
     int err = static_cast<int>(written);
     if (err == -EAGAIN) {
       err = snd_pcm_wait(pcm, kWaitMillis);
-      if (err == 0 && ++stalls > kStalledWaits) err = -EIO;
-      if (err >= 0) continue;
+      if (err != 0 || ++waits <= kStalledWaits) {
+        if (err >= 0) continue;
+      } else if (restarted) {
+        return Fail();
+      } else {
+        waits = 0;
+        restarted = true;
+        if (!Drop()) return false;
+        continue;
+      }
     }
     // An underrun (the player was held up) or a suspend can be recovered
     // from; anything else ends the sound.
@@ -80,15 +97,15 @@ bool AlsaPcm::Start() {
   return snd_pcm_start(pcm) >= 0 || Fail();
 }
 
+// A drain that stalls is cut short, so that the next run starts afresh.
 bool AlsaPcm::Drain(const std::atomic<bool>& cut) {
   if (!pcm) return false;
   int err = snd_pcm_drain(pcm);
   if (err < 0 && err != -EAGAIN) return Drop();
   // Without blocking: the state stays "draining" until the last frame plays.
-  auto limit = std::chrono::steady_clock::now() + kDrainLimit;
+  auto stalled = std::chrono::steady_clock::now() + kStallLimit;
   while (snd_pcm_state(pcm) == SND_PCM_STATE_DRAINING) {
-    if (cut) return Drop();
-    if (std::chrono::steady_clock::now() > limit) return Fail();
+    if (cut || std::chrono::steady_clock::now() > stalled) return Drop();
     std::this_thread::sleep_for(kDrainPoll);
   }
   return snd_pcm_prepare(pcm) >= 0 || Fail();

@@ -1,4 +1,4 @@
-"""sound_session.py PROGRAM LABDIR LAB [--filler]
+"""sound_session.py PROGRAM LABDIR LAB [--filler] [--latency]
 
 A reviewing session with the sound on, through a sound server that the sound
 lab started in LABDIR (LAB: the lab's folder, for its tone analyser): a wrong
@@ -6,7 +6,13 @@ answer, then a right one. The server's sink is recorded from its monitor, and
 the tones it played are checked: a wrong answer's 60 Hz for duration 2 (5437
 samples at 48 kHz), a right answer's 200 Hz and 300 Hz for duration 1 each
 (2718 and 2719), every tone within half a millisecond of its length, no
-silence at the join, nothing lost. Every wait is for a condition."""
+silence at the join, nothing lost. Every wait is for a condition.
+
+--latency measures as well how long each verdict takes from its key to its
+first sample at the sink, at most: the recorder then runs at a low latency
+(its chunks' arrival bounds when their samples were played), and the session
+pauses after turning the sound on, as a user reading the menu does, so that
+the device has opened."""
 
 import os
 import select
@@ -22,10 +28,12 @@ import time
 RATE = 48000
 TIMEOUT = 60.0  # seconds per wait: generous for a loaded machine
 TOLERANCE = RATE // 2000  # half a millisecond
+READING_PAUSE = 1.0  # seconds, with --latency
 WANT = [[(60, 5437)], [(200, 2718), (300, 2719)]]  # the runs, in order
 
 program, labdir, lab = sys.argv[1:4]
 filler_wanted = "--filler" in sys.argv[4:]
+latency_wanted = "--latency" in sys.argv[4:]
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, lab)
@@ -51,6 +59,10 @@ children = []
 
 
 def fail(message):
+    for s in segments():
+        print("%s at %.1f ms for %d samples%s" % (
+            s["kind"], s["start_ms"], s["samples"],
+            " (%.0f Hz)" % s["freq_hz"] if s["freq_hz"] else ""), file=sys.stderr)
     for child in children:
         if child.poll() is None:
             child.kill()
@@ -86,21 +98,30 @@ if filler_wanted:
 
 
 # The recorder, at its default latency: a low-latency one makes PulseAudio's
-# null sink rewind, and the capture then loses the starts of sounds.
+# null sink rewind, and the capture then loses the starts of sounds; on a
+# busy machine it also misses blocks, which the server fills with silence.
 recorder = subprocess.Popen(["parec", "-d", "cap.monitor", "--raw", "--format=s16le",
-                             "--rate=48000", "--channels=2"], stdout=subprocess.PIPE, env=env)
+                             "--rate=48000", "--channels=2"] +
+                            (["--latency-msec=10"] if latency_wanted else []),
+                            stdout=subprocess.PIPE, env=env)
 children.append(recorder)
 captured = bytearray()
 lock = threading.Lock()
+# When each chunk arrived, with the capture's length after it: a sample
+# arrives after the sink played it, so the arrival of its chunk bounds the
+# time it was heard.
+arrivals = []
 
 
 def record():
     while True:
         chunk = os.read(recorder.stdout.fileno(), 1 << 16)
+        arrived = time.monotonic()
         if not chunk:
             return
         with lock:
             captured.extend(chunk)
+            arrivals.append((len(captured) // 4, arrived))
 
 
 reader = threading.Thread(target=record, daemon=True)
@@ -158,9 +179,12 @@ def tones_heard():
     return [s for s in segments() if s["kind"] == "tone"]
 
 
+keys_sent = []
 wait_for("(y/N)")
 send("y")
 wait_for("(r/S)")
+if latency_wanted:
+    time.sleep(READING_PAUSE)
 send("s")
 wait_for("A. Colours")
 send("a")
@@ -171,6 +195,7 @@ for question, run in enumerate(WANT):
     rows = wait_for("Which choice is most correct?").split("\r\n")
     _, right = ra.right_letter(rows, topic)
     before = len(tones_heard())
+    keys_sent.append(time.monotonic())
     send((right if question else ra.wrong_letter(right)).lower())
     wait_for("Press any key to proceed.")
     # Every end cuts the tones: the input stays open until the run is heard
@@ -215,4 +240,27 @@ for heard, want in zip(runs, WANT):
     total, want_total = sum(s for _, s in heard), sum(s for _, s in want)
     if abs(total - want_total) > TOLERANCE:
         fail("a run of %d samples, want %d: %s" % (total, want_total, shown))
-print("tones whole and joined: %s" % shown)
+
+
+def arrived_by(sample):
+    return next(at for length, at in arrivals if length > sample)
+
+
+def played_about(sample):
+    # Each later chunk's arrival, less the samples between it and this one
+    # at the sink's rate: the next few give the tightest figure.
+    later = [(length, at) for length, at in arrivals if length > sample][:20]
+    return min(at - (length - 1 - sample) / RATE for length, at in later)
+
+
+# From the answer key to the run's first sample at the sink: at most the
+# arrival of the chunk that holds it, and about that less the chunk's
+# samples after it.
+run_starts = [s["start"] for i, s in enumerate(segs)
+              if s["kind"] == "tone" and (i == 0 or segs[i - 1]["kind"] != "tone")]
+latency = ", ".join(
+    "%.1f ms (about %.1f)" % (1000 * (arrived_by(start) - sent),
+                              1000 * (played_about(start) - sent))
+    for start, sent in zip(run_starts, keys_sent))
+print("tones whole and joined: %s%s" % (
+    shown, "; key to tone at most " + latency if latency_wanted else ""))

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Key to tone: from a verdict's key to the first sample of its tones at a
+# desktop sound server's sink, through PulseAudio and through PipeWire (both
+# ALSA routes), five sessions each, with the sound lab's servers
+# (../shared/sound-lab beside the repository). Each figure is an upper bound:
+# the recorder's 10 ms chunks arrive after their samples were played. A
+# server that cannot start here is left out.
+# Usage: sound_latency.sh <path-to-quillory>
+set -euo pipefail
+
+program=$(realpath "$1")
+top=$(cd "$(dirname "$0")/.." && pwd)
+lab=$top/../shared/sound-lab
+session=$top/tests/e2e/lib/sound_session.py
+runs=5
+
+[ -x "$lab/lab.sh" ] || { echo "key to tone: no sound lab at $lab"; exit 0; }
+ldd "$program" | grep -q libasound || { echo "key to tone: built without ALSA"; exit 0; }
+work=$(mktemp -d)
+dir=
+cleanup() {
+  [ -z "$dir" ] || bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+servers=("PulseAudio|pulse-up|--filler" "PipeWire, pipewire-alsa|pw-up alsa|"
+         "PipeWire, pulse plugin|pw-up pulse|")
+for entry in "${servers[@]}"; do
+  IFS='|' read -r name args options <<<"$entry"
+  read -r command mode <<<"$args"
+  dir=$work/${command}${mode:+-$mode}
+  # shellcheck disable=SC2086
+  if ! bash "$lab/lab.sh" "$command" "$dir" $mode >/dev/null 2>&1; then
+    echo "key to tone, $name: the server cannot start here"
+    bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+    dir=
+    continue
+  fi
+  figures=()
+  for _ in $(seq "$runs"); do
+    # shellcheck disable=SC2086
+    if line=$(python3 "$session" "$program" "$dir" "$lab" --latency $options 2>/dev/null); then
+      figures+=("${line##*at most }")
+    else
+      figures+=("(${line:-failed})")
+    fi
+  done
+  echo "key to tone, $name: wrong answer, right answer (at most: when the recorder had the chunk; about: less the chunk's later samples)"
+  printf '  %s\n' "${figures[@]}"
+  bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  dir=
+done
