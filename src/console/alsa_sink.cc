@@ -73,16 +73,14 @@ bool AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
     int err = static_cast<int>(written);
     if (err == -EAGAIN) {
       err = snd_pcm_wait(pcm, kWaitMillis);
-      if (err != 0 || ++waits <= kStalledWaits) {
-        if (err >= 0) continue;
-      } else if (restarted) {
-        return Fail();
-      } else {
+      if (err == 0 && ++waits > kStalledWaits) {
+        if (restarted) return Fail();
         waits = 0;
         restarted = true;
         if (!Drop()) return false;
         continue;
       }
+      if (err >= 0) continue;
     }
     // An underrun (the player was held up) or a suspend can be recovered
     // from; anything else ends the sound.
