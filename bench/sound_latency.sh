@@ -2,9 +2,10 @@
 # Key to tone: from a verdict's key to the first sample of its tones at a
 # desktop sound server's sink, through PulseAudio and through PipeWire (both
 # ALSA routes), five sessions each, with the sound lab's servers
-# (../shared/sound-lab beside the repository). Each figure is an upper bound:
-# the recorder's 10 ms chunks arrive after their samples were played. A
-# server that cannot start here is left out.
+# (../shared/sound-lab beside the repository). "At most" is when the
+# recorder had the 10 ms chunk that holds the first sample, which arrives
+# after its samples were played; "about" places the sample within its chunk
+# at the sink's rate. A server that cannot start here is left out.
 # Usage: sound_latency.sh <path-to-quillory>
 set -euo pipefail
 

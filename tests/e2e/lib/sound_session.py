@@ -9,8 +9,9 @@ samples at 48 kHz), a right answer's 200 Hz and 300 Hz for duration 1 each
 silence at the join, nothing lost. Every wait is for a condition.
 
 --latency measures as well how long each verdict takes from its key to its
-first sample at the sink, at most: the recorder then runs at a low latency
-(its chunks' arrival bounds when their samples were played), and the session
+first sample at the sink: at most the arrival of the recorded chunk that
+holds it, and about that less the chunk's later samples. The recorder then
+runs at a low latency, and the session
 pauses after turning the sound on, as a user reading the menu does, so that
 the device has opened."""
 
@@ -216,10 +217,12 @@ if filler:
     filler.wait()
 
 segs = segments()
-# Runs: the stretches of tones between silences.
-runs, current = [], []
+# Runs: the stretches of tones between silences, and where each starts.
+runs, run_starts, current = [], [], []
 for s in segs:
     if s["kind"] == "tone":
+        if not current:
+            run_starts.append(s["start"])
         current.append((round(s["freq_hz"] or 0), s["samples"]))
     elif current:
         runs.append(current)
@@ -241,6 +244,10 @@ for heard, want in zip(runs, WANT):
     if abs(total - want_total) > TOLERANCE:
         fail("a run of %d samples, want %d: %s" % (total, want_total, shown))
 
+if not latency_wanted:
+    print("tones whole and joined: %s" % shown)
+    sys.exit(0)
+
 
 def arrived_by(sample):
     return next(at for length, at in arrivals if length > sample)
@@ -256,11 +263,8 @@ def played_about(sample):
 # From the answer key to the run's first sample at the sink: at most the
 # arrival of the chunk that holds it, and about that less the chunk's
 # samples after it.
-run_starts = [s["start"] for i, s in enumerate(segs)
-              if s["kind"] == "tone" and (i == 0 or segs[i - 1]["kind"] != "tone")]
 latency = ", ".join(
     "%.1f ms (about %.1f)" % (1000 * (arrived_by(start) - sent),
                               1000 * (played_about(start) - sent))
     for start, sent in zip(run_starts, keys_sent))
-print("tones whole and joined: %s%s" % (
-    shown, "; key to tone at most " + latency if latency_wanted else ""))
+print("tones whole and joined: %s; key to tone at most %s" % (shown, latency))
