@@ -3,15 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include "console/clock.h"
-#include "console/speaker.h"
 #include "review/random_draw.h"
+#include "sound/speaker.h"
+#include "terminal/machine_clock.h"
 #include "testing/fake_console.h"
 
 namespace {
 
 void BM_RandomBetweenOnTheMachineClock(benchmark::State& state) {
   testing_fakes::FakeConsole fake;
-  fake.console.clock = &console::SystemClock();
+  fake.console.clock = &terminal::SystemClock();
   for (auto _ : state) benchmark::DoNotOptimize(review::RandomBetween(1, 1000));
 }
 BENCHMARK(BM_RandomBetweenOnTheMachineClock);
@@ -25,7 +26,7 @@ BENCHMARK(BM_RandomBetweenOnAFixedClock);
 
 void BM_ReadClockOnTheMachineClock(benchmark::State& state) {
   testing_fakes::FakeConsole fake;
-  fake.console.clock = &console::SystemClock();
+  fake.console.clock = &terminal::SystemClock();
   for (auto _ : state) benchmark::DoNotOptimize(console::ReadClock());
 }
 BENCHMARK(BM_ReadClockOnTheMachineClock);
@@ -34,7 +35,7 @@ BENCHMARK(BM_ReadClockOnTheMachineClock);
 // (instant on the fake clock) and the queueing, in silence.
 void BM_PlayToneScheduling(benchmark::State& state) {
   testing_fakes::FakeConsole fake;
-  console::Speaker speaker(fake.clock, console::MakeSilentSink());
+  sound::Speaker speaker(fake.clock, sound::MakeSilentSink());
   fake.console.speaker = &speaker;
   for (auto _ : state) console::PlayTone(200, 1);
   fake.console.speaker = nullptr;

@@ -2,9 +2,9 @@
 // the main loop.
 #include <cstdio>
 
-#include "console/startup.h"
 #include "control/command_line.h"
 #include "control/main_loop.h"
+#include "terminal/startup.h"
 
 int main(int argc, char* argv[]) {
   if (auto answer = control::CommandLineAnswer(argc, argv)) {
@@ -12,6 +12,6 @@ int main(int argc, char* argv[]) {
     bool written = std::fputs(answer->c_str(), stdout) >= 0;
     return std::fflush(stdout) == 0 && written ? 0 : 1;
   }
-  console::StartConsole();
-  return console::RunOnConsole(control::MainLoop);
+  terminal::StartConsole();
+  return terminal::RunOnConsole(control::MainLoop);
 }

@@ -23,9 +23,6 @@ class Clock {
   virtual void SleepUntil(std::int64_t deadline) = 0;
 };
 
-// The clocks of the machine.
-Clock& SystemClock();
-
 // Seconds since midnight, rounded once to single precision.
 float ClockSeconds(const TimeOfDay& time);
 

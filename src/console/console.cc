@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "console/number_text.h"
-#include "console/speaker.h"
+#include "console/tones.h"
 
 namespace console {
 namespace {
@@ -33,7 +33,7 @@ KeyRead ReadKey(int timeoutMs) {
 // that goes to the terminal must come after the text before it on the
 // output too, so the text is shown first.
 void Print(std::string_view text, bool endLine,
-           TextEncoding encoding = TextEncoding::CodePage437) {
+           text::TextEncoding encoding = text::TextEncoding::CodePage437) {
   Console& c = Current();
   ScreenPrint(c.screen, text, c.stream, encoding);
   if (endLine) ScreenEndLine(c.screen, c.stream);
@@ -86,11 +86,11 @@ void TabTo(std::int16_t column) {
   ScreenTabTo(c.screen, column, c.stream);
 }
 
-void PrintText(std::string_view text, TextEncoding encoding) {
+void PrintText(std::string_view text, text::TextEncoding encoding) {
   Print(text, false, encoding);
 }
 
-void PrintLine(std::string_view text, TextEncoding encoding) {
+void PrintLine(std::string_view text, text::TextEncoding encoding) {
   Print(text, true, encoding);
 }
 

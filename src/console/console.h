@@ -1,6 +1,6 @@
 // The one console of the program: its screen model, the backend that shows
 // it, the keyboard, the speaker and the clock. Every screen is built with
-// these operations; the tones are in speaker.h and the time of day in
+// these operations; the tones are in tones.h and the time of day in
 // clock.h.
 #pragma once
 
@@ -13,11 +13,11 @@
 #include "console/clock.h"
 #include "console/program_end.h"
 #include "console/screen.h"
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace console {
 
-class Speaker;
+class ToneOutput;
 
 struct Console {
   Screen screen;
@@ -25,7 +25,7 @@ struct Console {
   StreamRecord stream;
   Backend* backend = nullptr;  // must be set before any key or show
   Clock* clock = nullptr;
-  Speaker* speaker = nullptr;  // null (tests): tones are checked, not queued
+  ToneOutput* speaker = nullptr;  // null (tests): tones are checked, not queued
 };
 
 // The console the operations below use; set up by main and by tests.
@@ -42,9 +42,9 @@ void TabTo(std::int16_t column);
 // A text from a data file is printed in that file's encoding; the
 // program's own texts are ASCII, the same in both.
 void PrintText(std::string_view text,
-               TextEncoding encoding = TextEncoding::CodePage437);
+               text::TextEncoding encoding = text::TextEncoding::CodePage437);
 void PrintLine(std::string_view text,
-               TextEncoding encoding = TextEncoding::CodePage437);
+               text::TextEncoding encoding = text::TextEncoding::CodePage437);
 // Wide enough for the review's 32-bit counts; their text has the same form.
 void PrintInteger(std::int32_t value, bool endLine);
 void PrintReal(float value);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/code_page.h"
+#include "text/code_page.h"
 
 namespace console {
 namespace {
@@ -302,7 +302,7 @@ void FeedUtf8(KeyDecoder& decoder, unsigned char byte,
   character += static_cast<char>(byte);
   if (static_cast<int>(character.size()) < Utf8Length(character[0])) return;
   if (std::optional<char32_t> c = Utf8Character(character)) {
-    if (std::optional<std::uint8_t> typed = TypedByte(*c)) {
+    if (std::optional<std::uint8_t> typed = text::TypedByte(*c)) {
       keys.push_back(std::string(1, static_cast<char>(*typed)));
     }
   }

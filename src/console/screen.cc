@@ -5,7 +5,7 @@
 #include <cassert>
 #include <iterator>
 
-#include "console/code_page.h"
+#include "text/code_page.h"
 
 namespace console {
 namespace {
@@ -170,9 +170,9 @@ void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
   stream.bytes += static_cast<char>(byte);
 }
 
-void ScreenPutCharacter(Screen& screen, const TextCharacter& c,
+void ScreenPutCharacter(Screen& screen, const text::TextCharacter& c,
                         StreamRecord& stream) {
-  AppendStreamBytes(stream.bytes, c);
+  text::AppendStreamBytes(stream.bytes, c);
   if (!c.unicode) {
     PutCell(screen, c.code);
   } else if (c.columns == 0) {
@@ -240,19 +240,20 @@ void ScreenTabTo(Screen& screen, int column, StreamRecord& stream) {
 }
 
 void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream,
-                 TextEncoding encoding) {
+                 text::TextEncoding encoding) {
   int columnsLeft = kScreenWidth - (screen.cursorColumn - 1);
-  if (TextColumns(text, encoding) > columnsLeft && screen.cursorColumn != 1) {
+  if (text::TextColumns(text, encoding) > columnsLeft &&
+      screen.cursorColumn != 1) {
     ScreenEndLine(screen, stream);
   }
-  if (encoding == TextEncoding::CodePage437) {
+  if (encoding == text::TextEncoding::CodePage437) {
     for (char c : text) {
       ScreenWriteByte(screen, static_cast<std::uint8_t>(c), stream);
     }
     return;
   }
   for (std::size_t at = 0; at < text.size();) {
-    TextCharacter c = DecodeCharacter(text, at, encoding);
+    text::TextCharacter c = text::DecodeCharacter(text, at, encoding);
     at += c.size;
     if (c.unicode) {
       ScreenPutCharacter(screen, c, stream);
@@ -263,7 +264,7 @@ void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream,
 }
 
 void ScreenPrintLine(Screen& screen, std::string_view text,
-                     StreamRecord& stream, TextEncoding encoding) {
+                     StreamRecord& stream, text::TextEncoding encoding) {
   ScreenPrint(screen, text, stream, encoding);
   ScreenEndLine(screen, stream);
 }
@@ -279,11 +280,12 @@ std::string ScreenText(const Screen& screen) {
 std::string ScreenGlyphText(const Screen& screen) {
   return RowsText(screen, [](const Cell& cell, std::string& line) {
     if (cell.kind == CellKind::WideEnd) return;
-    AppendUtf8(line, cell.kind == CellKind::CodePage
-                         ? GlyphOf(static_cast<std::uint8_t>(cell.glyph))
+    text::AppendUtf8(line,
+                     cell.kind == CellKind::CodePage
+                         ? text::GlyphOf(static_cast<std::uint8_t>(cell.glyph))
                          : cell.glyph);
     for (char32_t mark : cell.marks) {
-      if (mark != 0) AppendUtf8(line, mark);
+      if (mark != 0) text::AppendUtf8(line, mark);
     }
   });
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace console {
 
@@ -81,7 +81,7 @@ void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream);
 // one cell, or in two when it is wide (from the next row when it would start
 // in column 80); a combining mark in the cell before the cursor, or nowhere
 // in column 1.
-void ScreenPutCharacter(Screen& screen, const TextCharacter& c,
+void ScreenPutCharacter(Screen& screen, const text::TextCharacter& c,
                         StreamRecord& stream);
 // Ends the line: column 1 of the next row, scrolling rows 1 to 24 at row 24.
 void ScreenEndLine(Screen& screen, StreamRecord& stream);
@@ -92,10 +92,10 @@ void ScreenTabTo(Screen& screen, int column, StreamRecord& stream);
 // row starts on the next row unless the cursor is in column 1. The bytes
 // below 128 of a UTF-8 text act as they do in code page 437.
 void ScreenPrint(Screen& screen, std::string_view text, StreamRecord& stream,
-                 TextEncoding encoding = TextEncoding::CodePage437);
-void ScreenPrintLine(Screen& screen, std::string_view text,
-                     StreamRecord& stream,
-                     TextEncoding encoding = TextEncoding::CodePage437);
+                 text::TextEncoding encoding = text::TextEncoding::CodePage437);
+void ScreenPrintLine(
+    Screen& screen, std::string_view text, StreamRecord& stream,
+    text::TextEncoding encoding = text::TextEncoding::CodePage437);
 
 // The 25 rows as text, trailing blanks and trailing empty rows removed.
 // Bytes outside 32..126, and every cell of a Unicode character, show as '?'.

@@ -334,7 +334,7 @@ TEST(Screen, PrintsUtf8InColumns) {
   for (const Case& c : kCases) {
     Screen s = At(c.from);
     StreamRecord stream;
-    ScreenPrint(s, c.text, stream, TextEncoding::Utf8);
+    ScreenPrint(s, c.text, stream, text::TextEncoding::Utf8);
     EXPECT_EQ(s.cursorRow, c.want.row) << c.name;
     EXPECT_EQ(s.cursorColumn, c.want.column) << c.name;
     EXPECT_EQ(ScreenGlyphText(s), c.screen) << c.name;
@@ -345,7 +345,7 @@ TEST(Screen, PrintsUtf8InColumns) {
 TEST(Screen, WideCharacterTakesTwoCellsThatGoTogether) {
   Screen s = At({1, 1});
   s.foreground = kLightGreen;
-  ScreenPrint(s, "\xe7\x8c\xab", unused, TextEncoding::Utf8);
+  ScreenPrint(s, "\xe7\x8c\xab", unused, text::TextEncoding::Utf8);
   const Cell& start = CellAt(s, 1, 1);
   const Cell& end = CellAt(s, 1, 2);
   EXPECT_EQ(start.kind, CellKind::WideStart);

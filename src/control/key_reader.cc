@@ -1,9 +1,9 @@
 // WaitKey: a blocking read, so that a program waiting for a key uses no CPU.
 #include "control/key_reader.h"
 
-#include "console/code_page.h"
 #include "console/console.h"
 #include "console/program_end.h"
+#include "text/code_page.h"
 
 namespace control {
 namespace {
@@ -13,6 +13,6 @@ const console::SupportModuleFile kSupportModule;
 }  // namespace
 
 // Every byte, the second byte of an extended key too.
-std::string WaitKey() { return console::UpperCased(console::WaitForKey()); }
+std::string WaitKey() { return text::UpperCased(console::WaitForKey()); }
 
 }  // namespace control

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/speaker.h"
+#include "console/tones.h"
 #include "control/prompts.h"
 #include "review/review_pass.h"
 #include "topics/data_file.h"

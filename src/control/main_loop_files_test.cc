@@ -414,14 +414,14 @@ TEST(MainLoopFiles, Utf8AndCodePageTopicsSideBySide) {
   EXPECT_NE(utf8.stream.find(menu), std::string::npos);
   EXPECT_NE(utf8.stream.find("Reading .\\слова.dat\r\nво\ufffdда:\r\n"),
             std::string::npos);
-  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::Utf8);
+  EXPECT_EQ(topics::termTable.encoding, text::TextEncoding::Utf8);
 
   Ending codePage = RunInFolder(files, "nsb");
   EXPECT_EQ(codePage.end.errorNumber, 0) << console::ReportText(codePage.end);
   EXPECT_NE(codePage.stream.find(menu), std::string::npos);
   EXPECT_NE(codePage.stream.find("Reading .\\CAFE.DAT\r\ncaf\x82:\r\n"),
             std::string::npos);
-  EXPECT_EQ(topics::termTable.encoding, console::TextEncoding::CodePage437);
+  EXPECT_EQ(topics::termTable.encoding, text::TextEncoding::CodePage437);
   EXPECT_NE(codePage.screensAtKeys.back().find("caf?:"), std::string::npos);
 }
 

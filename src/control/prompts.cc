@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/speaker.h"
+#include "console/tones.h"
 #include "control/key_reader.h"
 
 namespace control {

@@ -21,16 +21,15 @@ struct Spot {
   bool blank;
 };
 
-Spot SpotAt(const std::string& text, console::TextEncoding encoding,
-            int column) {
-  if (encoding == console::TextEncoding::CodePage437) {
+Spot SpotAt(const std::string& text, text::TextEncoding encoding, int column) {
+  if (encoding == text::TextEncoding::CodePage437) {
     return {.start = static_cast<std::size_t>(column - 1),
             .blank = text[column - 1] == ' '};
   }
   int reached = 0;
   std::size_t at = 0;
   for (;;) {
-    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    text::TextCharacter c = text::DecodeCharacter(text, at, encoding);
     if (c.columns > 0 && reached + c.columns >= column) {
       return {.start = at, .blank = !c.unicode && c.code == ' '};
     }
@@ -42,11 +41,11 @@ Spot SpotAt(const std::string& text, console::TextEncoding encoding,
 }  // namespace
 
 void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width) {
-  const console::TextEncoding encoding = slots.encoding;
+  const text::TextEncoding encoding = slots.encoding;
   bool finished = false;
   while (!finished) {
     std::string& text = slots.texts[slot];
-    const int length = console::TextColumns(text, encoding);
+    const int length = text::TextColumns(text, encoding);
     if (length < width) {
       console::PrintLine(text, encoding);
       finished = true;
@@ -76,7 +75,7 @@ void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width) {
         // A word longer than the row: cut it hard at the edge, keeping every
         // character (a wide one that would not fit goes on), and let it run
         // on to the next row.
-        std::size_t size = console::BytesWithin(text, kLaterWidth, encoding);
+        std::size_t size = text::BytesWithin(text, kLaterWidth, encoding);
         console::PrintText(text.substr(0, size), encoding);
         text.erase(0, size);
       }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 #include "topics/table.h"
 
 namespace review {
@@ -16,7 +16,7 @@ namespace review {
 struct ChoiceSlots {
   topics::Table<std::string> texts;
   topics::Table<std::int16_t> taken;  // -1 taken, 0 free
-  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  text::TextEncoding encoding = text::TextEncoding::CodePage437;
 };
 
 // Prints the slot's text from the cursor as one or more lines, dropping the

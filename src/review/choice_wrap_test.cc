@@ -28,7 +28,7 @@ struct Printed {
 // In UTF-8 the screen comes back in UTF-8 too.
 Printed PrintChoice(
     const std::string& definition,
-    console::TextEncoding encoding = console::TextEncoding::CodePage437) {
+    text::TextEncoding encoding = text::TextEncoding::CodePage437) {
   testing_fakes::FakeConsole fake;
   ChoiceSlots slots = MakeSlots();
   slots.encoding = encoding;
@@ -37,7 +37,7 @@ Printed PrintChoice(
   std::int16_t width = 79;
   PrintWrapped(slots, 1, width);
   console::PrintText("|");
-  return {.screen = encoding == console::TextEncoding::Utf8
+  return {.screen = encoding == text::TextEncoding::Utf8
                         ? console::ScreenGlyphText(fake.console.screen)
                         : fake.Text(),
           .width = width,
@@ -159,7 +159,7 @@ TEST(PrintWrapped, CutsCyrillicWordsByColumns) {
   };
   for (const std::string& latin : definitions) {
     Printed want = PrintChoice(latin);
-    Printed got = PrintChoice(Cyrillic(latin), console::TextEncoding::Utf8);
+    Printed got = PrintChoice(Cyrillic(latin), text::TextEncoding::Utf8);
     EXPECT_EQ(got.screen, Cyrillic(want.screen)) << latin;
     EXPECT_EQ(got.width, want.width) << latin;
     EXPECT_EQ(got.slotLeft, Cyrillic(want.slotLeft)) << latin;
@@ -195,7 +195,7 @@ TEST(PrintWrapped, NeverSplitsAWideCharacter) {
        "A:  " + a75 + "\n" + Chars('b', 78) + "e\u0301\nnext\n|\n"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(PrintChoice(c.definition, console::TextEncoding::Utf8).screen,
+    EXPECT_EQ(PrintChoice(c.definition, text::TextEncoding::Utf8).screen,
               c.want)
         << c.in;
   }

@@ -2,7 +2,7 @@
 #include "review/question_screen.h"
 
 #include "console/console.h"
-#include "console/speaker.h"
+#include "console/tones.h"
 #include "control/key_reader.h"
 #include "control/prompts.h"
 #include "review/random_draw.h"

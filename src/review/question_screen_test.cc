@@ -144,7 +144,7 @@ class VerdictWatch : public testing_fakes::FakeBackend {
     bool operator==(const Seen&) const = default;
   };
 
-  VerdictWatch(testing_fakes::FakeClock& clock, console::Speaker& speaker,
+  VerdictWatch(testing_fakes::FakeClock& clock, sound::Speaker& speaker,
                const ReviewTally& tally)
       : clock(clock), speaker(speaker), tally(tally) {}
 
@@ -168,7 +168,7 @@ class VerdictWatch : public testing_fakes::FakeBackend {
 
  private:
   testing_fakes::FakeClock& clock;
-  console::Speaker& speaker;
+  sound::Speaker& speaker;
   const ReviewTally& tally;
   std::string lastVerdict;
 };
@@ -198,7 +198,7 @@ TEST_F(QuestionScreen, TonesComeAfterTheVerdictWhenSoundIsOn) {
     fake.console.backend = &fake.backend;
 
     std::vector<Tone> tones;
-    for (const console::SinkTone& t : recording.Tones()) {
+    for (const sound::SinkTone& t : recording.Tones()) {
       tones.push_back({.frequency = t.frequency, .periods = t.periods});
     }
     EXPECT_EQ(tones, c.want) << "sound " << c.soundOn;
@@ -323,7 +323,7 @@ TEST_F(QuestionScreen, Utf8TextsCountColumns) {
              {"Другой", sha + " и потом ещё несколько слов"},
              {"Третий", "третий"},
              {"Четвёртый", "четвёртый"}});
-  topics::termTable.encoding = console::TextEncoding::Utf8;
+  topics::termTable.encoding = text::TextEncoding::Utf8;
   fake.Type("B ");
   AskTerm(4, false, 1, tally);
 

@@ -19,7 +19,7 @@ std::unique_ptr<RecordingSink> NewSink(RecordingSink** keep) {
 
 }  // namespace
 
-void RecordingSink::Play(const console::SinkTone& tone,
+void RecordingSink::Play(const sound::SinkTone& tone,
                          const std::atomic<bool>&) {
   std::lock_guard<std::mutex> lock(mutex);
   tones.push_back(tone);
@@ -49,7 +49,7 @@ int RecordingSink::Finishes() {
   return finishes;
 }
 
-std::vector<console::SinkTone> RecordingSink::Tones() {
+std::vector<sound::SinkTone> RecordingSink::Tones() {
   std::lock_guard<std::mutex> lock(mutex);
   return tones;
 }
@@ -66,7 +66,7 @@ RecordingSpeaker::RecordingSpeaker(FakeConsole& fake)
 
 RecordingSpeaker::~RecordingSpeaker() { fake.console.speaker = nullptr; }
 
-std::vector<console::SinkTone> RecordingSpeaker::Tones() {
+std::vector<sound::SinkTone> RecordingSpeaker::Tones() {
   EXPECT_TRUE(speaker.Settle(kSettleLimit)) << "the player did not settle";
   return sink->Tones();
 }

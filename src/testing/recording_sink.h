@@ -10,22 +10,21 @@
 #include <optional>
 #include <vector>
 
-#include "console/speaker.h"
-#include "console/tone_sink.h"
+#include "sound/speaker.h"
+#include "sound/tone_sink.h"
 #include "testing/fake_console.h"
 
 namespace testing_fakes {
 
-class RecordingSink : public console::ToneSink {
+class RecordingSink : public sound::ToneSink {
  public:
   bool Audible() override { return audible; }
-  void Play(const console::SinkTone& tone,
-            const std::atomic<bool>& cut) override;
+  void Play(const sound::SinkTone& tone, const std::atomic<bool>& cut) override;
   void Cut() override;
   std::optional<std::chrono::nanoseconds> Slack() override;
   void Finish(const std::atomic<bool>& cut) override;
 
-  std::vector<console::SinkTone> Tones();
+  std::vector<sound::SinkTone> Tones();
   int Cuts();
   int Finishes();
   // How long the sink can wait for a run's next tone (while a run plays);
@@ -37,7 +36,7 @@ class RecordingSink : public console::ToneSink {
 
  private:
   std::mutex mutex;
-  std::vector<console::SinkTone> tones;
+  std::vector<sound::SinkTone> tones;
   int cuts = 0;
   int finishes = 0;
   bool inRun = false;
@@ -51,11 +50,11 @@ class RecordingSpeaker {
   ~RecordingSpeaker();
 
   // Once the player has handed everything over: the tones, and the cuts.
-  std::vector<console::SinkTone> Tones();
+  std::vector<sound::SinkTone> Tones();
   int Cuts();
 
   RecordingSink* sink;  // owned by speaker
-  console::Speaker speaker;
+  sound::Speaker speaker;
 
  private:
   FakeConsole& fake;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 #include "topic_tool/byte_scan.h"
 #include "topic_tool/code_page_text.h"
 #include "topic_tool/field_writer.h"
@@ -130,9 +130,9 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
 
 // "A. NAME." in the menu, counted as the screen counts it.
 int MenuLineColumns(const FileFields& fields, const std::string& name) {
-  return console::TextColumns("A. " + name + ".",
-                              fields.utf8 ? console::TextEncoding::Utf8
-                                          : console::TextEncoding::CodePage437);
+  return text::TextColumns(
+      "A. " + name + ".",
+      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
 }
 
 }  // namespace

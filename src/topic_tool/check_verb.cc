@@ -131,8 +131,8 @@ void CheckScreens(CheckedFile& checked) {
   const FileFields& fields = checked.fields;
   for (const TallQuestion& tall :
        TallQuestions(TextsOf(fields.firsts), TextsOf(fields.seconds),
-                     fields.utf8 ? console::TextEncoding::Utf8
-                                 : console::TextEncoding::CodePage437)) {
+                     fields.utf8 ? text::TextEncoding::Utf8
+                                 : text::TextEncoding::CodePage437)) {
     std::string rows = tall.rows == 0 ? "more than a screen of"
                                       : std::to_string(tall.rows) + " or more";
     checked.findings.push_back(

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "console/code_page.h"
 #include "console/screen.h"
+#include "text/code_page.h"
 #include "topic_tool/byte_scan.h"
 #include "topic_tool/unicode_text.h"
 
@@ -32,8 +32,8 @@ const CodePageTable& Table() {
     for (int b = 1; b < 256; ++b) {
       auto byte = static_cast<std::uint8_t>(b);
       if (byte == kEndMark) continue;
-      char32_t c = console::ActsAsControl(byte) ? char32_t{byte}
-                                                : console::GlyphOf(byte);
+      char32_t c =
+          console::ActsAsControl(byte) ? char32_t{byte} : text::GlyphOf(byte);
       made.characters[b] = c;
       if (c < kPlaneSize && made.bytes[c] == 0) made.bytes[c] = byte;
     }

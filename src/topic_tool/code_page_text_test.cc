@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/code_page.h"
+#include "text/code_page.h"
 #include "topic_tool/unicode_text.h"
 
 namespace topic_tool {
@@ -58,7 +58,7 @@ TEST(Transliterator, AgreesWithTheConsoleOnTheHighBytes) {
   // A near form iconv gives in the high half must show as what iconv meant.
   Transliterator codePage("IBM437");
   for (int b = 0x80; b < 0x100; ++b) {
-    char32_t glyph = console::GlyphOf(static_cast<std::uint8_t>(b));
+    char32_t glyph = text::GlyphOf(static_cast<std::uint8_t>(b));
     EXPECT_EQ(codePage.Convert(glyph), std::string(1, static_cast<char>(b)))
         << b;
   }

@@ -88,7 +88,7 @@ void CheckTopicRoundTrip(const topic_tool::Deck& deck,
   try {
     Require(topics::ReadIntegerField(*file) ==
             static_cast<int>(encoded.terms.size()));
-    Require((file->encoding == console::TextEncoding::Utf8) == encoded.utf8);
+    Require((file->encoding == text::TextEncoding::Utf8) == encoded.utf8);
     for (std::size_t i = 0; i < encoded.terms.size(); ++i) {
       Require(topics::ReadTextField(*file) ==
               topic_tool::TextOf(encoded, encoded.terms[i]));

@@ -56,14 +56,14 @@ int RowsTaken(const console::Console& c) {
 
 // The term as the question screen shows it: the term, a colon, an empty
 // line.
-void PrintTerm(const std::string& term, console::TextEncoding encoding) {
+void PrintTerm(const std::string& term, text::TextEncoding encoding) {
   console::PrintText(Silent(term), encoding);
   console::PrintLine(":");
   console::PrintLine("");
 }
 
 void PrintChoices(const std::vector<std::string>& choices,
-                  console::TextEncoding encoding) {
+                  text::TextEncoding encoding) {
   review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
                             .taken = topics::MakeTable<std::int16_t>(kChoices),
                             .encoding = encoding};
@@ -83,15 +83,14 @@ void PrintPrompt() {
 // Whether `text` has no control byte and takes fewer than `columns`
 // columns: printed from column 1 with `columns` of room, it then takes one
 // row by the print rules, and need not be printed to be counted.
-bool OneRow(const std::string& text, int columns,
-            console::TextEncoding encoding) {
+bool OneRow(const std::string& text, int columns, text::TextEncoding encoding) {
   if (static_cast<int>(text.size()) >= 4 * columns || HasControlByte(text))
     return false;
-  return console::TextColumns(text, encoding) < columns;
+  return text::TextColumns(text, encoding) < columns;
 }
 
 int TermRows(console::Console& c, const std::string& term,
-             console::TextEncoding encoding) {
+             text::TextEncoding encoding) {
   // The term and its colon on one row, and the empty line.
   if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
   CursorToTop(c);
@@ -105,7 +104,7 @@ struct ChoiceCounter {
   ScreenConsole screen;
   review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
                             .taken = topics::MakeTable<std::int16_t>(kChoices),
-                            .encoding = console::TextEncoding::CodePage437};
+                            .encoding = text::TextEncoding::CodePage437};
 };
 
 // A choice's rows: it is printed with three empty ones, two rows each.
@@ -145,9 +144,9 @@ int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
 // columns, and the empty line after it: no row holds more than 80 columns.
 // -1 for a text with control bytes, which can move the cursor anywhere.
 int RowsAtLeast(const std::string& text, int before,
-                console::TextEncoding encoding) {
+                text::TextEncoding encoding) {
   if (HasControlByte(text)) return -1;
-  int columns = before + console::TextColumns(text, encoding);
+  int columns = before + text::TextColumns(text, encoding);
   return std::max(
              1, (columns + console::kScreenWidth - 1) / console::kScreenWidth) +
          1;
@@ -158,8 +157,7 @@ int RowsAtLeast(const std::string& text, int before,
 // text has control bytes, or when some screen may still fit.
 std::vector<TallQuestion> TallAtLeast(
     const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions,
-    console::TextEncoding encoding) {
+    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
   std::vector<int> defRows(definitions.size());
   std::vector<std::pair<int, std::size_t>> tallest;
   for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -186,7 +184,7 @@ std::vector<TallQuestion> TallAtLeast(
 
 int QuestionRows(const std::string& term,
                  const std::vector<std::string>& choices,
-                 console::TextEncoding encoding) {
+                 text::TextEncoding encoding) {
   ScreenConsole screen;
   console::Screen& cells = screen.console.screen;
   // The rows of the term and its colon, printed alone: the screen has not
@@ -213,8 +211,7 @@ int QuestionRows(const std::string& term,
 
 std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions,
-    console::TextEncoding encoding) {
+    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
   std::vector<TallQuestion> tall;
   if (terms.empty()) return tall;
   // Long definitions fill every screen: no need to lay them out.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace topic_tool {
 
@@ -24,13 +24,12 @@ struct TallQuestion {
 // REQUIRES: terms.size() == definitions.size().
 std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions,
-    console::TextEncoding encoding);
+    const std::vector<std::string>& definitions, text::TextEncoding encoding);
 
 // The rows a question screen of `term` with these `choices` takes, printed
 // as the program prints it, or 0 when the term scrolls off the top.
 int QuestionRows(const std::string& term,
                  const std::vector<std::string>& choices,
-                 console::TextEncoding encoding);
+                 text::TextEncoding encoding);
 
 }  // namespace topic_tool

@@ -10,7 +10,7 @@
 namespace topic_tool {
 namespace {
 
-using console::TextEncoding;
+using text::TextEncoding;
 
 // Every screen a draw can give term `term`: its own definition and any
 // three others, each printed whole. The most rows any of them takes, or 0

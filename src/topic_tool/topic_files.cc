@@ -47,7 +47,7 @@ int ReadTopicTexts(topics::DataFile& file, bool& utf8, const Take& take) {
   int count = topics::ReadIntegerField(file, topics::kCountOfTerms);
   // As the program makes its table, so that a count below 1 fails alike.
   topics::MakeTextTable(count, file);
-  utf8 = file.encoding == console::TextEncoding::Utf8;
+  utf8 = file.encoding == text::TextEncoding::Utf8;
   for (int i = 1; i <= count; ++i) {
     take(i - 1, false,
          topics::ReadTextField(file, {topics::FieldRole::Term, i}));
@@ -128,7 +128,7 @@ TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
   ReaderFile file;
   AttachDescriptor(*file, DescriptorOf(list.bytes), shownName);
   list.count = topics::ReadIntegerField(*file, topics::kCountOfTopics);
-  list.utf8 = file->encoding == console::TextEncoding::Utf8;
+  list.utf8 = file->encoding == text::TextEncoding::Utf8;
   list.countStart = static_cast<std::size_t>(topics::FieldStart(*file));
   list.lastFieldStart = list.countStart;
   list.countBytes = file->collected;

@@ -10,8 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "console/code_page.h"
 #include "console/program_end.h"
+#include "text/code_page.h"
 #include "topics/file_access.h"
 #include "topics/file_names.h"
 
@@ -22,7 +22,7 @@ namespace {
 // eight-plus-three, "." parts left out.
 std::vector<std::string> LookupParts(const std::string& name) {
   std::vector<std::string> parts;
-  for (const std::string& part : topics::NameParts(console::UpperCased(name))) {
+  for (const std::string& part : topics::NameParts(text::UpperCased(name))) {
     if (part != ".") parts.push_back(topics::ShortName(part));
   }
   return parts;

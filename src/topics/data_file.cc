@@ -36,9 +36,9 @@ void SkipByteOrderMark(DataFile& file) {
   file.markLookedFor = true;
   std::string_view start(reinterpret_cast<const char*>(file.readAhead),
                          file.readAheadFilled);
-  if (!start.starts_with(console::kUtf8ByteOrderMark)) return;
-  file.encoding = console::TextEncoding::Utf8;
-  file.readAheadPosition = console::kUtf8ByteOrderMark.size();
+  if (!start.starts_with(text::kUtf8ByteOrderMark)) return;
+  file.encoding = text::TextEncoding::Utf8;
+  file.readAheadPosition = text::kUtf8ByteOrderMark.size();
 }
 
 // Fills the block with the next bytes of the file; false at its end.
@@ -295,7 +295,7 @@ void CloseDataFile(DataFile& file) {
   file.atEnd = false;
   file.readAheadFilled = 0;
   file.readAheadPosition = 0;
-  file.encoding = console::TextEncoding::CodePage437;
+  file.encoding = text::TextEncoding::CodePage437;
   file.markLookedFor = false;
   file.trail = ReadTrail{};
 }
@@ -325,7 +325,7 @@ std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
   std::optional<TextPosition> at =
       AdvanceLineCursor(file.trail.lines, file.fd, offset);
-  if (at && file.encoding == console::TextEncoding::Utf8) {
+  if (at && file.encoding == text::TextEncoding::Utf8) {
     at->column = CharacterColumn(file.fd, offset - (at->column - 1), offset,
                                  at->line == 1);
   }

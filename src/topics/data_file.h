@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 #include "topics/file_position.h"
 #include "topics/table.h"
 
@@ -53,7 +53,7 @@ struct NameSource {
   std::string place;  // "FILE:LINE" of the field that holds the name
   std::string who;    // "topic C"
   // That of the file the name was read from.
-  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  text::TextEncoding encoding = text::TextEncoding::CodePage437;
 };
 
 // What the reader has passed, as byte offsets from the file's first byte,
@@ -83,7 +83,7 @@ struct DataFile {
   std::string collected;  // the bytes of the field being read
   // UTF-8 when the file starts with the byte-order mark, which no field
   // holds; known once the first byte has been taken.
-  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  text::TextEncoding encoding = text::TextEncoding::CodePage437;
   bool markLookedFor = false;
   // Bytes the system gave that no block holds yet.
   unsigned char readAhead[kReadAheadSize];

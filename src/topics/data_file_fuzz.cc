@@ -13,9 +13,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "console/code_page.h"
 #include "console/program_end.h"
-#include "console/text_encoding.h"
+#include "text/code_page.h"
+#include "text/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/file_names.h"
 
@@ -31,7 +31,7 @@ void CheckName(std::string_view name) {
           error == console::kBadFileNameOrNumber);
   Require((error == console::kBadFileNameOrNumber) == name.empty());
   if (error != 0) return;
-  std::string upper = console::UpperCased(name);
+  std::string upper = text::UpperCased(name);
   Require(upper.size() == name.size());
   for (const std::string& part : topics::NameParts(upper)) {
     Require(!part.empty());
@@ -40,9 +40,9 @@ void CheckName(std::string_view name) {
     Require(shortName.size() <= part.size() && shortName.size() <= 12);
     Require(topics::ShortName(shortName) == shortName);
     // Read as UTF-8, the cut keeps whole characters of the name.
-    std::string utf8 = topics::ShortName(part, console::TextEncoding::Utf8);
+    std::string utf8 = topics::ShortName(part, text::TextEncoding::Utf8);
     Require(utf8.size() <= part.size());
-    Require(topics::ShortName(utf8, console::TextEncoding::Utf8) == utf8);
+    Require(topics::ShortName(utf8, text::TextEncoding::Utf8) == utf8);
     Require(part.starts_with(utf8.substr(0, utf8.find('.'))));
   }
 }
@@ -50,22 +50,22 @@ void CheckName(std::string_view name) {
 // A text taken apart as the screen takes it: whole characters that cover
 // every byte, columns that add up, and a start that fits never longer than
 // the text nor cut inside a character.
-void CheckCharacters(std::string_view text, console::TextEncoding encoding) {
+void CheckCharacters(std::string_view text, text::TextEncoding encoding) {
   int columns = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    text::TextCharacter c = text::DecodeCharacter(text, at, encoding);
     Require(c.size >= 1 && c.size <= 4 && at + c.size <= text.size());
     Require(c.columns >= 0 && c.columns <= 2);
     Require(c.unicode || (c.code < 256 && c.size == 1 && c.columns == 1));
     columns += c.columns;
     at += c.size;
   }
-  Require(console::TextColumns(text, encoding) == columns);
+  Require(text::TextColumns(text, encoding) == columns);
   for (int room : {0, 1, 79, 80}) {
-    std::size_t fits = console::BytesWithin(text, room, encoding);
+    std::size_t fits = text::BytesWithin(text, room, encoding);
     Require(fits <= text.size());
-    Require(console::TextColumns(text.substr(0, fits), encoding) <= room);
+    Require(text::TextColumns(text.substr(0, fits), encoding) <= room);
   }
 }
 
@@ -103,7 +103,7 @@ void CheckPositions(topics::DataFile& file, std::string_view bytes) {
     std::optional<topics::TextPosition> at = topics::PositionAt(file, offset);
     topics::TextPosition want =
         CountedPosition(bytes, static_cast<std::size_t>(offset),
-                        file.encoding == console::TextEncoding::Utf8);
+                        file.encoding == text::TextEncoding::Utf8);
     Require(at && at->line == want.line && at->column == want.column);
   }
 }

@@ -66,7 +66,7 @@ std::string Shown(std::string_view text) {
 // (I integer, T text) until they are done or one fails; sets `encoding`, if
 // given, to the file's encoding then.
 std::string ReadFields(const std::string& bytes, std::string_view reads,
-                       console::TextEncoding* encoding = nullptr) {
+                       text::TextEncoding* encoding = nullptr) {
   DataFile file;
   file.fd = testing_fakes::MemoryFileDescriptor(bytes);
   std::string results;
@@ -83,7 +83,7 @@ std::string ReadFields(const std::string& bytes, std::string_view reads,
   }
   if (encoding != nullptr) *encoding = file.encoding;
   CloseDataFile(file);
-  EXPECT_EQ(file.encoding, console::TextEncoding::CodePage437) << "closed";
+  EXPECT_EQ(file.encoding, text::TextEncoding::CodePage437) << "closed";
   return results;
 }
 
@@ -207,15 +207,15 @@ TEST(DataFile, LongFields) {
 // field, and the rest is read as ever, bytes unchanged. Anywhere else, or
 // cut short, those bytes are ordinary data of a code page 437 file.
 TEST(DataFile, ByteOrderMarkMakesAUtf8File) {
-  constexpr auto kCp437 = console::TextEncoding::CodePage437;
-  constexpr auto kUtf8 = console::TextEncoding::Utf8;
+  constexpr auto kCp437 = text::TextEncoding::CodePage437;
+  constexpr auto kUtf8 = text::TextEncoding::Utf8;
   const std::string mark = "\xef\xbb\xbf";
   struct {
     const char* in;
     std::string bytes;
     std::string_view reads;
     std::string want;
-    console::TextEncoding encoding;
+    text::TextEncoding encoding;
   } kCases[] = {
       {"the count after the mark", mark + "2\r\n\xd0\xb4\xd0\xbe\xd0\xbc,x",
        "ITT", "2, '\xd0\xb4\xd0\xbe\xd0\xbc', 'x'", kUtf8},
@@ -241,7 +241,7 @@ TEST(DataFile, ByteOrderMarkMakesAUtf8File) {
       {"a blank first", " " + mark, "T", "'" + mark + "'", kCp437},
   };
   for (const auto& c : kCases) {
-    console::TextEncoding encoding;
+    text::TextEncoding encoding;
     EXPECT_EQ(ReadFields(c.bytes, c.reads, &encoding), c.want) << c.in;
     EXPECT_EQ(encoding, c.encoding) << c.in;
   }

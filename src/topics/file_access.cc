@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/code_page.h"
 #include "console/program_end.h"
+#include "text/code_page.h"
 #include "topics/file_names.h"
 
 namespace topics {
@@ -105,7 +105,7 @@ int FindSpelling(const std::string& directory, const std::string& wanted,
   while (const dirent* item = readdir(dir)) {
     std::string_view stored = item->d_name;
     if (stored == "." || stored == "..") continue;
-    if (console::UpperCased(stored) != wanted) continue;
+    if (text::UpperCased(stored) != wanted) continue;
     if (!found || stored < std::string_view(entry)) entry = stored;
     found = true;
   }
@@ -117,7 +117,7 @@ int FindSpelling(const std::string& directory, const std::string& wanted,
 
 // The full name first, then its eight-plus-three form.
 int FindPart(const std::string& directory, const std::string& part,
-             console::TextEncoding encoding, std::string& entry) {
+             text::TextEncoding encoding, std::string& entry) {
   int error = FindSpelling(directory, part, entry);
   std::string shortName = ShortName(part, encoding);
   if (error == ENOENT && shortName != part)
@@ -158,7 +158,7 @@ int Refused(NameResolution& found, int systemError, std::string path) {
 
 // Follows `part` from `directory`; `last` is the file's own part.
 int StepInto(std::string& directory, const std::string& part,
-             console::TextEncoding encoding, bool last, NameResolution& found) {
+             text::TextEncoding encoding, bool last, NameResolution& found) {
   std::string entry;
   int error = FindPart(directory, part, encoding, entry);
   if (IsNotThere(error)) {
@@ -198,12 +198,12 @@ int StepInto(std::string& directory, const std::string& part,
 }  // namespace
 
 int ResolveDataFileName(std::string_view name, NameResolution& found,
-                        console::TextEncoding encoding) {
+                        text::TextEncoding encoding) {
   found = NameResolution{};
   if (int error = CheckFileName(name)) {
     return StopAt(found, NameStop::BadName, error);
   }
-  std::string upper = console::UpperCased(name);
+  std::string upper = text::UpperCased(name);
   std::string_view rest = upper;
   // This machine has one drive: a drive name adds nothing.
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
@@ -235,7 +235,7 @@ int ResolveDataFileName(std::string_view name, NameResolution& found,
 }
 
 int OpenDataFileByName(std::string_view name, NameResolution& found,
-                       console::TextEncoding encoding) {
+                       text::TextEncoding encoding) {
   if (ResolveDataFileName(name, found, encoding) != 0) return -1;
   // Non-blocking, so that a FIFO swapped in after the check cannot hang the
   // open.

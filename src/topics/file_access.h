@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace topics {
 
@@ -44,13 +44,13 @@ struct NameResolution {
 // search stopped.
 int ResolveDataFileName(
     std::string_view name, NameResolution& found,
-    console::TextEncoding encoding = console::TextEncoding::CodePage437);
+    text::TextEncoding encoding = text::TextEncoding::CodePage437);
 
 // Opens `name` (as resolved above) for reading. Returns the descriptor, or
 // -1 with `found.errorNumber` set.
 int OpenDataFileByName(
     std::string_view name, NameResolution& found,
-    console::TextEncoding encoding = console::TextEncoding::CodePage437);
+    text::TextEncoding encoding = text::TextEncoding::CodePage437);
 
 // `path` as it is reached from the current directory: relative when it lies
 // below it, absolute otherwise.

@@ -110,14 +110,13 @@ TEST(FileAccess, ResolvesUtf8Names) {
   std::string here = fs::current_path().string();
   const struct {
     std::string in;
-    console::TextEncoding encoding;
+    text::TextEncoding encoding;
     std::string want;
   } kCases[] = {
-      {".\\слова.DAT", console::TextEncoding::Utf8, "./слова.dat"},
-      {".\\СЛОВА.DAT", console::TextEncoding::Utf8, "File not found"},
-      {".\\длинноеимя.dat", console::TextEncoding::Utf8, "./длинноеи.dat"},
-      {".\\длинноеимя.dat", console::TextEncoding::CodePage437,
-       "File not found"},
+      {".\\слова.DAT", text::TextEncoding::Utf8, "./слова.dat"},
+      {".\\СЛОВА.DAT", text::TextEncoding::Utf8, "File not found"},
+      {".\\длинноеимя.dat", text::TextEncoding::Utf8, "./длинноеи.dat"},
+      {".\\длинноеимя.dat", text::TextEncoding::CodePage437, "File not found"},
   };
   for (const auto& c : kCases) {
     NameResolution found;

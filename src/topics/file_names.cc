@@ -37,13 +37,13 @@ bool PartAllowed(std::string_view part) {
 // The bytes of the first `count` characters of `text`, each with the
 // combining marks after it.
 std::size_t CharactersBytes(std::string_view text, int count,
-                            console::TextEncoding encoding) {
-  if (encoding == console::TextEncoding::CodePage437) {
+                            text::TextEncoding encoding) {
+  if (encoding == text::TextEncoding::CodePage437) {
     return std::min(text.size(), static_cast<std::size_t>(count));
   }
   std::size_t at = 0;
   while (at < text.size()) {
-    console::TextCharacter c = console::DecodeCharacter(text, at, encoding);
+    text::TextCharacter c = text::DecodeCharacter(text, at, encoding);
     if (c.columns > 0 && count-- == 0) break;
     at += c.size;
   }
@@ -108,7 +108,7 @@ std::vector<std::string> NameParts(std::string_view name) {
   return parts;
 }
 
-std::string ShortName(std::string_view part, console::TextEncoding encoding) {
+std::string ShortName(std::string_view part, text::TextEncoding encoding) {
   std::size_t point = part.find('.');
   std::string_view stem = part.substr(0, point);
   std::string shortName(stem.substr(0, CharactersBytes(stem, 8, encoding)));

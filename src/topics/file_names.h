@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace topics {
 
@@ -27,6 +27,6 @@ std::vector<std::string> NameParts(std::string_view name);
 // of UTF-8 is a whole character with its combining marks, never cut.
 std::string ShortName(
     std::string_view part,
-    console::TextEncoding encoding = console::TextEncoding::CodePage437);
+    text::TextEncoding encoding = text::TextEncoding::CodePage437);
 
 }  // namespace topics

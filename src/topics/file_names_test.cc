@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/code_page.h"
 #include "console/program_end.h"
+#include "text/code_page.h"
 
 namespace topics {
 namespace {
@@ -58,7 +58,7 @@ TEST(FileName, Check) {
 }
 
 TEST(FileName, Shapes) {
-  EXPECT_EQ(console::UpperCased("animals.Dat\x80\xe4z{`@"),
+  EXPECT_EQ(text::UpperCased("animals.Dat\x80\xe4z{`@"),
             "ANIMALS.DAT\x80\xe4Z{`@");
   EXPECT_EQ(NameParts(".\\SUB//X.DAT\\"),
             (std::vector<std::string>{".", "SUB", "X.DAT"}));
@@ -84,21 +84,21 @@ TEST(FileName, Shapes) {
 TEST(FileName, ShortUtf8Names) {
   const struct {
     std::string_view in;
-    console::TextEncoding encoding;
+    text::TextEncoding encoding;
     std::string_view want;
   } kShort[] = {
-      {"слова.DAT", console::TextEncoding::Utf8, "слова.DAT"},
-      {"длинноеимя.DAT", console::TextEncoding::Utf8, "длинноеи.DAT"},
-      {"длинноеимя.DAT", console::TextEncoding::CodePage437,
+      {"слова.DAT", text::TextEncoding::Utf8, "слова.DAT"},
+      {"длинноеимя.DAT", text::TextEncoding::Utf8, "длинноеи.DAT"},
+      {"длинноеимя.DAT", text::TextEncoding::CodePage437,
        "\xd0\xb4\xd0\xbb\xd0\xb8\xd0\xbd.DAT"},
-      {"ABC.текст", console::TextEncoding::Utf8, "ABC.тек"},
-      {"猫猫猫猫猫猫猫猫猫.DAT", console::TextEncoding::Utf8,
+      {"ABC.текст", text::TextEncoding::Utf8, "ABC.тек"},
+      {"猫猫猫猫猫猫猫猫猫.DAT", text::TextEncoding::Utf8,
        "猫猫猫猫猫猫猫猫.DAT"},
       // A mark goes with its letter; a bad byte is one character.
       {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",
-       console::TextEncoding::Utf8,
+       text::TextEncoding::Utf8,
        "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"},
-      {"\xff\xff\xff\xff\xff\xff\xff\xff\xff.DAT", console::TextEncoding::Utf8,
+      {"\xff\xff\xff\xff\xff\xff\xff\xff\xff.DAT", text::TextEncoding::Utf8,
        "\xff\xff\xff\xff\xff\xff\xff\xff.DAT"},
   };
   for (const auto& c : kShort) {

@@ -119,8 +119,8 @@ std::string EndContext(DataFile& file) {
   const Field& field = file.trail.field;
   if (field.role == FieldRole::Unnamed) return {};
   if (IsCount(field)) {
-    bool marked = file.encoding == console::TextEncoding::Utf8;
-    std::int64_t start = marked ? console::kUtf8ByteOrderMark.size() : 0;
+    bool marked = file.encoding == text::TextEncoding::Utf8;
+    std::int64_t start = marked ? text::kUtf8ByteOrderMark.size() : 0;
     if (FieldStart(file) > start) return "the file holds only blanks";
     return marked ? "the file holds only its UTF-8 byte-order mark"
                   : "the file is empty";

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
 
@@ -16,7 +16,7 @@ namespace topics {
 struct TermTable {
   Table<std::string> terms;
   Table<std::string> definitions;
-  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  text::TextEncoding encoding = text::TextEncoding::CodePage437;
 };
 
 using TermOrder = Table<std::int16_t>;

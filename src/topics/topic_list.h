@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
 
@@ -19,7 +19,7 @@ inline constexpr std::int16_t kMaxTopics = 18;
 struct TopicList {
   Table<std::string> names;
   Table<std::string> files;
-  console::TextEncoding encoding = console::TextEncoding::CodePage437;
+  text::TextEncoding encoding = text::TextEncoding::CodePage437;
   // For the words of a failure to open a topic's file, once the list is
   // closed: the list as found on disk, the line of each topic's file name
   // field in it ([i - 1] for topic i; 0 when unknown), the topic chosen.

@@ -120,7 +120,7 @@ TEST(TopicMenu, Utf8NamesCountColumns) {
   for (int i = 0; i < 76; ++i) name += "д";
   TopicList topics =
       ReadList("\xef\xbb\xbf" + name + ",L.DAT,猫 (ねこ),C.DAT", 2);
-  EXPECT_EQ(topics.encoding, console::TextEncoding::Utf8);
+  EXPECT_EQ(topics.encoding, text::TextEncoding::Utf8);
   FakeConsole fake;
   fake.Type("b");
   control::ShowBanner();

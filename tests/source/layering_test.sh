@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# Includes point down the layers only: the main loop, then the review, the
-# topics, the prompts and key reader, the console. The topic tool stands on
-# the topics and the console, but never on the terminal or the speaker; of
-# the review it uses only the question screen's choices, to lay out a screen
-# as the program does.
+# Includes point down the rooms only: the main loop, then the review, the
+# topics, the prompts and key reader, the console, the text. The terminal and
+# sound rooms sit beside the console: only the program's start-up and its
+# main.cc reach them. The topic tool stands on the text, the console, the
+# topics and the review's layout, never on the terminal or sound; and its
+# binary links neither their libraries.
+#   layering_test.sh [QUILLORY-TOPIC-BINARY]
 # Tests and the shared fakes may include anything.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+tool_binary=${1:-}
 cd "$top/src"
 
-# The layer of a file or header, from the bottom; "tool" for the topic tool.
+# The room of a file or header, by its rank from the bottom; "tool" for the
+# topic tool, "side" for the terminal and sound.
 layer() {
   case $1 in
-    console/*) echo 0 ;;
-    control/prompts.* | control/key_reader.* | control/command_line.*) echo 1 ;;
-    topics/*) echo 2 ;;
-    review/*) echo 3 ;;
-    control/main_loop.*) echo 4 ;;
+    text/*) echo 0 ;;
+    console/*) echo 1 ;;
+    control/prompts.* | control/key_reader.* | control/command_line.*) echo 2 ;;
+    topics/*) echo 3 ;;
+    review/*) echo 4 ;;
+    control/main_loop.*) echo 5 ;;
+    sound/* | terminal/*) echo side ;;
     topic_tool/*) echo tool ;;
-    main.cc) echo 5 ;;
+    main.cc) echo 6 ;;
     *) echo unknown ;;
   esac
 }
@@ -28,30 +34,65 @@ allowed() {  # FILE HEADER
   from=$(layer "$1")
   to=$(layer "$2")
   [ "$to" != unknown ] || return 1
-  if [ "$from" = tool ]; then
-    case $2 in
-      console/terminal_backend.h | console/speaker.h | console/startup.h) return 1 ;;
-      console/* | topics/* | topic_tool/* | review/question_screen.h) return 0 ;;
-      *) return 1 ;;
-    esac
-  fi
-  [ "$to" != tool ] && [ "$to" -le "$from" ]
+  case $from in
+    tool)
+      case $2 in
+        text/* | console/* | topics/* | topic_tool/* | review/question_screen.h | review/choice_wrap.h) return 0 ;;
+        *) return 1 ;;
+      esac
+      ;;
+    side)
+      # Sound stands on the console alone; the terminal on the console and,
+      # for the start-up that makes the speaker, sound.
+      case $1:$2 in
+        sound/*:sound/* | sound/*:console/* | sound/*:text/*) return 0 ;;
+        terminal/*:terminal/* | terminal/*:sound/* | terminal/*:console/* | terminal/*:text/*) return 0 ;;
+        *) return 1 ;;
+      esac
+      ;;
+    6)
+      [ "$to" != tool ]
+      return
+      ;;
+  esac
+  [ "$to" != tool ] && [ "$to" != side ] && [ "$to" -le "$from" ]
 }
 
 failed=0
 while IFS= read -r file; do
-  case $file in *_test.cc | testing/*) continue ;; esac
+  case $file in *_test.cc | *_fuzz.cc | testing/*) continue ;; esac
   if [ "$(layer "$file")" = unknown ]; then
-    echo "FAIL: $file belongs to no layer; name it in tests/source/layering_test.sh" >&2
+    echo "FAIL: $file belongs to no room; name it in tests/source/layering_test.sh" >&2
     failed=1
     continue
   fi
   while IFS= read -r header; do
     if ! allowed "$file" "$header"; then
-      echo "FAIL: $file includes \"$header\", which is above it" >&2
+      echo "FAIL: $file includes \"$header\", which is above it or beside it" >&2
       failed=1
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(find . -name '*.cc' -o -name '*.h' | sed 's|^\./||' | sort)
+
+# What the tool's binary needs of the system: neither the sound nor the
+# terminal library.
+if [ -n "$tool_binary" ]; then
+  command -v readelf >/dev/null || { echo "FAIL: readelf is missing (binutils)" >&2; exit 1; }
+  needed=$(readelf -d "$tool_binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for lib in $needed; do
+    case $lib in
+      libasound* | libncurses* | libtinfo* | libpulse* | libpipewire*)
+        echo "FAIL: $tool_binary needs $lib, a library of the terminal or sound" >&2
+        failed=1
+        ;;
+    esac
+  done
+  # Nor may it carry their code statically.
+  if nm -C "$tool_binary" 2>/dev/null | grep -q -E ' (sound|terminal)::'; then
+    echo "FAIL: $tool_binary carries code of the sound or terminal room:" >&2
+    nm -C "$tool_binary" | grep -E ' (sound|terminal)::' | head -5 >&2
+    failed=1
+  fi
+fi
 [ "$failed" -eq 0 ] || exit 1
 echo "layering: ok"

@@ -1,5 +1,5 @@
 // The stream form of the console.
-#include "console/stream_backend.h"
+#include "terminal/stream_backend.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,12 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/key_input.h"
+#include "terminal/key_input.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
-class StreamBackend : public Backend {
+class StreamBackend : public console::Backend {
  public:
   StreamBackend(const StreamOptions& options, const termios* saved)
       : input(MakeKeyInput(options.inputFd, options.wakeFd, options.decodeKeys,
@@ -23,11 +23,11 @@ class StreamBackend : public Backend {
     if (saved != nullptr) savedModes = *saved;
   }
 
-  void Show(const Screen&, std::string_view streamBytes) override {
+  void Show(const console::Screen&, std::string_view streamBytes) override {
     WriteAll(outputFd, streamBytes);
   }
 
-  KeyRead ReadKey(int timeoutMs) override {
+  console::KeyRead ReadKey(int timeoutMs) override {
     return ReadInputKey(input, timeoutMs);
   }
 
@@ -76,8 +76,8 @@ bool SetRawInput(int fd, const termios& saved, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeStreamBackend(const StreamOptions& options,
-                                           std::string* error) {
+std::unique_ptr<console::Backend> MakeStreamBackend(
+    const StreamOptions& options, std::string* error) {
   if (!options.rawInput) {
     return std::make_unique<StreamBackend>(options, nullptr);
   }
@@ -90,4 +90,4 @@ std::unique_ptr<Backend> MakeStreamBackend(const StreamOptions& options,
   return std::make_unique<StreamBackend>(options, &saved);
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -1,5 +1,5 @@
 // The terminal form of the console. The one file that talks to curses.
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +17,10 @@
 #include <curses.h>
 #include <term.h>
 
-#include "console/code_page.h"
-#include "console/key_input.h"
+#include "terminal/key_input.h"
+#include "text/code_page.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
 // Curses numbers its eight colours in ANSI order; the console in the PC's.
@@ -63,7 +63,7 @@ FILE* OpenCopy(int fd, const char* mode) {
   return stream;
 }
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public console::Backend {
  public:
   TerminalBackend(const TerminalOptions& options, SCREEN* screen, FILE* out,
                   FILE* in)
@@ -86,27 +86,27 @@ class TerminalBackend : public Backend {
   }
 
   // The terminal shows cells, not the stream form.
-  void Show(const Screen& screen, std::string_view) override {
+  void Show(const console::Screen& screen, std::string_view) override {
     if (restored) return;
     if (input.resized) Resize();
     shown = &screen;
     Draw(screen);
   }
 
-  KeyRead ReadKey(int timeoutMs) override {
+  console::KeyRead ReadKey(int timeoutMs) override {
     std::int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
     for (;;) {
       int wait = deadline < 0 ? -1
                               : static_cast<int>(std::max<std::int64_t>(
                                     0, deadline - MonotonicMs()));
-      KeyRead read = ReadInputKey(input, wait);
+      console::KeyRead read = ReadInputKey(input, wait);
       if (input.resized) {
         Resize();
         if (shown != nullptr) Draw(*shown);
       }
       // The notice stands in for the screen; keys typed blind are dropped.
-      if (read.status == KeyStatus::Key && TooSmall()) continue;
-      if (read.status != KeyStatus::None ||
+      if (read.status == console::KeyStatus::Key && TooSmall()) continue;
+      if (read.status != console::KeyStatus::None ||
           (deadline >= 0 && MonotonicMs() >= deadline)) {
         return read;
       }
@@ -139,10 +139,13 @@ class TerminalBackend : public Backend {
   // Row 25 is never printed to and every clear leaves it blank, so a window
   // of 24 rows shows everything the console ever shows.
   bool TooSmall() const {
-    return getmaxy(stdscr) < kPrintRows || getmaxx(stdscr) < kScreenWidth;
+    return getmaxy(stdscr) < console::kPrintRows ||
+           getmaxx(stdscr) < console::kScreenWidth;
   }
 
-  int ShownRows() const { return std::min(getmaxy(stdscr), kScreenRows); }
+  int ShownRows() const {
+    return std::min(getmaxy(stdscr), console::kScreenRows);
+  }
 
   void Resize() {
     input.resized = false;
@@ -157,7 +160,7 @@ class TerminalBackend : public Backend {
     drawnAll = false;
   }
 
-  void Draw(const Screen& screen) {
+  void Draw(const console::Screen& screen) {
     if (TooSmall()) {
       DrawNotice();
       return;
@@ -165,7 +168,7 @@ class TerminalBackend : public Backend {
     for (int row = 1; row <= ShownRows(); ++row) DrawRow(screen, row);
     drawnAll = true;
     drawnCursorRow = screen.cursorRow;
-    drawnCursorColumn = std::min(screen.cursorColumn, kScreenWidth);
+    drawnCursorColumn = std::min(screen.cursorColumn, console::kScreenWidth);
     wmove(stdscr, drawnCursorRow - 1, drawnCursorColumn - 1);
     wnoutrefresh(stdscr);
     doupdate();
@@ -182,7 +185,7 @@ class TerminalBackend : public Backend {
     char text[120];
     std::snprintf(text, sizeof text,
                   "This window is %d by %d. Please make it at least %d by %d.",
-                  width, rows, kScreenWidth, kPrintRows);
+                  width, rows, console::kScreenWidth, console::kPrintRows);
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, text);
     wnoutrefresh(stdscr);
@@ -191,11 +194,12 @@ class TerminalBackend : public Backend {
 
   // Only the cells that changed, but both cells of a wide character, the
   // new one or the one it replaces, so no half is left behind.
-  void DrawRow(const Screen& screen, int row) {
-    bool changed[kScreenWidth + 2] = {};  // [column], with a margin each side
-    for (int column = 1; column <= kScreenWidth; ++column) {
-      const Cell& cell = CellAt(screen, row, column);
-      const Cell& was = drawn[row - 1][column - 1];
+  void DrawRow(const console::Screen& screen, int row) {
+    bool changed[console::kScreenWidth + 2] =
+        {};  // [column], with a margin each side
+    for (int column = 1; column <= console::kScreenWidth; ++column) {
+      const console::Cell& cell = CellAt(screen, row, column);
+      const console::Cell& was = drawn[row - 1][column - 1];
       if (drawnAll && cell == was) continue;
       changed[column] = true;
       if (IsWide(cell) || IsWide(was)) {
@@ -203,27 +207,29 @@ class TerminalBackend : public Backend {
         changed[column + 1] = true;
       }
     }
-    for (int column = 1; column <= kScreenWidth; ++column) {
+    for (int column = 1; column <= console::kScreenWidth; ++column) {
       if (!changed[column]) continue;
-      const Cell& cell = CellAt(screen, row, column);
-      bool coveredByStart = column > 1 && cell.kind == CellKind::WideEnd &&
+      const console::Cell& cell = CellAt(screen, row, column);
+      bool coveredByStart = column > 1 &&
+                            cell.kind == console::CellKind::WideEnd &&
                             DrawnWide(CellAt(screen, row, column - 1));
       if (!coveredByStart) DrawCell(row, column, cell);
       drawn[row - 1][column - 1] = cell;
     }
   }
 
-  static bool IsWide(const Cell& cell) {
-    return cell.kind == CellKind::WideStart || cell.kind == CellKind::WideEnd;
+  static bool IsWide(const console::Cell& cell) {
+    return cell.kind == console::CellKind::WideStart ||
+           cell.kind == console::CellKind::WideEnd;
   }
 
   // Whether the terminal draws this cell's character over two cells.
-  bool DrawnWide(const Cell& cell) const {
-    return cell.kind == CellKind::WideStart &&
+  bool DrawnWide(const console::Cell& cell) const {
+    return cell.kind == console::CellKind::WideStart &&
            UnicodeGlyph(cell.glyph, 2) == static_cast<wchar_t>(cell.glyph);
   }
 
-  void DrawCell(int row, int column, const Cell& cell) {
+  void DrawCell(int row, int column, const console::Cell& cell) {
     int foreground = cell.foreground;
     attr_t attributes = A_NORMAL;
     if (foreground >= 16) {
@@ -234,10 +240,10 @@ class TerminalBackend : public Backend {
       attributes |= A_BOLD;  // eight colours: the bright ones as bold
       foreground -= 8;
     }
-    wchar_t glyph[1 + kCellMarks + 1] = {ShownGlyph(cell)};
+    wchar_t glyph[1 + console::kCellMarks + 1] = {ShownGlyph(cell)};
     int marks = 0;
     for (char32_t mark : cell.marks) {
-      if (utf8 && cell.kind != CellKind::WideEnd && mark != 0 &&
+      if (utf8 && cell.kind != console::CellKind::WideEnd && mark != 0 &&
           wcwidth(static_cast<wchar_t>(mark)) == 0) {
         glyph[1 + marks++] = static_cast<wchar_t>(mark);
       }
@@ -257,22 +263,22 @@ class TerminalBackend : public Backend {
   // the width the screen gave it; "?" for a character outside ASCII in
   // another locale, U+FFFD for one the locale lacks, and a blank for the
   // second half of a wide character drawn so.
-  wchar_t ShownGlyph(const Cell& cell) const {
+  wchar_t ShownGlyph(const console::Cell& cell) const {
     switch (cell.kind) {
-      case CellKind::CodePage:
+      case console::CellKind::CodePage:
         return CodePageGlyph(static_cast<std::uint8_t>(cell.glyph));
-      case CellKind::Unicode:
+      case console::CellKind::Unicode:
         return UnicodeGlyph(cell.glyph, 1);
-      case CellKind::WideStart:
+      case console::CellKind::WideStart:
         return UnicodeGlyph(cell.glyph, 2);
-      case CellKind::WideEnd:
+      case console::CellKind::WideEnd:
         break;
     }
     return L' ';
   }
 
   wchar_t CodePageGlyph(std::uint8_t byte) const {
-    if (utf8) return static_cast<wchar_t>(GlyphOf(byte));
+    if (utf8) return static_cast<wchar_t>(text::GlyphOf(byte));
     if (byte == 0 || byte == 255) return L' ';  // blank glyphs
     return byte >= 32 && byte < 127 ? static_cast<wchar_t>(byte) : L'?';
   }
@@ -282,7 +288,7 @@ class TerminalBackend : public Backend {
     auto shown = static_cast<wchar_t>(c);
     return wcwidth(shown) == width
                ? shown
-               : static_cast<wchar_t>(kReplacementCharacter);
+               : static_cast<wchar_t>(text::kReplacementCharacter);
   }
 
   // Pairs are made as colour combinations first appear: the program uses
@@ -307,9 +313,9 @@ class TerminalBackend : public Backend {
   bool utf8;
   bool brightColours = false;
   KeyInput input;
-  const Screen* shown =
+  const console::Screen* shown =
       nullptr;  // the model last shown, drawn again on a resize
-  Cell drawn[kScreenRows][kScreenWidth];
+  console::Cell drawn[console::kScreenRows][console::kScreenWidth];
   bool drawnAll = false;   // `drawn` is what the terminal shows
   int drawnCursorRow = 0;  // 0: the model is not on the terminal
   int drawnCursorColumn = 0;
@@ -339,8 +345,8 @@ std::optional<std::string> FindTerminalType(const char* term, int outputFd) {
   return std::nullopt;
 }
 
-std::unique_ptr<Backend> MakeTerminalBackend(const TerminalOptions& options,
-                                             std::string* error) {
+std::unique_ptr<console::Backend> MakeTerminalBackend(
+    const TerminalOptions& options, std::string* error) {
   FILE* out = OpenCopy(options.outputFd, "w");
   FILE* in = OpenCopy(options.inputFd, "r");
   if (out == nullptr || in == nullptr) {
@@ -393,4 +399,4 @@ std::unique_ptr<Backend> MakeTerminalBackend(const TerminalOptions& options,
 
 std::string_view TerminalResetBytes() { return resetBytes; }
 
-}  // namespace console
+}  // namespace terminal

@@ -1,8 +1,8 @@
 // The sink of a machine without sound: tones are dropped, their timing stays
 // with the player's schedule.
-#include "console/tone_sink.h"
+#include "sound/tone_sink.h"
 
-namespace console {
+namespace sound {
 namespace {
 
 class SilentSink : public ToneSink {
@@ -18,4 +18,4 @@ std::unique_ptr<ToneSink> MakeSilentSink() {
   return std::make_unique<SilentSink>();
 }
 
-}  // namespace console
+}  // namespace sound

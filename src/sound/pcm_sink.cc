@@ -3,12 +3,12 @@
 // fills the last block, after which the stream is drained and goes idle. A
 // sound server that finds a stream empty between two tones, or stopped before
 // its last block is whole, drops or delays sound; this sink never lets it.
-#include "console/pcm_sink.h"
+#include "sound/pcm_sink.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace console {
+namespace sound {
 namespace {
 
 constexpr std::int16_t kAmplitude = 6000;
@@ -17,7 +17,7 @@ constexpr std::int64_t kChunkFrames = 1024;
 class PcmSink : public ToneSink {
  public:
   PcmSink(std::unique_ptr<Pcm> pcm, const PcmFormat& format,
-          const PcmTiming& timing, Clock& clock)
+          const PcmTiming& timing, console::Clock& clock)
       : pcm(std::move(pcm)),
         format(format),
         clock(clock),
@@ -38,7 +38,7 @@ class PcmSink : public ToneSink {
 
   std::unique_ptr<Pcm> pcm;
   PcmFormat format;
-  Clock& clock;
+  console::Clock& clock;
   std::int64_t leadFrames;
   std::int64_t marginNanos;
   std::vector<std::int16_t> chunk;
@@ -132,8 +132,9 @@ void PcmSink::Check(bool ok) {
 
 std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
                                       const PcmFormat& format,
-                                      const PcmTiming& timing, Clock& clock) {
+                                      const PcmTiming& timing,
+                                      console::Clock& clock) {
   return std::make_unique<PcmSink>(std::move(pcm), format, timing, clock);
 }
 
-}  // namespace console
+}  // namespace sound

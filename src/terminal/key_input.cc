@@ -1,5 +1,5 @@
 // Waiting for input bytes and the signal pipe together.
-#include "console/key_input.h"
+#include "terminal/key_input.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace console {
+namespace terminal {
 namespace {
 
 void TakeSignals(KeyInput& input) {
@@ -62,7 +62,7 @@ void TakeSilence(KeyInput& input, std::int64_t now) {
 int PollWait(const KeyInput& input, std::int64_t now, std::int64_t deadline) {
   std::int64_t wait = deadline < 0 ? -1 : (deadline > now ? deadline - now : 0);
   if (input.decode && DecodePending(input.decoder)) {
-    std::int64_t settle = input.lastBytesMs + kEscapeWaitMs - now;
+    std::int64_t settle = input.lastBytesMs + console::kEscapeWaitMs - now;
     if (settle < 0) settle = 0;
     if (wait < 0 || settle < wait) wait = settle;
   }
@@ -95,17 +95,18 @@ std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-KeyRead ReadInputKey(KeyInput& input, int timeoutMs) {
+console::KeyRead ReadInputKey(KeyInput& input, int timeoutMs) {
   std::int64_t now = MonotonicMs();
   std::int64_t deadline = timeoutMs < 0 ? -1 : now + timeoutMs;
   for (;;) {
     if (!input.keys.empty()) {
-      KeyRead read{.status = KeyStatus::Key,
-                   .key = std::move(input.keys.front())};
+      console::KeyRead read{.status = console::KeyStatus::Key,
+                            .key = std::move(input.keys.front())};
       input.keys.pop_front();
       return read;
     }
-    if (input.ended) return {.status = KeyStatus::EndOfInput, .key = {}};
+    if (input.ended)
+      return {.status = console::KeyStatus::EndOfInput, .key = {}};
     if (input.resized) return {};
     pollfd ready[2] = {{.fd = input.fd, .events = POLLIN, .revents = 0},
                        {.fd = input.wakeFd, .events = POLLIN, .revents = 0}};
@@ -120,8 +121,10 @@ KeyRead ReadInputKey(KeyInput& input, int timeoutMs) {
       TakeSilence(input, now);
     }
     if (input.keys.empty() && deadline >= 0 && now >= deadline) {
-      return input.ended ? KeyRead{.status = KeyStatus::EndOfInput, .key = {}}
-                         : KeyRead{};
+      return input.ended
+                 ? console::KeyRead{.status = console::KeyStatus::EndOfInput,
+                                    .key = {}}
+                 : console::KeyRead{};
     }
   }
 }
@@ -132,4 +135,4 @@ void DiscardInput(KeyInput& input) {
   input.decoder.pending.clear();
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace text {
 
 // The bytes a to z as capitals; every other byte, 80h and above included, as
 // it is. Keys and file names are compared so.
@@ -22,4 +22,4 @@ char32_t GlyphOf(std::uint8_t byte);
 // the key itself, so the picture glyphs of the control bytes are not taken.)
 std::optional<std::uint8_t> TypedByte(char32_t c);
 
-}  // namespace console
+}  // namespace text

@@ -1,6 +1,6 @@
 // The sample sink on a fake stream: what a run writes (lead, tones, tail),
 // when a run ends, and what a cut or a failed device does.
-#include "console/pcm_sink.h"
+#include "sound/pcm_sink.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "testing/fake_console.h"
 
-namespace console {
+namespace sound {
 namespace {
 
 constexpr PcmFormat kFormat{.rate = 48000, .channels = 1, .periodFrames = 256};
@@ -199,4 +199,4 @@ TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace sound

@@ -1,11 +1,11 @@
 // Texts taken apart into characters and columns, in both encodings.
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace console {
+namespace text {
 namespace {
 
 constexpr TextEncoding kCp437 = TextEncoding::CodePage437;
@@ -135,4 +135,4 @@ TEST(AppendStreamBytes, WritesBytesAsThemselvesAndCharactersInUtf8) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace text

@@ -1,9 +1,9 @@
 // The glyph table of code page 437.
-#include "console/code_page.h"
+#include "text/code_page.h"
 
 #include <string_view>
 
-namespace console {
+namespace text {
 namespace {
 
 // Bytes 0 to 31; byte 0 shows as a blank.
@@ -48,4 +48,4 @@ std::string UpperCased(std::string_view text) {
   return upper;
 }
 
-}  // namespace console
+}  // namespace text

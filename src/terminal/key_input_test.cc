@@ -1,7 +1,7 @@
 // Reading keys from real descriptors: a pipe gives one byte a key and its end;
 // a pseudo-terminal gives decoded keys, a lone Escape after its wait, and
 // type-ahead that can be dropped; the signal pipe wakes a wait.
-#include "console/key_input.h"
+#include "terminal/key_input.h"
 
 #include <csignal>
 #include <string>
@@ -11,7 +11,7 @@
 #include <pty.h>
 #include <unistd.h>
 
-namespace console {
+namespace terminal {
 namespace {
 
 struct Pipe {
@@ -54,23 +54,23 @@ struct Terminal {
   }
 };
 
-std::string Key(KeyRead read) {
-  EXPECT_EQ(read.status, KeyStatus::Key);
+std::string Key(console::KeyRead read) {
+  EXPECT_EQ(read.status, console::KeyStatus::Key);
   return read.key;
 }
 
 TEST(KeyInput, APipeGivesOneByteAKeyThenItsEnd) {
   Pipe keys;
   KeyInput input = MakeKeyInput(keys.fds[0], -1, false, true);
-  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::None);
+  EXPECT_EQ(ReadInputKey(input, 0).status, console::KeyStatus::None);
   keys.Write("y\x1b[A");
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "y");
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x1b");
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "[");
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "A");
   keys.CloseWriter();
-  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::EndOfInput);
-  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::EndOfInput);
+  EXPECT_EQ(ReadInputKey(input, -1).status, console::KeyStatus::EndOfInput);
+  EXPECT_EQ(ReadInputKey(input, 0).status, console::KeyStatus::EndOfInput);
 }
 
 TEST(KeyInput, ATerminalGivesDecodedKeysAndALoneEscapeAfterItsWait) {
@@ -91,7 +91,7 @@ TEST(KeyInput, TypeAheadCanBeDropped) {
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "a");  // "b" waits, decoded
   terminal.Type("cd");
   DiscardInput(input);
-  EXPECT_EQ(ReadInputKey(input, 0).status, KeyStatus::None);
+  EXPECT_EQ(ReadInputKey(input, 0).status, console::KeyStatus::None);
   terminal.Type("e");
   EXPECT_EQ(Key(ReadInputKey(input, -1)), "e");
 }
@@ -102,12 +102,12 @@ TEST(KeyInput, TheSignalPipeWakesTheWait) {
   KeyInput input = MakeKeyInput(keys.fds[0], wake.fds[0], false, true);
   input.watchResizes = true;
   wake.Write(std::string(1, static_cast<char>(SIGWINCH)));
-  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::None);
+  EXPECT_EQ(ReadInputKey(input, -1).status, console::KeyStatus::None);
   EXPECT_TRUE(input.resized);
   input.resized = false;
   wake.Write(std::string(1, static_cast<char>(SIGTERM)));
-  EXPECT_EQ(ReadInputKey(input, -1).status, KeyStatus::EndOfInput);
+  EXPECT_EQ(ReadInputKey(input, -1).status, console::KeyStatus::EndOfInput);
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

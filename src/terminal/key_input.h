@@ -13,7 +13,7 @@
 #include "console/backend.h"
 #include "console/keys.h"
 
-namespace console {
+namespace terminal {
 
 struct KeyInput {
   int fd = -1;
@@ -22,7 +22,7 @@ struct KeyInput {
   int wakeFd = -1;
   bool decode = false;        // through the decoder, else one byte a key
   bool watchResizes = false;  // a resize sets `resized`; else it is ignored
-  KeyDecoder decoder;
+  console::KeyDecoder decoder;
   std::deque<std::string> keys;  // decoded, not yet handed out
   std::int64_t lastBytesMs = 0;  // when the decoder was last fed
   bool ended = false;            // end of input, a read error or a signal
@@ -43,10 +43,10 @@ std::int64_t MonotonicMs();
 // The next key, waiting up to timeoutMs (for ever when negative). Ends with
 // EndOfInput once the input or the program is over, and with None early when
 // a resize sets `resized`.
-KeyRead ReadInputKey(KeyInput& input, int timeoutMs);
+console::KeyRead ReadInputKey(KeyInput& input, int timeoutMs);
 
 // Drops the keys read and not handed out, and those still queued in the
 // terminal.
 void DiscardInput(KeyInput& input);
 
-}  // namespace console
+}  // namespace terminal

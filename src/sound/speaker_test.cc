@@ -1,6 +1,6 @@
 // Tones: the rules of PlayTone, the player's timing on the fake clock, the
 // stop, and the beep of byte 7.
-#include "console/speaker.h"
+#include "sound/speaker.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "testing/fake_console.h"
 #include "testing/recording_sink.h"
 
-namespace console {
+namespace sound {
 namespace {
 
 using testing_fakes::FakeConsole;
@@ -30,7 +30,7 @@ template <typename Body>
 int ErrorOf(Body body) {
   try {
     body();
-  } catch (const ProgramEnd& end) {
+  } catch (const console::ProgramEnd& end) {
     return end.errorNumber;
   }
   return -1;
@@ -93,11 +93,12 @@ TEST(PlayTone, Rules) {
   for (const auto& c : kCases) {
     FakeConsole fake;
     RecordingSpeaker speaker(fake);
-    PlayTone(60, 2);  // already sounding
+    console::PlayTone(60, 2);  // already sounding
     ASSERT_EQ(speaker.Tones().size(), 1u);
-    int error = ErrorOf([&] { PlayTone(c.frequency, c.duration); });
+    int error = ErrorOf([&] { console::PlayTone(c.frequency, c.duration); });
     std::vector<SinkTone> tones = speaker.Tones();
-    EXPECT_EQ(error, c.want == Outcome::Fails ? kIllegalFunctionCall : -1)
+    EXPECT_EQ(error,
+              c.want == Outcome::Fails ? console::kIllegalFunctionCall : -1)
         << c.in;
     EXPECT_EQ(speaker.Cuts(), c.want == Outcome::Stops ? 1 : 0) << c.in;
     ASSERT_EQ(tones.size(), c.want == Outcome::Queues ? 2u : 1u) << c.in;
@@ -112,10 +113,11 @@ TEST(PlayTone, Rules) {
 TEST(PlayTone, FailureNamesTheCaller) {
   FakeConsole fake;
   int line = __LINE__ + 1;
-  ProgramEnd end = testing_fakes::RunUntilEnd([] { PlayTone(36, 1); });
-  EXPECT_EQ(end.errorNumber, kIllegalFunctionCall);
+  console::ProgramEnd end =
+      testing_fakes::RunUntilEnd([] { console::PlayTone(36, 1); });
+  EXPECT_EQ(end.errorNumber, console::kIllegalFunctionCall);
   EXPECT_EQ(end.where.line, line);
-  EXPECT_EQ(end.where.module, Module::Main);
+  EXPECT_EQ(end.where.module, console::Module::Main);
 }
 
 struct Call {
@@ -151,7 +153,7 @@ TEST(PlayTone, WaitsOnThePlayersSchedule) {
       if (!heard) fake.console.speaker = &silent;
       std::int64_t start = fake.clock.monotonic;
       for (const Call& call : c.calls) {
-        PlayTone(call.frequency, call.duration);
+        console::PlayTone(call.frequency, call.duration);
         EXPECT_EQ(fake.clock.monotonic, start + PeriodsToNanos(call.returnsAt))
             << c.in << (heard ? "" : ", silent") << ", " << call.frequency;
       }
@@ -173,11 +175,11 @@ TEST(PlayTone, WaitsOnThePlayersSchedule) {
 TEST(PlayTone, AfterSilenceAToneStartsANewRunAtOnce) {
   FakeConsole fake;
   RecordingSpeaker speaker(fake);
-  PlayTone(200, 1);
-  PlayTone(300, 1);
+  console::PlayTone(200, 1);
+  console::PlayTone(300, 1);
   fake.clock.monotonic += 1'000'000'000;  // the answer's screen, then a key
   std::int64_t now = fake.clock.monotonic;
-  PlayTone(60, 2);
+  console::PlayTone(60, 2);
   EXPECT_EQ(fake.clock.monotonic, now);
   std::vector<SinkTone> tones = speaker.Tones();
   ASSERT_EQ(tones.size(), 3u);
@@ -190,21 +192,21 @@ TEST(StopAllTones, CutsOffAndEmptiesTheQueue) {
     const char* in;
     void (*stop)();
   } kCases[] = {
-      {"StopAllTones", [] { StopAllTones(); }},
-      {"duration 0", [] { PlayTone(36, 0); }},
-      {"the end", [] { ShowEnd(ProgramEnd{}); }},
+      {"StopAllTones", [] { console::StopAllTones(); }},
+      {"duration 0", [] { console::PlayTone(36, 0); }},
+      {"the end", [] { console::ShowEnd(console::ProgramEnd{}); }},
   };
   for (const auto& c : kCases) {
     FakeConsole fake;
     RecordingSpeaker speaker(fake);
-    PlayTone(200, 1);
-    PlayTone(300, 1);
+    console::PlayTone(200, 1);
+    console::PlayTone(300, 1);
     ASSERT_EQ(speaker.Tones().size(), 2u) << c.in;
     c.stop();
     EXPECT_EQ(speaker.Cuts(), 1) << c.in;
     std::int64_t now = fake.clock.monotonic;
-    PlayTone(200, 1);  // nothing left to wait for
-    PlayTone(300, 1);
+    console::PlayTone(200, 1);  // nothing left to wait for
+    console::PlayTone(300, 1);
     EXPECT_EQ(fake.clock.monotonic, now + PeriodsToNanos(32)) << c.in;
     std::vector<SinkTone> tones = speaker.Tones();
     ASSERT_EQ(tones.size(), 4u) << c.in;
@@ -247,14 +249,14 @@ TEST(StopAllTones, CutsOffATonePlayingNow) {
   BusySink& sink = *owned;
   Speaker speaker(fake.clock, std::move(owned));
   fake.console.speaker = &speaker;
-  PlayTone(200, 2000);
+  console::PlayTone(200, 2000);
   speaker.Queue(300, 33);
   {
     std::unique_lock<std::mutex> lock(sink.mutex);
     ASSERT_TRUE(sink.startedOne.wait_for(lock, std::chrono::seconds(30),
                                          [&] { return sink.started == 1; }));
   }
-  StopAllTones();
+  console::StopAllTones();
   EXPECT_TRUE(speaker.Settle(std::chrono::seconds(30)));
   std::lock_guard<std::mutex> lock(sink.mutex);
   EXPECT_TRUE(sink.cutWhilePlaying);
@@ -266,11 +268,11 @@ TEST(StopAllTones, CutsOffATonePlayingNow) {
 TEST(RingBeep, ByteSevenQueuesOneBeepBehindTheTonesWithoutWaiting) {
   FakeConsole fake;
   RecordingSpeaker speaker(fake);
-  PlayTone(200, 1);
-  PlayTone(300, 1);
+  console::PlayTone(200, 1);
+  console::PlayTone(300, 1);
   std::int64_t now = fake.clock.monotonic;
-  PrintText("a\a\a");
-  PrintLine("\ab");
+  console::PrintText("a\a\a");
+  console::PrintLine("\ab");
   EXPECT_EQ(fake.clock.monotonic, now);
   EXPECT_EQ(fake.Text().substr(0, 3), "ab\n");
   EXPECT_EQ(fake.backend.bells, 0);
@@ -281,17 +283,17 @@ TEST(RingBeep, ByteSevenQueuesOneBeepBehindTheTonesWithoutWaiting) {
   EXPECT_GT(tones[2].periods, 0);
   // Once that beep has started, the next byte 7 is a beep of its own.
   fake.clock.monotonic = tones[2].startNanos;
-  PrintText("\a");
+  console::PrintText("\a");
   EXPECT_EQ(speaker.Tones().size(), 4u);
 }
 
 TEST(RingBeep, RingsTheTerminalBellWhereNothingIsHeard) {
   FakeConsole fake;
-  PrintText("\a");
+  console::PrintText("\a");
   EXPECT_EQ(fake.backend.bells, 1);
   Speaker silent(fake.clock, MakeSilentSink());
   fake.console.speaker = &silent;
-  PrintText("x\a\a");
+  console::PrintText("x\a\a");
   EXPECT_EQ(fake.backend.bells, 3);
   fake.console.speaker = nullptr;
 }
@@ -299,12 +301,12 @@ TEST(RingBeep, RingsTheTerminalBellWhereNothingIsHeard) {
 TEST(RingBeep, AfterTheDeviceFailedRingsTheBellAndKeepsThePace) {
   FakeConsole fake;
   RecordingSpeaker speaker(fake);
-  PlayTone(200, 1);
+  console::PlayTone(200, 1);
   speaker.sink->audible = false;
   std::int64_t start = fake.clock.monotonic;
-  PlayTone(300, 1);
+  console::PlayTone(300, 1);
   EXPECT_EQ(fake.clock.monotonic, start + PeriodsToNanos(32));
-  PrintText("\a");
+  console::PrintText("\a");
   EXPECT_EQ(fake.backend.bells, 1);
   EXPECT_EQ(speaker.Tones().size(), 2u);  // and no beep among the tones
 }
@@ -324,14 +326,14 @@ TEST(Player, FinishesARunOnlyWhenTheSinkCanWaitNoLonger) {
   FakeConsole fake;
   RecordingSpeaker speaker(fake);
   speaker.sink->slackNanos = 3'600'000'000'000;  // an hour
-  PlayTone(200, 1);
-  PlayTone(300, 1);
+  console::PlayTone(200, 1);
+  console::PlayTone(300, 1);
   ASSERT_EQ(speaker.Tones().size(), 2u);
   EXPECT_EQ(speaker.sink->Finishes(), 0);
-  StopAllTones();  // a cut ends the run without a finish
+  console::StopAllTones();  // a cut ends the run without a finish
   EXPECT_EQ(speaker.Cuts(), 1);
   speaker.sink->slackNanos = 0;
-  PlayTone(60, 2);
+  console::PlayTone(60, 2);
   EXPECT_TRUE(WaitUntil([&] { return speaker.sink->Finishes() == 1; }));
   EXPECT_EQ(speaker.Cuts(), 1);
 }
@@ -346,7 +348,7 @@ struct Device {
 };
 Device device;
 
-std::unique_ptr<ToneSink> OpenDevice() {
+std::unique_ptr<ToneSink> OpenDevice(console::Clock&) {
   ++device.opens;
   if (!device.present) return nullptr;
   auto sink = std::make_unique<testing_fakes::RecordingSink>();
@@ -387,9 +389,9 @@ TEST(LazySpeaker, TonesQueuedWhileItOpensReachTheDevice) {
   FakeConsole fake;
   Speaker speaker(fake.clock, OpenDevice);
   fake.console.speaker = &speaker;
-  PrepareSound();
-  PlayTone(200, 1);
-  PlayTone(300, 1);
+  console::PrepareSound();
+  console::PlayTone(200, 1);
+  console::PlayTone(300, 1);
   ASSERT_TRUE(speaker.Settle(std::chrono::seconds(30)));
   ASSERT_TRUE(speaker.Audible());
   std::vector<SinkTone> tones = device.sink->Tones();
@@ -406,14 +408,14 @@ TEST(LazySpeaker, WithoutADeviceTheBeepIsTheBellAndThePaceStays) {
   Speaker speaker(fake.clock, OpenDevice);
   fake.console.speaker = &speaker;
   std::int64_t start = fake.clock.monotonic;
-  PlayTone(200, 1);
-  PlayTone(300, 1);
+  console::PlayTone(200, 1);
+  console::PlayTone(300, 1);
   EXPECT_EQ(fake.clock.monotonic, start + PeriodsToNanos(32));
-  PrintText("\a");
+  console::PrintText("\a");
   EXPECT_EQ(fake.backend.bells, 1);
   EXPECT_EQ(device.opens, 1);
   fake.console.speaker = nullptr;
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace sound

@@ -1,5 +1,5 @@
-// Tones: the rules of PlayTone, the player's schedule and the player thread.
-#include "console/speaker.h"
+// The player's schedule and the player thread.
+#include "sound/speaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,28 +8,12 @@
 
 #include "console/console.h"
 
-namespace console {
+namespace sound {
 namespace {
 
-constexpr int kMaxPeriods = 65535;
 constexpr int kBeepHertz = 800;
 constexpr int kBeepPeriods = 64;  // about 0.11 s
 constexpr std::int64_t kJoinGraceNanos = 4'000'000;
-
-// The caller's duration in clock ticks as timer periods, or 0 for a duration
-// too short to sound. Fails for a negative or huge duration.
-int DurationToPeriods(float duration, const std::source_location& where) {
-  if (std::isnan(duration) || duration < 0) {
-    FatalError(kIllegalFunctionCall, where);
-  }
-  if (std::nearbyint(duration) > kMaxPeriods) {
-    FatalError(kIllegalFunctionCall, where);
-  }
-  // 22 * duration is exact in double; nearbyint rounds ties to even.
-  double n = std::min(std::nearbyint(22.0 * duration), double{kMaxPeriods});
-  int periods = static_cast<int>(n + std::floor(n / 2));
-  return std::min(periods, kMaxPeriods);
-}
 
 }  // namespace
 
@@ -40,12 +24,12 @@ std::int64_t PeriodsToNanos(std::int64_t periods) {
   return static_cast<std::int64_t>(nanos);
 }
 
-Speaker::Speaker(Clock& clock, std::unique_ptr<ToneSink> sink)
+Speaker::Speaker(console::Clock& clock, std::unique_ptr<ToneSink> sink)
     : clock(clock), sink(std::move(sink)) {
   if (this->sink->Audible()) StartPlayer();
 }
 
-Speaker::Speaker(Clock& clock, SinkOpener open)
+Speaker::Speaker(console::Clock& clock, SinkOpener open)
     : clock(clock), opener(open), opened(false) {}
 
 // Called with the lock held, or before the speaker is shared.
@@ -180,7 +164,7 @@ bool Speaker::Settle(std::chrono::milliseconds limit) {
 
 void Speaker::PlayerLoop() {
   if (opener) {
-    std::unique_ptr<ToneSink> device = opener();
+    std::unique_ptr<ToneSink> device = opener(clock);
     if (!device) device = MakeSilentSink();
     std::lock_guard<std::mutex> lock(mutex);
     sink = std::move(device);
@@ -222,41 +206,8 @@ void Speaker::PlayerLoop() {
   }
 }
 
-std::unique_ptr<Speaker> MakeSpeaker(Clock& clock) {
+std::unique_ptr<Speaker> MakeSpeaker(console::Clock& clock) {
   return std::make_unique<Speaker>(clock, OpenAlsaSink);
 }
 
-void PlayTone(std::int16_t frequency, float duration,
-              std::source_location where) {
-  Speaker* speaker = Current().speaker;
-  if (duration == 0) {
-    StopAllTones();
-    return;
-  }
-  int periods = DurationToPeriods(duration, where);
-  if (periods == 0) return;
-  if (speaker) speaker->WaitForRoom();
-  if (frequency < 0 || (frequency >= 1 && frequency <= 36)) {
-    FatalError(kIllegalFunctionCall, where);
-  }
-  if (speaker) speaker->Queue(frequency, periods);
-}
-
-void StopAllTones() {
-  if (Speaker* speaker = Current().speaker) speaker->StopAll();
-}
-
-void PrepareSound() {
-  if (Speaker* speaker = Current().speaker) speaker->Open();
-}
-
-void RingBeep() {
-  Console& c = Current();
-  if (c.speaker && c.speaker->Audible()) {
-    c.speaker->QueueBeep();
-  } else {
-    c.backend->Bell();
-  }
-}
-
-}  // namespace console
+}  // namespace sound

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "console/clock.h"
-#include "console/tone_sink.h"
+#include "sound/tone_sink.h"
 
-namespace console {
+namespace sound {
 
 // A playback stream of 16-bit interleaved samples that does not block for
 // long. Every call returns false once the device has failed.
@@ -52,6 +52,7 @@ struct PcmTiming {
 // sink.
 std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
                                       const PcmFormat& format,
-                                      const PcmTiming& timing, Clock& clock);
+                                      const PcmTiming& timing,
+                                      console::Clock& clock);
 
-}  // namespace console
+}  // namespace sound

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace text {
 
 // A data file is UTF-8 when it starts with the byte-order mark; every other
 // text is code page 437. The program's own texts are ASCII, the same in both.
@@ -53,4 +53,4 @@ void AppendUtf8(std::string& out, char32_t code);
 // character in UTF-8 (so U+FFFD stands in for a byte that was not valid).
 void AppendStreamBytes(std::string& out, const TextCharacter& c);
 
-}  // namespace console
+}  // namespace text

@@ -11,7 +11,7 @@
 
 #include "console/backend.h"
 
-namespace console {
+namespace terminal {
 
 // The terminal description to draw with: `term` itself, or, when this
 // machine has no entry for it, xterm-256color, then xterm. None when `term`
@@ -33,11 +33,11 @@ struct TerminalOptions {
 // Takes the terminal over: raw keys without echo, no alternate screen, so
 // that the last screen stays when the program ends. Null, with `error` set,
 // when the terminal cannot be set up.
-std::unique_ptr<Backend> MakeTerminalBackend(const TerminalOptions& options,
-                                             std::string* error);
+std::unique_ptr<console::Backend> MakeTerminalBackend(
+    const TerminalOptions& options, std::string* error);
 
 // Bytes that put the terminal's attributes and cursor back to normal without
 // the library, for a crash handler; empty until a terminal backend exists.
 std::string_view TerminalResetBytes();
 
-}  // namespace console
+}  // namespace terminal

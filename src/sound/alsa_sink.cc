@@ -1,7 +1,7 @@
 // The sound device through ALSA, ALSA's "default" (on a desktop, the sound
 // server), as the stream under the sample sink. The only file that talks to
 // ALSA.
-#include "console/tone_sink.h"
+#include "sound/tone_sink.h"
 
 #ifdef QUILLORY_HAVE_ALSA
 
@@ -12,9 +12,9 @@
 
 #include <alsa/asoundlib.h>
 
-#include "console/pcm_sink.h"
+#include "sound/pcm_sink.h"
 
-namespace console {
+namespace sound {
 namespace {
 
 constexpr unsigned kWantedRate = 48000;
@@ -163,7 +163,7 @@ bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
 
 }  // namespace
 
-std::unique_ptr<ToneSink> OpenAlsaSink() {
+std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock& clock) {
   // Without a sound card ALSA prints its reasons to stderr, over the screen.
   snd_lib_error_set_handler(IgnoreAlsaMessage);
   snd_pcm_t* pcm = nullptr;
@@ -187,21 +187,21 @@ std::unique_ptr<ToneSink> OpenAlsaSink() {
       !device->Start() || !device->Drain(never)) {
     return nullptr;
   }
-  return MakePcmSink(std::move(device), format, PcmTiming(), SystemClock());
+  return MakePcmSink(std::move(device), format, PcmTiming(), clock);
 }
 
 bool BuiltWithAlsa() { return true; }
 
-}  // namespace console
+}  // namespace sound
 
 #else
 
-namespace console {
+namespace sound {
 
-std::unique_ptr<ToneSink> OpenAlsaSink() { return nullptr; }
+std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock&) { return nullptr; }
 
 bool BuiltWithAlsa() { return false; }
 
-}  // namespace console
+}  // namespace sound
 
 #endif

@@ -1,7 +1,8 @@
-// The speaker: tones queued by PlayTone, played in the background by a player
-// thread that hands each tone to a sink. All timing comes from the player's
-// own schedule on the console clock's monotonic time, never from the device,
-// so the program keeps the same pace with sound, in silence and in tests.
+// The speaker: tones queued through the console, played in the background by a
+// player thread that hands each tone to a sink. All timing comes from the
+// player's own schedule on the console clock's monotonic time, never from the
+// device, so the program keeps the same pace with sound, in silence and in
+// tests.
 #pragma once
 
 #include <atomic>
@@ -15,44 +16,37 @@
 #include <thread>
 
 #include "console/clock.h"
-#include "console/tone_sink.h"
+#include "console/tones.h"
+#include "sound/tone_sink.h"
 
-namespace console {
+namespace sound {
 
 // The moment `periods` timer periods after the start of a run, in
 // nanoseconds from that start (rounded down).
 std::int64_t PeriodsToNanos(std::int64_t periods);
 
 // Opens the sound device: a sink, or null when none opens.
-using SinkOpener = std::unique_ptr<ToneSink> (*)();
+using SinkOpener = std::unique_ptr<ToneSink> (*)(console::Clock& clock);
 
-class Speaker {
+class Speaker : public console::ToneOutput {
  public:
   // Starts the player thread when the sink can be heard.
   // REQUIRES: `clock` outlives the speaker.
-  Speaker(Clock& clock, std::unique_ptr<ToneSink> sink);
+  Speaker(console::Clock& clock, std::unique_ptr<ToneSink> sink);
   // Opens the device only when sound is first needed, on the player thread.
-  Speaker(Clock& clock, SinkOpener open);
+  Speaker(console::Clock& clock, SinkOpener open);
   // Cuts off every tone and joins the player.
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
-  // Waits (on the clock) while two or more tones wait to start, or while the
-  // sounding tone has two or more periods left.
-  void WaitForRoom();
-  // Queues `periods` (1..65535) of `frequency` Hz, 0 being a pause, to start
-  // when the queued tones end, or now when none is sounding.
-  void Queue(int frequency, int periods);
-  // Queues a short beep, unless one already waits to start. Never waits.
-  void QueueBeep();
-  // Cuts off the sounding tone and drops the queued ones, at once.
-  void StopAll();
-  // Starts opening the device in the background, if that has not begun.
-  void Open();
-  // False when the tones are not heard (then a beep is the terminal's bell).
-  // Waits for the device to open.
-  bool Audible();
+  // console::ToneOutput
+  void WaitForRoom() override;
+  void Queue(int frequency, int periods) override;
+  void QueueBeep() override;
+  void StopAll() override;
+  void Open() override;
+  bool Audible() override;
 
   // The monotonic time at which the last queued tone ends (now if none).
   std::int64_t SilentAt();
@@ -74,7 +68,7 @@ class Speaker {
   void StartPlayer();
   void PlayerLoop();
 
-  Clock& clock;
+  console::Clock& clock;
   // Set before the player starts, or by the player once it has opened it
   // (then `opened` tells, under the lock).
   std::unique_ptr<ToneSink> sink;
@@ -99,20 +93,6 @@ class Speaker {
 
 // The speaker of this machine: the sound device when one opens, else silence.
 // Nothing of the sound system is loaded until sound is first needed.
-std::unique_ptr<Speaker> MakeSpeaker(Clock& clock);
+std::unique_ptr<Speaker> MakeSpeaker(console::Clock& clock);
 
-// The operations of the installed console's speaker.
-
-// Queues a tone of `frequency` Hz for `duration` clock ticks (1/18.2 s).
-void PlayTone(std::int16_t frequency, float duration,
-              std::source_location where = std::source_location::current());
-// Cuts off the sounding tone and drops the queued ones.
-void StopAllTones();
-// Tones will be wanted: opens the sound device in the background, so that
-// the first one is not late. Never waits.
-void PrepareSound();
-// One short beep behind the queued tones (byte 7 in printed text); the
-// terminal's bell where no tone can be heard.
-void RingBeep();
-
-}  // namespace console
+}  // namespace sound

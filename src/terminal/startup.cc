@@ -1,6 +1,6 @@
 // Start-up and end of the console on this machine: the backend for the
 // standard streams, the signals, and the restore that every exit route runs.
-#include "console/startup.h"
+#include "terminal/startup.h"
 
 #include <cerrno>
 #include <clocale>
@@ -19,20 +19,21 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/speaker.h"
-#include "console/stream_backend.h"
-#include "console/terminal_backend.h"
+#include "sound/speaker.h"
+#include "terminal/machine_clock.h"
+#include "terminal/stream_backend.h"
+#include "terminal/terminal_backend.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
 constexpr const char* kInitializationFailed =
     "Error during run-time initialization";
 
-std::unique_ptr<Backend> backend;
-Console theConsole;
+std::unique_ptr<console::Backend> backend;
+console::Console theConsole;
 // Destroyed before the console: its player thread is joined at exit.
-std::unique_ptr<Speaker> speaker;
+std::unique_ptr<sound::Speaker> speaker;
 
 // Handlers write the signal's number here; the key wait reads it.
 int signalPipe[2] = {-1, -1};
@@ -105,7 +106,7 @@ bool Utf8Locale() {
 
 // The terminal backend when the output is a terminal that can place its
 // cursor; the stream form otherwise, reading keys raw from a terminal input.
-std::unique_ptr<Backend> MakeBackend(std::string* error) {
+std::unique_ptr<console::Backend> MakeBackend(std::string* error) {
   const char* term = std::getenv("TERM");
   bool inputTerminal = isatty(STDIN_FILENO);
   bool outputTerminal = isatty(STDOUT_FILENO);
@@ -153,8 +154,8 @@ void RestoreAtExit() {
 // The end of every run: report, restore, and the exit status to return.
 // The standard-error line comes once the terminal is restored, so that it
 // lands below the report and never on the console's screen.
-int FinishConsole(const ProgramEnd& end) {
-  int status = ShowEnd(end);
+int FinishConsole(const console::ProgramEnd& end) {
+  int status = console::ShowEnd(end);
   std::string line = DiagnosticLine(end);
   if (!line.empty()) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -190,29 +191,30 @@ void StartConsole() {
   try {
     backend = MakeBackend(&error);
     if (!backend) StartupFailure(kInitializationFailed, error);
-    speaker = MakeSpeaker(SystemClock());
+    speaker = sound::MakeSpeaker(SystemClock());
   } catch (const std::bad_alloc&) {
     StartupFailure("Out of memory", "");
   }
   theConsole.backend = backend.get();
   theConsole.clock = &SystemClock();
   theConsole.speaker = speaker.get();
-  Install(&theConsole);
+  console::Install(&theConsole);
   std::atexit(RestoreAtExit);
 }
 
 int RunOnConsole(void (*program)()) {
-  ProgramEnd end;
+  console::ProgramEnd end;
   try {
     program();
-  } catch (const ProgramEnd& ended) {
+  } catch (const console::ProgramEnd& ended) {
     end = ended;
   } catch (const std::bad_alloc&) {
     // Wherever a text or table ran out of memory without a check of its own.
-    end = ProgramEnd{.errorNumber = kOutOfMemory,
-                     .where = PlaceOf(std::source_location::current())};
+    end = console::ProgramEnd{
+        .errorNumber = console::kOutOfMemory,
+        .where = console::PlaceOf(std::source_location::current())};
   }
   return FinishConsole(end);
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -1,11 +1,11 @@
 // The code page's glyphs, as drawn and as typed back.
-#include "console/code_page.h"
+#include "text/code_page.h"
 
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
-namespace console {
+namespace text {
 namespace {
 
 TEST(GlyphOf, ShowsEveryByte) {
@@ -34,4 +34,4 @@ TEST(TypedByte, TakesEveryHighGlyphBackToItsByte) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace text

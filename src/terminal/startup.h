@@ -3,7 +3,7 @@
 
 #include "console/program_end.h"
 
-namespace console {
+namespace terminal {
 
 // Chooses the backends for standard input and output and installs the
 // console. A console that cannot be set up ends the process here with a
@@ -16,4 +16,4 @@ void StartConsole();
 // memory". Returns the exit status.
 int RunOnConsole(void (*program)());
 
-}  // namespace console
+}  // namespace terminal

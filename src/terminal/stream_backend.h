@@ -8,7 +8,7 @@
 
 #include "console/backend.h"
 
-namespace console {
+namespace terminal {
 
 struct StreamOptions {
   int inputFd = 0;
@@ -24,7 +24,7 @@ struct StreamOptions {
 };
 
 // Null, with `error` set, when the input terminal's modes cannot be set.
-std::unique_ptr<Backend> MakeStreamBackend(const StreamOptions& options,
-                                           std::string* error);
+std::unique_ptr<console::Backend> MakeStreamBackend(
+    const StreamOptions& options, std::string* error);
 
-}  // namespace console
+}  // namespace terminal

@@ -17,11 +17,12 @@
 #include <stdlib.h>
 
 #include "console/console.h"
-#include "console/speaker.h"
-#include "console/tone_sink.h"
+#include "sound/speaker.h"
+#include "sound/tone_sink.h"
+#include "terminal/machine_clock.h"
 #include "testing/fake_console.h"
 
-namespace console {
+namespace sound {
 namespace {
 
 constexpr std::chrono::seconds kSettleLimit{20};
@@ -197,16 +198,16 @@ TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
   CapturedDefaultDevice device;
   ASSERT_FALSE(device.dir.empty());
   {
-    std::unique_ptr<ToneSink> sink = OpenAlsaSink();
+    std::unique_ptr<ToneSink> sink = OpenAlsaSink(terminal::SystemClock());
     ASSERT_TRUE(sink) << "the captured default device did not open";
     ASSERT_TRUE(sink->Audible());
     testing_fakes::FakeConsole fake;
     Speaker speaker(fake.clock, std::move(sink));
     fake.console.speaker = &speaker;
-    PlayTone(200, 1);  // a right answer
-    PlayTone(300, 1);
+    console::PlayTone(200, 1);  // a right answer
+    console::PlayTone(300, 1);
     fake.clock.monotonic = speaker.SilentAt() + 500'000'000;
-    PlayTone(60, 2);  // a wrong answer, after a silence
+    console::PlayTone(60, 2);  // a wrong answer, after a silence
     ASSERT_TRUE(speaker.Settle(kSettleLimit));
     EXPECT_TRUE(speaker.Audible());
     fake.console.speaker = nullptr;
@@ -247,4 +248,4 @@ TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace sound

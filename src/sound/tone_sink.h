@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 
-namespace console {
+#include "console/clock.h"
+
+namespace sound {
 
 // The timer behind every tone length: 1,193,182 / 2048 periods a second.
 inline constexpr std::int64_t kTimerHertz = 1'193'182;
@@ -50,7 +52,9 @@ std::unique_ptr<ToneSink> MakeSilentSink();
 
 // The ALSA device "default", or null when the build has no ALSA or the
 // device cannot be opened. ALSA's own messages never reach the screen.
-std::unique_ptr<ToneSink> OpenAlsaSink();
+// REQUIRES: `clock` is the machine's (it paces the end of each run) and
+// outlives the sink.
+std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock& clock);
 bool BuiltWithAlsa();
 
-}  // namespace console
+}  // namespace sound

@@ -1,12 +1,12 @@
 // Characters, widths and UTF-8 from utf8proc, so that they follow the
 // Unicode data of a maintained library rather than tables of our own.
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 
 #include <utf8proc.h>
 
-namespace console {
+namespace text {
 namespace {
 
 // Characters of no width that terminals draw in the cell before them.
@@ -89,4 +89,4 @@ void AppendStreamBytes(std::string& out, const TextCharacter& c) {
   }
 }
 
-}  // namespace console
+}  // namespace text
