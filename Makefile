@@ -66,7 +66,7 @@ fuzz:
 	$(FUZZ_BUILD)/quillory_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=40000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus src/topics/fuzz_corpus
 	$(FUZZ_BUILD)/quillory_topic_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4000 \
-	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/topic_corpus src/topic_tool/fuzz_corpus
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/topic_corpus src/topic_tool/decks/fuzz_corpus
 
 # The README's pictures, taken from the real program in tmux.
 docs: build

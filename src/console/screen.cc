@@ -161,10 +161,6 @@ const Cell& CellAt(const Screen& screen, int row, int column) {
   return screen.cells[row - 1][column - 1];
 }
 
-bool ActsAsControl(std::uint8_t byte) {
-  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
-}
-
 void ScreenPutGlyph(Screen& screen, std::uint8_t byte, StreamRecord& stream) {
   PutCell(screen, byte, CellKind::CodePage);
   stream.bytes += static_cast<char>(byte);

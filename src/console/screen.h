@@ -68,10 +68,6 @@ const Cell& CellAt(const Screen& screen, int row, int column);
 // The model's operations, named apart from the console's own (console.h),
 // which carry them out on the installed console.
 
-// True for the bytes that printing acts on instead of showing their glyph: 7
-// (the console's beep), 9 to 13 and 28 to 31.
-bool ActsAsControl(std::uint8_t byte);
-
 // Writes one byte, acting on the control bytes 9, 10, 11, 12, 13 and 28-31.
 // Byte 7 leaves the screen as it is: its beep is the console's business.
 void ScreenWriteByte(Screen& screen, std::uint8_t byte, StreamRecord& stream);

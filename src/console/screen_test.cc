@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/code_page.h"
+
 namespace console {
 namespace {
 
@@ -378,7 +380,7 @@ TEST(Screen, ActsAsControlNamesTheBytesThatWriteNoGlyph) {
     bool shownAsGlyph = s.cursorRow == 2 && s.cursorColumn == 3 &&
                         CellAt(s, 2, 2).glyph == byte &&
                         stream.bytes.size() == 1;
-    EXPECT_NE(ActsAsControl(byte), shownAsGlyph) << b;
+    EXPECT_NE(text::ActsAsControl(byte), shownAsGlyph) << b;
   }
 }
 

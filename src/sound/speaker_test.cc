@@ -112,7 +112,7 @@ TEST(PlayTone, Rules) {
 
 TEST(PlayTone, FailureNamesTheCaller) {
   FakeConsole fake;
-  int line = __LINE__ + 1;
+  int line = __LINE__ + 2;
   console::ProgramEnd end =
       testing_fakes::RunUntilEnd([] { console::PlayTone(36, 1); });
   EXPECT_EQ(end.errorNumber, console::kIllegalFunctionCall);

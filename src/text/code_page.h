@@ -13,6 +13,12 @@ namespace text {
 // it is. Keys and file names are compared so.
 std::string UpperCased(std::string_view text);
 
+// True for the bytes that printing acts on instead of showing their glyph: 7
+// (the console's beep), 9 to 13 and 28 to 31.
+constexpr bool ActsAsControl(std::uint8_t byte) {
+  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
+}
+
 // The character that shows `byte`: 0 is a blank, 1 to 31 and 127 are their
 // picture glyphs, 255 is a no-break space.
 char32_t GlyphOf(std::uint8_t byte);

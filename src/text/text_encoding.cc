@@ -73,14 +73,6 @@ std::size_t BytesWithin(std::string_view text, int columns,
   return at;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  utf8proc_uint8_t bytes[4];
-  utf8proc_ssize_t size =
-      utf8proc_encode_char(static_cast<utf8proc_int32_t>(code), bytes);
-  out.append(reinterpret_cast<const char*>(bytes),
-             static_cast<std::size_t>(size));
-}
-
 void AppendStreamBytes(std::string& out, const TextCharacter& c) {
   if (c.unicode) {
     AppendUtf8(out, c.code);

@@ -14,11 +14,11 @@
 #include <fcntl.h>
 
 #include "console/program_end.h"
-#include "topic_tool/check_rules.h"
-#include "topic_tool/diagnostics.h"
-#include "topic_tool/field_writer.h"
-#include "topic_tool/question_fit.h"
-#include "topic_tool/topic_files.h"
+#include "topic_tool/check/check_rules.h"
+#include "topic_tool/check/question_fit.h"
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/topic_files.h"
+#include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
 #include "topics/topic_list.h"

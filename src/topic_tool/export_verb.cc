@@ -2,10 +2,10 @@
 #include "topic_tool/export_verb.h"
 
 #include "console/program_end.h"
-#include "topic_tool/code_page_text.h"
-#include "topic_tool/topic_files.h"
-#include "topic_tool/topic_folder.h"
-#include "topic_tool/unicode_text.h"
+#include "text/code_page_text.h"
+#include "text/unicode_text.h"
+#include "topic_tool/files/topic_files.h"
+#include "topic_tool/files/topic_folder.h"
 #include "topics/file_access.h"
 
 namespace topic_tool {
@@ -62,7 +62,7 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     }
     for (const ListRecord& record : records) {
       std::string name =
-          folder.list.utf8 ? record.name : Utf8OfCodePage(record.name);
+          folder.list.utf8 ? record.name : text::Utf8OfCodePage(record.name);
       if (name == topic) {
         fileName = record.file;
         return true;
@@ -80,10 +80,10 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
 
 std::string AsUtf8(const TopicText& topic, const std::string& text,
                    int& replaced) {
-  if (!topic.utf8) return Utf8OfCodePage(text);
-  if (IsUtf8(text)) return text;
+  if (!topic.utf8) return text::Utf8OfCodePage(text);
+  if (text::IsUtf8(text)) return text;
   int here = 0;
-  std::string fixed = LossyUtf8(text, here);
+  std::string fixed = text::LossyUtf8(text, here);
   replaced += here;
   return fixed;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "topic_tool/deck_reader.h"
+#include "topic_tool/decks/deck_reader.h"
 
 namespace topic_tool {
 

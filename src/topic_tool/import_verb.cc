@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "console/program_end.h"
-#include "topic_tool/atomic_file.h"
-#include "topic_tool/card_text.h"
-#include "topic_tool/file_naming.h"
-#include "topic_tool/source_text.h"
-#include "topic_tool/topic_files.h"
-#include "topic_tool/topic_folder.h"
-#include "topic_tool/topic_list_edit.h"
-#include "topic_tool/unicode_text.h"
+#include "text/unicode_text.h"
+#include "topic_tool/decks/card_text.h"
+#include "topic_tool/files/source_text.h"
+#include "topic_tool/files/topic_files.h"
+#include "topic_tool/files/topic_folder.h"
+#include "topic_tool/writing/atomic_file.h"
+#include "topic_tool/writing/file_naming.h"
+#include "topic_tool/writing/topic_list_edit.h"
 #include "topics/file_access.h"
 #include "topics/file_names.h"
 #include "topics/topic_list.h"
@@ -71,7 +71,8 @@ bool CheckCardCount(const Deck& deck, const SourceText& source,
 
 std::string SourceStem(const std::string& source) {
   int replaced = 0;
-  return LossyUtf8(std::filesystem::path(source).stem().string(), replaced);
+  return text::LossyUtf8(std::filesystem::path(source).stem().string(),
+                         replaced);
 }
 
 bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
@@ -80,7 +81,7 @@ bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
   plan.name = CleanText(
       options.name.empty()
           ? (deck.deckName.empty() ? SourceStem(options.source) : deck.deckName)
-          : LossyUtf8(options.name, replaced));
+          : text::LossyUtf8(options.name, replaced));
   if (replaced > 0 || plan.name.empty()) {
     Report(diagnostics,
            {.level = Level::Error,
@@ -176,7 +177,7 @@ void EncodeName(const ImportOptions& options, const TopicFolder& folder,
 }
 
 std::string ListTextAsUtf8(const TopicListText& list, const std::string& text) {
-  return list.utf8 ? text : Utf8OfCodePage(text);
+  return list.utf8 ? text : text::Utf8OfCodePage(text);
 }
 
 void WarnSameName(const TopicFolder& folder, const Plan& plan,

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "topic_tool/card_encoding.h"
-#include "topic_tool/deck_reader.h"
+#include "topic_tool/decks/deck_reader.h"
+#include "topic_tool/writing/card_encoding.h"
 
 namespace topic_tool {
 

@@ -9,7 +9,7 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
-#include "topic_tool/topic_files.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {

@@ -12,9 +12,9 @@
 #include "console/program_end.h"
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
-#include "topic_tool/code_page_text.h"
-#include "topic_tool/topic_files.h"
-#include "topic_tool/unicode_text.h"
+#include "text/code_page_text.h"
+#include "text/unicode_text.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
@@ -29,9 +29,9 @@ std::vector<std::u32string> Characters(const TopicText& topic) {
   for (std::size_t i = 0; i < topic.terms.size(); ++i) {
     for (const std::string* text : {&topic.terms[i], &topic.definitions[i]}) {
       int replaced = 0;
-      texts.push_back(topic.utf8
-                          ? DecodeUtf8Lossy(*text, replaced)
-                          : DecodeUtf8Lossy(Utf8OfCodePage(*text), replaced));
+      texts.push_back(topic.utf8 ? text::DecodeUtf8Lossy(*text, replaced)
+                                 : text::DecodeUtf8Lossy(
+                                       text::Utf8OfCodePage(*text), replaced));
     }
   }
   return texts;
@@ -155,7 +155,7 @@ std::string QuotedCsv(const std::vector<std::u32string>& texts, bool exact) {
     csv += '"';
     for (char32_t c : texts[i]) {
       if (c == U'"') csv += '"';
-      AppendUtf8(csv, c);
+      text::AppendUtf8(csv, c);
     }
     csv += i % 2 ? "\"\r\n" : "\",";
   }

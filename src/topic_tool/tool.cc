@@ -9,8 +9,8 @@
 #include "topic_tool/arguments.h"
 #include "topic_tool/check_verb.h"
 #include "topic_tool/export_verb.h"
+#include "topic_tool/files/topic_files.h"
 #include "topic_tool/import_verb.h"
-#include "topic_tool/topic_files.h"
 
 namespace topic_tool {
 namespace {

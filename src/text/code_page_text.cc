@@ -1,0 +1,138 @@
+// The character table of code page 437 texts, built from the console's own
+// glyph table and print rules so that the two never disagree.
+#include "text/code_page_text.h"
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "text/byte_scan.h"
+#include "text/code_page.h"
+#include "text/unicode_text.h"
+
+namespace text {
+namespace {
+
+constexpr std::uint8_t kEndMark = 0x1A;
+
+// Every character the code page has lies in the Basic Multilingual Plane,
+// so the way back is one lookup in a table of 64 K bytes, 0 for none (no
+// text holds NUL). Where two bytes show one character the lower one wins.
+constexpr char32_t kPlaneSize = 0x10000;
+
+struct CodePageTable {
+  std::array<char32_t, 256> characters{};
+  std::unique_ptr<std::uint8_t[]> bytes;
+};
+
+const CodePageTable& Table() {
+  static const CodePageTable table = [] {
+    CodePageTable made{.bytes = std::make_unique<std::uint8_t[]>(kPlaneSize)};
+    for (int b = 1; b < 256; ++b) {
+      auto byte = static_cast<std::uint8_t>(b);
+      if (byte == kEndMark) continue;
+      char32_t c = ActsAsControl(byte) ? char32_t{byte} : text::GlyphOf(byte);
+      made.characters[b] = c;
+      if (c < kPlaneSize && made.bytes[c] == 0) made.bytes[c] = byte;
+    }
+    return made;
+  }();
+  return table;
+}
+
+}  // namespace
+
+char32_t CharacterOf(std::uint8_t byte) { return Table().characters[byte]; }
+
+std::optional<std::uint8_t> ExactByte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  if (c >= kPlaneSize) return std::nullopt;
+  std::uint8_t byte = Table().bytes[c];
+  if (byte == 0) return std::nullopt;
+  return byte;
+}
+
+std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
+  const std::uint8_t* bytes = Table().bytes.get();
+  std::size_t i = 0;
+  made = 0;
+  while (i < text.size()) {
+    // Printable ASCII stands for itself; only the rest is looked up.
+    std::size_t plain = CopyPrintableAscii(text.substr(i), to + made);
+    i += plain;
+    made += plain;
+    if (i == text.size()) break;
+    std::size_t length = 0;
+    char32_t c = FastCharacterAt(text, i, length);
+    std::uint8_t byte = c < kPlaneSize ? bytes[c] : 0;
+    if (byte == 0) break;
+    to[made++] = static_cast<char>(byte);
+    i += length;
+  }
+  return i;
+}
+
+std::size_t AppendExactBytes(std::string_view text, std::string& out) {
+  std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::size_t made = 0;
+  std::size_t at = ExactBytes(text, out.data() + start, made);
+  out.resize(start + made);
+  return at;
+}
+
+std::string Utf8OfCodePage(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (char b : bytes)
+    AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
+  return utf8;
+}
+
+Transliterator::Transliterator(const char* target) {
+  locale = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  cd = iconv_open((std::string(target) + "//TRANSLIT").c_str(), "UTF-32LE");
+}
+
+Transliterator::~Transliterator() {
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (locale != static_cast<locale_t>(0)) freelocale(locale);
+}
+
+std::string Transliterator::Convert(char32_t c) {
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
+  // The tables are those of the locale in use while iconv runs.
+  locale_t previous = locale != static_cast<locale_t>(0)
+                          ? uselocale(locale)
+                          : static_cast<locale_t>(0);
+  unsigned char in[4] = {
+      static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+      static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+  char* inBytes = reinterpret_cast<char*>(in);
+  std::size_t inLeft = sizeof in;
+  char out[64];
+  char* outBytes = out;
+  std::size_t outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t result = iconv(cd, &inBytes, &inLeft, &outBytes, &outLeft);
+  iconv(cd, nullptr, nullptr, &outBytes, &outLeft);
+  if (previous != static_cast<locale_t>(0)) uselocale(previous);
+  if (result == static_cast<std::size_t>(-1) && inLeft != 0) return "?";
+  return std::string(out, static_cast<std::size_t>(outBytes - out));
+}
+
+std::string AsciiLettersOf(std::u32string_view text) {
+  Transliterator ascii("ASCII");
+  std::string letters;
+  for (char32_t c : text) {
+    std::string form =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : ascii.Convert(c);
+    for (char b : form) {
+      if (b >= 'a' && b <= 'z') letters += static_cast<char>(b - 'a' + 'A');
+      if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) letters += b;
+    }
+  }
+  return letters;
+}
+
+}  // namespace text

@@ -1,0 +1,75 @@
+#include "text/code_page_text.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "text/code_page.h"
+#include "text/unicode_text.h"
+
+namespace text {
+namespace {
+
+TEST(CodePageText, EveryByteOfATextStandsForOneCharacterAndBack) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x1A) continue;
+    char32_t c = CharacterOf(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(seen.insert(c).second) << b;
+    ASSERT_TRUE(ExactByte(c).has_value()) << b;
+    EXPECT_EQ(*ExactByte(c), b) << b;
+  }
+}
+
+TEST(CodePageText, ControlBytesTheConsoleActsOnAreTheirControls) {
+  struct {
+    std::uint8_t byte;
+    char32_t character;
+  } cases[] = {
+      {0x07, 0x07}, {0x09, 0x09}, {0x0A, 0x0A}, {0x0D, 0x0D}, {0x0C, 0x0C},
+      {0x1C, 0x1C}, {0x1F, 0x1F}, {0x01, U'☺'}, {0x08, U'◘'}, {0x1B, U'←'},
+      {0x7F, U'⌂'}, {0x82, U'é'}, {0xE1, U'ß'}, {0xFF, 0xA0}, {0x41, U'A'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CharacterOf(c.byte), c.character) << int(c.byte);
+  // A bullet typed in a spreadsheet must not become the beep that byte 7 is.
+  EXPECT_FALSE(ExactByte(U'•').has_value());
+  EXPECT_FALSE(ExactByte(0x01).has_value());
+  EXPECT_FALSE(ExactByte(0x00).has_value());
+  EXPECT_FALSE(ExactByte(U'ł').has_value());
+}
+
+TEST(Transliterator, NearFormsFromGlibc) {
+  Transliterator codePage("IBM437");
+  struct {
+    char32_t c;
+    std::string want;
+  } cases[] = {
+      {U'ł', "l"}, {U'“', "\""}, {U'”', "\""},  {U'‘', "'"},
+      {U'–', "-"}, {U'—', "--"}, {U'…', "..."}, {U'€', "EUR"},
+      {U'ő', "o"}, {U'ﬁ', "fi"}, {U'中', "?"},  {0x0301, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(codePage.Convert(c.c), c.want) << Utf8Of(std::u32string(1, c.c));
+}
+
+TEST(Transliterator, AgreesWithTheConsoleOnTheHighBytes) {
+  // A near form iconv gives in the high half must show as what iconv meant.
+  Transliterator codePage("IBM437");
+  for (int b = 0x80; b < 0x100; ++b) {
+    char32_t glyph = text::GlyphOf(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(codePage.Convert(glyph), std::string(1, static_cast<char>(b)))
+        << b;
+  }
+}
+
+TEST(AsciiLettersOf, FileNameStems) {
+  EXPECT_EQ(AsciiLettersOf(U"Spanish verbs"), "SPANISHVERBS");
+  EXPECT_EQ(AsciiLettersOf(U"Café crème, 2e"), "CAFECREME2E");
+  EXPECT_EQ(AsciiLettersOf(U"Łódź"), "LODZ");
+  EXPECT_EQ(AsciiLettersOf(U"日本語"), "");
+}
+
+}  // namespace
+}  // namespace text

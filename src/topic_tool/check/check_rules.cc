@@ -1,0 +1,277 @@
+// The rules of `check` that need no screen: line ends, encodings, counts,
+// and the texts of topics and of the topic list.
+#include "topic_tool/check/check_rules.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "text/byte_scan.h"
+#include "text/code_page_text.h"
+#include "text/text_encoding.h"
+#include "text/unicode_text.h"
+#include "topic_tool/files/source_text.h"
+#include "topic_tool/writing/field_writer.h"
+#include "topics/topic_list.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr char kEndMark = 0x1A;
+constexpr int kMenuWidth = 80;
+constexpr std::size_t kChoices = 4;
+
+// What printing a control byte does, by the console's print rules.
+struct ControlRow {
+  unsigned char byte;
+  const char* effect;
+};
+
+constexpr ControlRow kControls[] = {
+    {.byte = 7, .effect = "beeps"},
+    {.byte = 9, .effect = "moves the cursor to the next tab stop"},
+    {.byte = 10, .effect = "ends the line"},
+    {.byte = 11, .effect = "moves the cursor to the top left corner"},
+    {.byte = 12, .effect = "clears the screen"},
+    {.byte = 13, .effect = "ends the line"},
+    {.byte = 28, .effect = "moves the cursor right"},
+    {.byte = 29, .effect = "moves the cursor left"},
+    {.byte = 30, .effect = "moves the cursor up"},
+    {.byte = 31, .effect = "moves the cursor down"},
+};
+
+// The data: the bytes before the first end mark, which the reader never
+// passes.
+std::string_view DataOf(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(kEndMark));
+}
+
+std::string Quoted(const FileFields& fields, const std::string& text) {
+  return "\"" + (fields.utf8 ? text : text::Utf8OfCodePage(text)) + "\"";
+}
+
+// The stretches of the quoted fields the reader took, in file order, where
+// a line break is part of the text.
+std::vector<std::pair<std::size_t, std::size_t>> QuotedStretches(
+    std::string_view bytes, const FileFields& fields) {
+  std::vector<std::pair<std::size_t, std::size_t>> quoted;
+  for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
+    for (const PlacedText* text : {&fields.firsts[i], &fields.seconds[i]}) {
+      if (text->start < bytes.size() && bytes[text->start] == '"')
+        quoted.emplace_back(text->start, text->end);
+    }
+  }
+  return quoted;
+}
+
+const char* TopicTextName(bool definition) {
+  return definition ? "the definition of term " : "term ";
+}
+
+void CheckControlBytes(std::string_view bytes, const PlacedText& text,
+                       const std::string& what,
+                       std::vector<Finding>& findings) {
+  if (!text::HasControlByte(text.text)) return;
+  for (const ControlRow& row : kControls) {
+    if (text.text.find(static_cast<char>(row.byte)) == std::string::npos)
+      continue;
+    std::size_t at = bytes.substr(text.start, text.end - text.start)
+                         .find(static_cast<char>(row.byte));
+    char code[8];
+    std::snprintf(code, sizeof code, "%d", row.byte);
+    findings.push_back(
+        {.offset = at == std::string_view::npos ? text.start : text.start + at,
+         .text = what + " holds byte " + code + ", which " + row.effect +
+                 " when the program prints it"});
+  }
+}
+
+bool AtLineStart(std::string_view bytes, std::size_t offset, bool utf8) {
+  std::size_t first = utf8 ? kUtf8Mark.size() : 0;
+  return offset <= first || bytes[offset - 1] == '\n' ||
+         bytes[offset - 1] == '\r';
+}
+
+void CheckEmpty(std::string_view bytes, const FileFields& fields,
+                const PlacedText& text, const std::string& what,
+                std::vector<Finding>& findings) {
+  if (!text.text.empty()) return;
+  bool blankLine = text.start < bytes.size() && bytes[text.start] == '\r' &&
+                   AtLineStart(bytes, text.start, fields.utf8);
+  findings.push_back(
+      {.offset = text.start,
+       .text = blankLine
+                   ? "a blank line where " + what +
+                         " was expected: the program reads it as an empty "
+                         "text, and every field after it one place later"
+                   : what + " is empty"});
+}
+
+// Texts that appear more than once, each told at its later places.
+void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
+                  std::vector<Finding>& findings) {
+  std::unordered_map<std::string_view, std::size_t> first;
+  first.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].text.empty()) continue;
+    auto [seen, added] = first.emplace(texts[i].text, i);
+    if (added) continue;
+    std::string earlier = std::to_string(seen->second + 1);
+    std::string later = std::to_string(i + 1);
+    findings.push_back(
+        {.offset = texts[i].start,
+         .text = definitions
+                     ? "terms " + earlier + " and " + later +
+                           " have the same definition: a question can show "
+                           "it as two identical choices, only one of them "
+                           "right"
+                     : "term " + later + " is the same as term " + earlier});
+  }
+}
+
+// "A. NAME." in the menu, counted as the screen counts it.
+int MenuLineColumns(const FileFields& fields, const std::string& name) {
+  return text::TextColumns(
+      "A. " + name + ".",
+      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
+}
+
+}  // namespace
+
+void CheckLineEnds(std::string_view bytes, const FileFields& fields,
+                   std::vector<Finding>& findings) {
+  std::string_view data = DataOf(bytes);
+  auto quoted = QuotedStretches(bytes, fields);
+  auto next = quoted.begin();  // the first stretch that may hold the LF
+  std::size_t firstLone = kWholeFile;
+  int lone = 0;
+  int paired = 0;
+  const char* end = data.data() + data.size();
+  for (const char* at = text::FindAnyOf(data.data(), end, '\r', '\n', '\n');
+       at != end; at = text::FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
+    auto i = static_cast<std::size_t>(at - data.data());
+    if (*at == '\r') {
+      ++paired;
+      if (at + 1 < end && at[1] == '\n') ++at;
+      continue;
+    }
+    while (next != quoted.end() && next->second <= i) ++next;
+    bool inside = next != quoted.end() && next->first < i;
+    if (!inside && lone++ == 0) firstLone = i;
+  }
+  if (lone == 0) return;
+  findings.push_back(
+      {.offset = firstLone,
+       .text = paired == 0
+                   ? "this file's lines end with LF alone; the field reader "
+                     "ends a field only at CR LF (or a comma), so it runs "
+                     "such lines together: save the file with CR LF line ends"
+                   : "this line ends with LF alone (" +
+                         CountText(lone, "line of the file does",
+                                   "lines of the file do") +
+                         ", the others end with CR LF); the field reader runs "
+                         "such a line into the next"});
+}
+
+void CheckEncoding(std::string_view bytes, bool utf8,
+                   std::vector<Finding>& findings) {
+  std::string_view data = DataOf(bytes);
+  if (utf8) {
+    std::string_view text = data.substr(kUtf8Mark.size());
+    std::size_t valid = text::ValidUtf8Prefix(text);
+    if (valid == text.size()) return;
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X",
+                  static_cast<unsigned char>(text[valid]));
+    findings.push_back(
+        {.offset = kUtf8Mark.size() + valid,
+         .text = std::string("byte ") + code +
+                 " is not UTF-8: the byte-order mark at the start makes the "
+                 "program read this file as UTF-8, and it shows this byte as "
+                 "U+FFFD; a code page 437 file must not start with the mark"});
+    return;
+  }
+  std::size_t ascii = text::AsciiPrefix(data);
+  if (ascii == data.size() || !text::IsUtf8(data)) return;
+  std::size_t length = 0;
+  char32_t c = text::CharacterAt(data, ascii, length);
+  findings.push_back(
+      {.offset = ascii,
+       .text = "this file is UTF-8 without the byte-order mark, so the "
+               "program shows " +
+               CharacterName(c) + " as the code page 437 glyphs \"" +
+               text::Utf8OfCodePage(data.substr(ascii, length)) +
+               "\"; to show its characters as they are, start the file with "
+               "the mark (printf '\\357\\273\\277' | cat - FILE > NEW, or "
+               "an editor's \"UTF-8 with BOM\")"});
+}
+
+void CheckUncounted(std::string_view bytes, const FileFields& fields,
+                    const char* records, std::vector<Finding>& findings) {
+  if (fields.endMet) return;
+  std::string_view data = DataOf(bytes);
+  std::size_t more =
+      data.find_first_not_of(std::string_view(" \t\r\n\0", 5), fields.end);
+  if (more == std::string_view::npos) return;
+  findings.push_back(
+      {.offset = more,
+       .text = "the count says " + std::to_string(fields.count) + " " +
+               records +
+               ", and more records follow them from here; the program never "
+               "reads them"});
+}
+
+void CheckTermCount(const FileFields& fields, std::vector<Finding>& findings) {
+  if (fields.count < 1 || static_cast<std::size_t>(fields.count) >= kChoices)
+    return;
+  findings.push_back(
+      {.offset = fields.countStart,
+       .text = "only " + std::to_string(fields.count) +
+               (fields.count == 1 ? " term" : " terms") +
+               ": each question shows four choices, so some stay empty"});
+}
+
+void CheckTopicTexts(std::string_view bytes, const FileFields& fields,
+                     std::vector<Finding>& findings) {
+  for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
+    for (bool definition : {false, true}) {
+      const PlacedText& text =
+          definition ? fields.seconds[i] : fields.firsts[i];
+      std::string what = TopicTextName(definition) + std::to_string(i + 1);
+      CheckEmpty(bytes, fields, text, what, findings);
+      CheckControlBytes(bytes, text, what, findings);
+    }
+  }
+  CheckRepeats(fields.firsts, false, findings);
+  CheckRepeats(fields.seconds, true, findings);
+}
+
+void CheckListTexts(std::string_view bytes, const FileFields& fields,
+                    std::vector<Finding>& findings) {
+  for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
+    const PlacedText& name = fields.firsts[i];
+    std::string what = "the name of topic " + std::to_string(i + 1);
+    int columns = MenuLineColumns(fields, name.text);
+    if (columns > kMenuWidth) {
+      findings.push_back(
+          {.offset = name.start,
+           .text = what + " makes a menu line of " + std::to_string(columns) +
+                   " columns, which runs over the screen's 80 onto the "
+                   "next row"});
+    }
+    CheckControlBytes(bytes, name, what, findings);
+  }
+  std::size_t shown = static_cast<std::size_t>(topics::kMaxTopics);
+  if (fields.firsts.size() <= shown) return;
+  std::string hidden;
+  for (std::size_t i = shown; i < fields.firsts.size(); ++i) {
+    if (!hidden.empty()) hidden += ", ";
+    hidden +=
+        std::to_string(i + 1) + " " + Quoted(fields, fields.firsts[i].text);
+  }
+  findings.push_back(
+      {.offset = fields.firsts[shown].start,
+       .text = "the menu shows the first 18 topics; it will not show topic " +
+               hidden});
+}
+
+}  // namespace topic_tool

@@ -1,0 +1,243 @@
+// Question screens printed on a console of the tool's own, which has a
+// screen model and no terminal: the rows each part takes, and the whole
+// screen where that is close.
+#include "topic_tool/check/question_fit.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "review/question_screen.h"
+#include "text/byte_scan.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr int kChoices = 4;
+// The term and the rows of a screen that follow the last choice: the
+// prompt and the empty line below it, where the cursor waits.
+constexpr int kPromptRows = 2;
+constexpr int kTermColour = 15;  // no text of the question is in white
+constexpr int kTooTall = 1000;   // a part that already fills the screen
+
+// Installs a console for as long as it lives; the tool has no other.
+struct ScreenConsole {
+  ScreenConsole() { console::Install(&console); }
+  ~ScreenConsole() { console::Install(nullptr); }
+  console::Console console{};
+};
+
+// Byte 7 leaves the screen as it is and beeps, which needs a terminal.
+std::string Silent(std::string text) {
+  std::erase(text, '\a');
+  return text;
+}
+
+void StartAtTop(console::Console& c) {
+  console::ClearScreen();
+  c.stream.bytes.clear();
+}
+
+// The same for counting rows alone: where printing takes the cursor does
+// not depend on what the cells hold, so they need no clearing.
+void CursorToTop(console::Console& c) {
+  c.screen.cursorRow = 1;
+  c.screen.cursorColumn = 1;
+  c.stream.bytes.clear();
+}
+
+// The rows printing has taken since StartAtTop; kTooTall once it reaches
+// the last row, where the next line end scrolls.
+int RowsTaken(const console::Console& c) {
+  return c.screen.cursorRow >= console::kPrintRows ? kTooTall
+                                                   : c.screen.cursorRow - 1;
+}
+
+// The term as the question screen shows it: the term, a colon, an empty
+// line.
+void PrintTerm(const std::string& term, text::TextEncoding encoding) {
+  console::PrintText(Silent(term), encoding);
+  console::PrintLine(":");
+  console::PrintLine("");
+}
+
+void PrintChoices(const std::vector<std::string>& choices,
+                  text::TextEncoding encoding) {
+  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
+                            .taken = topics::MakeTable<std::int16_t>(kChoices),
+                            .encoding = encoding};
+  for (int i = 1; i <= kChoices; ++i) {
+    bool given = static_cast<std::size_t>(i) <= choices.size();
+    slots.texts[i] = given ? Silent(choices[i - 1]) : std::string();
+    slots.taken[i] = given ? -1 : 0;
+  }
+  review::ShowChoices(slots);
+}
+
+void PrintPrompt() {
+  console::PrintLine("Which choice is most correct?");
+  console::PrintLine("");
+}
+
+// Whether `text` has no control byte and takes fewer than `columns`
+// columns: printed from column 1 with `columns` of room, it then takes one
+// row by the print rules, and need not be printed to be counted.
+bool OneRow(const std::string& text, int columns, text::TextEncoding encoding) {
+  if (static_cast<int>(text.size()) >= 4 * columns ||
+      text::HasControlByte(text))
+    return false;
+  return text::TextColumns(text, encoding) < columns;
+}
+
+int TermRows(console::Console& c, const std::string& term,
+             text::TextEncoding encoding) {
+  // The term and its colon on one row, and the empty line.
+  if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
+  CursorToTop(c);
+  PrintTerm(term, encoding);
+  return RowsTaken(c);
+}
+
+// The console and the choices that count a choice's rows, made once for
+// every definition of a topic.
+struct ChoiceCounter {
+  ScreenConsole screen;
+  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
+                            .taken = topics::MakeTable<std::int16_t>(kChoices),
+                            .encoding = text::TextEncoding::CodePage437};
+};
+
+// A choice's rows: it is printed with three empty ones, two rows each.
+int ChoiceRows(ChoiceCounter& counter, const std::string& definition) {
+  // After the letter and ":  " a choice has 76 columns on its row.
+  if (OneRow(definition, console::kScreenWidth - 4, counter.slots.encoding))
+    return 2;
+  CursorToTop(counter.screen.console);
+  review::ChoiceSlots& slots = counter.slots;
+  for (int i = 1; i <= kChoices; ++i) {
+    slots.texts[i].clear();
+    slots.taken[i] = 0;
+  }
+  slots.texts[1] = definition;
+  std::erase(slots.texts[1], '\a');  // see Silent
+  slots.taken[1] = -1;
+  review::ShowChoices(slots);
+  int rows = RowsTaken(counter.screen.console);
+  return rows == kTooTall ? kTooTall : rows - 2 * (kChoices - 1);
+}
+
+// The three rows counts of the definitions that take the most rows, but
+// for `term`'s own.
+int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
+               std::size_t term) {
+  int rows = 0;
+  int taken = 0;
+  for (const auto& [defRows, index] : tallest) {
+    if (index == term || taken == kChoices - 1) continue;
+    rows += defRows;
+    ++taken;
+  }
+  return rows;
+}
+
+// The fewest rows a text can take printed from column 1 after `before`
+// columns, and the empty line after it: no row holds more than 80 columns.
+// -1 for a text with control bytes, which can move the cursor anywhere.
+int RowsAtLeast(const std::string& text, int before,
+                text::TextEncoding encoding) {
+  if (text::HasControlByte(text)) return -1;
+  int columns = before + text::TextColumns(text, encoding);
+  return std::max(
+             1, (columns + console::kScreenWidth - 1) / console::kScreenWidth) +
+         1;
+}
+
+// Each term's screen at least, from the fewest rows of every text: where
+// that is already more than fits, no text needs printing. Empty when a
+// text has control bytes, or when some screen may still fit.
+std::vector<TallQuestion> TallAtLeast(
+    const std::vector<std::string>& terms,
+    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+  std::vector<int> defRows(definitions.size());
+  std::vector<std::pair<int, std::size_t>> tallest;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    // The letter and ":  " stand before a choice; it then has 76 columns.
+    defRows[i] = RowsAtLeast(definitions[i], 4, encoding);
+    if (defRows[i] < 0) return {};
+    tallest.emplace_back(defRows[i], i);
+    std::sort(tallest.begin(), tallest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (tallest.size() > kChoices) tallest.pop_back();
+  }
+  std::vector<TallQuestion> tall;
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    // The term's colon is a column of its own.
+    int termRows = RowsAtLeast(terms[i], 1, encoding);
+    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    if (termRows < 0 || rows < console::kPrintRows) return {};
+    tall.push_back({.term = i, .rows = rows});
+  }
+  return tall;
+}
+
+}  // namespace
+
+int QuestionRows(const std::string& term,
+                 const std::vector<std::string>& choices,
+                 text::TextEncoding encoding) {
+  ScreenConsole screen;
+  console::Screen& cells = screen.console.screen;
+  // The rows of the term and its colon, printed alone: the screen has not
+  // scrolled as long as its top rows still hold them.
+  auto printTerm = [&] {
+    StartAtTop(screen.console);
+    console::SetColours(kTermColour, 0);
+    console::PrintText(Silent(term), encoding);
+    console::SetColours(console::kLightGrey, 0);
+    console::PrintLine(":");
+  };
+  printTerm();
+  int termRows = RowsTaken(screen.console);
+  if (termRows == kTooTall) return 0;
+  std::vector<console::Cell> alone(&cells.cells[0][0],
+                                   &cells.cells[termRows][0]);
+  printTerm();
+  console::PrintLine("");
+  PrintChoices(choices, encoding);
+  PrintPrompt();
+  if (!std::equal(alone.begin(), alone.end(), &cells.cells[0][0])) return 0;
+  return cells.cursorRow - 1;
+}
+
+std::vector<TallQuestion> TallQuestions(
+    const std::vector<std::string>& terms,
+    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+  std::vector<TallQuestion> tall;
+  if (terms.empty()) return tall;
+  // Long definitions fill every screen: no need to lay them out.
+  tall = TallAtLeast(terms, definitions, encoding);
+  if (!tall.empty()) return tall;
+  std::vector<int> defRows(definitions.size());
+  std::vector<std::pair<int, std::size_t>> tallest;
+  ChoiceCounter counter;
+  counter.slots.encoding = encoding;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    defRows[i] = ChoiceRows(counter, definitions[i]);
+    tallest.emplace_back(defRows[i], i);
+    // Four are enough: one may be the term's own.
+    std::sort(tallest.begin(), tallest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (tallest.size() > kChoices) tallest.pop_back();
+  }
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    int rows = TermRows(counter.screen.console, terms[i], encoding) +
+               defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    // The last line end of a screen of 24 rows scrolls it.
+    if (rows >= console::kPrintRows)
+      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
+  }
+  return tall;
+}
+
+}  // namespace topic_tool

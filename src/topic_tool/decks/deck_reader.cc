@@ -1,0 +1,288 @@
+// Finding a deck's format and layout, and turning its records into cards.
+#include "topic_tool/decks/deck_reader.h"
+
+#include <algorithm>
+
+#include "topic_tool/decks/anki_header.h"
+#include "topic_tool/decks/card_text.h"
+#include "topic_tool/decks/html_text.h"
+
+namespace topic_tool {
+namespace {
+
+struct FormatRow {
+  Format format;
+  const char* name;
+};
+
+constexpr FormatRow kFormats[] = {
+    {.format = Format::Tsv, .name = "tsv"},
+    {.format = Format::Csv, .name = "csv"},
+    {.format = Format::Anki, .name = "anki"},
+};
+
+// First cells that make the first row a header row, in lower case.
+constexpr std::string_view kHeaderWords[] = {
+    "term",     "terms",  "word",       "words",       "front",
+    "question", "prompt", "definition", "definitions", "meaning",
+    "back",     "answer", "translation"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+std::string LowerTrimmed(std::string_view text) {
+  std::string lower(TrimBlanks(text));
+  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  return lower;
+}
+
+std::string Extension(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  std::size_t point = name.find_last_of('.');
+  if (point == std::string::npos ||
+      (slash != std::string::npos && point < slash))
+    return "";
+  std::string extension = name.substr(point + 1);
+  for (char& c : extension) c = Lower(c);
+  return extension;
+}
+
+// The first line from `from` that is neither empty nor the export marker.
+std::string_view FirstDataLine(const SourceText& source, std::size_t from) {
+  std::string_view text = source.text;
+  while (from < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    if (!line.empty() && !line.starts_with(kExportMarker)) return line;
+    from = end + 1;
+  }
+  return {};
+}
+
+struct SeparatorCounts {
+  int tabs = 0;
+  int commas = 0;
+  int semicolons = 0;
+};
+
+// Separators outside quotation marks, so that a quoted text does not count.
+SeparatorCounts CountSeparators(std::string_view line) {
+  SeparatorCounts counts;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    counts.tabs += c == '\t';
+    counts.commas += c == ',';
+    counts.semicolons += c == ';';
+  }
+  return counts;
+}
+
+// Anki's own header lines first; then the file's extension; then the first
+// line: a TAB makes it tab-separated, a comma or semicolon CSV.
+Format DetectFormat(const SourceText& source, const AnkiHeader& header) {
+  if (header.found) return Format::Anki;
+  std::string extension = Extension(source.name);
+  if (extension == "csv") return Format::Csv;
+  if (extension == "tsv" || extension == "tab") return Format::Tsv;
+  SeparatorCounts counts =
+      CountSeparators(FirstDataLine(source, header.dataStart));
+  if (counts.tabs > 0) return Format::Tsv;
+  if (counts.commas + counts.semicolons > 0) return Format::Csv;
+  return Format::Tsv;
+}
+
+// Spreadsheets with a comma for the decimal point separate with semicolons.
+char32_t CsvSeparator(const SourceText& source, std::size_t from) {
+  SeparatorCounts counts = CountSeparators(FirstDataLine(source, from));
+  return counts.semicolons > counts.commas ? U';' : U',';
+}
+
+DelimitedSyntax SyntaxOf(Format format, const SourceText& source,
+                         const AnkiHeader& header) {
+  switch (format) {
+    case Format::Csv:
+      return {.separator = CsvSeparator(source, header.dataStart),
+              .quotes = QuoteRule::Strict,
+              .blanksBeforeQuote = true};
+    case Format::Anki:
+      return {.separator = header.separator, .quotes = QuoteRule::Lenient};
+    case Format::Tsv:
+      break;
+  }
+  return {.separator = U'\t', .quotes = QuoteRule::Lenient};
+}
+
+bool IsExportMarker(const SourceRecord& record) {
+  if (record.fields[0].value != kExportMarker) return false;
+  for (std::size_t i = 1; i < record.fields.size(); ++i) {
+    if (!record.fields[i].value.empty()) return false;
+  }
+  return true;
+}
+
+bool LooksLikeHeader(const SourceRecord& record) {
+  if (record.fields.size() < 2) return false;
+  for (int i = 0; i < 2; ++i) {
+    std::string cell = LowerTrimmed(record.fields[i].value);
+    if (std::find(std::begin(kHeaderWords), std::end(kHeaderWords), cell) ==
+        std::end(kHeaderWords))
+      return false;
+  }
+  return true;
+}
+
+// The columns (from 0) that hold the term and the definition: the first two
+// that are not Anki's own columns (guid, note type, deck, tags).
+struct Columns {
+  std::size_t term = 0;
+  std::size_t definition = 1;
+  std::vector<std::size_t> skipped;
+};
+
+Columns ColumnsOf(const AnkiHeader& header) {
+  Columns columns;
+  for (int column : header.metaColumns) columns.skipped.push_back(column - 1);
+  auto skippedColumn = [&](std::size_t c) {
+    return std::find(columns.skipped.begin(), columns.skipped.end(), c) !=
+           columns.skipped.end();
+  };
+  std::size_t c = 0;
+  while (skippedColumn(c)) ++c;
+  columns.term = c++;
+  while (skippedColumn(c)) ++c;
+  columns.definition = c;
+  return columns;
+}
+
+// A card's text: the field's value itself where the rules leave it as it
+// is but for blanks at the ends, as they almost always do.
+std::string_view FieldText(Deck& deck, const SourceField* field) {
+  if (field == nullptr) return {};
+  if (deck.exact) return field->value;
+  if (deck.html)
+    return deck.texts.emplace_back(CleanText(HtmlText(field->value)));
+  // An unquoted field ends at a line end, so only a quoted one holds one.
+  if (!field->quoted || !HasLineBreak(field->value))
+    return TrimBlanks(field->value);
+  return deck.texts.emplace_back(CleanText(field->value));
+}
+
+const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
+  return column < record.fields.size() ? &record.fields[column] : nullptr;
+}
+
+bool HasMoreColumns(const SourceRecord& record, const Columns& columns) {
+  for (std::size_t c = columns.definition + 1; c < record.fields.size(); ++c) {
+    if (std::find(columns.skipped.begin(), columns.skipped.end(), c) ==
+            columns.skipped.end() &&
+        !record.fields[c].value.empty())
+      return true;
+  }
+  return false;
+}
+
+// A record that is not a card: an empty line always; in an ordinary source
+// also a row without a term or without a definition, which is reported.
+bool KeepCard(const Deck& deck, const SourceText& source,
+              const SourceRecord& record, const Card& card,
+              Diagnostics& diagnostics) {
+  if (deck.exact) {
+    return record.fields.size() > 1 ||
+           record.fields[0].end > record.fields[0].start;
+  }
+  if (card.term.empty() && card.definition.empty()) return false;
+  if (card.term.empty() || card.definition.empty()) {
+    ReportAt(diagnostics, source, record.fields[0].start, Level::Warning,
+             card.term.empty()
+                 ? "a definition without a term; the row is left out"
+                 : "a term without a definition; the row is left out");
+    return false;
+  }
+  return true;
+}
+
+void MakeCards(const SourceText& source, const DeckRequest& request,
+               const Columns& columns, std::size_t first, Deck& deck,
+               Diagnostics& diagnostics) {
+  bool noted = false;
+  deck.cards.reserve(deck.records.size() -
+                     std::min(first, deck.records.size()));
+  for (std::size_t r = first; r < deck.records.size(); ++r) {
+    const SourceRecord& record = deck.records[r];
+    Card card{.termField = FieldAt(record, columns.term),
+              .definitionField = FieldAt(record, columns.definition)};
+    card.term = FieldText(deck, card.termField);
+    card.definition = FieldText(deck, card.definitionField);
+    if (!KeepCard(deck, source, record, card, diagnostics)) continue;
+    if (!noted && HasMoreColumns(record, columns)) {
+      ReportAt(diagnostics, source, record.fields[0].start, Level::Note,
+               "the columns after the term and definition are left out "
+               "(the first of them here)");
+      noted = true;
+    }
+    if (request.swap) {
+      std::swap(card.term, card.definition);
+      std::swap(card.termField, card.definitionField);
+    }
+    deck.cards.push_back(std::move(card));
+  }
+}
+
+// The first record that may be a card: after the export marker, or after a
+// header row named or detected.
+std::size_t FirstCardRecord(const SourceText& source,
+                            const DeckRequest& request, Deck& deck,
+                            Diagnostics& diagnostics) {
+  std::size_t first = 0;
+  if (!deck.records.empty() && IsExportMarker(deck.records[0])) {
+    deck.exact = true;
+    return 1;
+  }
+  while (first < deck.records.size() && IsEmptyRecord(deck.records[first]))
+    ++first;
+  if (first == deck.records.size()) return first;
+  if (request.header) return first + 1;
+  if (deck.format != Format::Anki && LooksLikeHeader(deck.records[first])) {
+    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
+             Level::Note, "taken as a header row, not as a card");
+    return first + 1;
+  }
+  return first;
+}
+
+}  // namespace
+
+bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
+              Diagnostics& diagnostics) {
+  int errorsBefore = diagnostics.errors;
+  AnkiHeader header = ReadAnkiHeader(source, diagnostics);
+  deck.format = request.format ? *request.format : DetectFormat(source, header);
+  deck.html = deck.format == Format::Anki && header.html;
+  deck.deckName = header.deck;
+  std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
+  deck.records =
+      ReadRecords(source, from, SyntaxOf(deck.format, source, header),
+                  deck.texts, deck.fields, diagnostics);
+  std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
+  Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
+  MakeCards(source, request, columns, first, deck, diagnostics);
+  return diagnostics.errors == errorsBefore;
+}
+
+const char* FormatName(Format format) {
+  for (const FormatRow& row : kFormats) {
+    if (row.format == format) return row.name;
+  }
+  return "tsv";
+}
+
+std::optional<Format> FormatNamed(std::string_view name) {
+  for (const FormatRow& row : kFormats) {
+    if (name == row.name) return row.format;
+  }
+  return std::nullopt;
+}
+
+}  // namespace topic_tool

@@ -1,0 +1,63 @@
+// A deck's source as cards: which format it is in (tab-separated, CSV or
+// Anki's plain-text export), which columns hold the term and definition,
+// which rows are headers, and each field's text after the import's rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "topic_tool/decks/delimited_reader.h"
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/source_text.h"
+
+namespace topic_tool {
+
+enum class Format { Tsv, Csv, Anki };
+
+// The first line of every export. A source that starts with it is taken
+// exactly as written: no blanks trimmed, line breaks kept, no header row.
+inline constexpr std::string_view kExportMarker = "#quillory-topic export";
+
+struct DeckRequest {
+  std::optional<Format> format{};  // none: found from the source
+  bool header = false;             // the first record is a header row
+  bool swap = false;               // the definition becomes the term
+};
+
+// Texts are UTF-8 views into the source text or into Deck::texts.
+struct Card {
+  std::string_view term{};
+  std::string_view definition{};
+  // Where they came from, for messages. Point into Deck::records.
+  const SourceField* termField = nullptr;
+  const SourceField* definitionField = nullptr;
+};
+
+// Its views stay valid when it is moved, not when it is copied.
+struct Deck {
+  Deck() = default;
+  Deck(Deck&&) = default;
+  Deck(const Deck&) = delete;
+  Deck& operator=(const Deck&) = delete;
+
+  Format format = Format::Tsv;
+  bool exact = false;    // the source is an export (see kExportMarker)
+  bool html = false;     // fields are HTML (Anki's "#html:true")
+  std::string deckName;  // Anki's "#deck:" header, if any
+  TextStore texts;       // the texts that are not stretches of the source
+  std::vector<SourceField> fields;  // every record's, in order
+  std::vector<SourceRecord> records;
+  std::vector<Card> cards;
+};
+
+// Reads the cards of `source`, which must outlive `deck`. Problems go to
+// `diagnostics`; false when one of them is an error.
+bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
+              Diagnostics& diagnostics);
+
+const char* FormatName(Format format);
+std::optional<Format> FormatNamed(std::string_view name);
+
+}  // namespace topic_tool

@@ -1,0 +1,60 @@
+// Keeping, counting and printing the tool's messages.
+#include "topic_tool/files/diagnostics.h"
+
+#include <utility>
+
+namespace topic_tool {
+namespace {
+
+const char* LevelName(Level level) {
+  switch (level) {
+    case Level::Error:
+      return "error";
+    case Level::Warning:
+      return "warning";
+    case Level::Note:
+      return "note";
+  }
+  return "error";
+}
+
+}  // namespace
+
+void Report(Diagnostics& diagnostics, Message message) {
+  if (message.level == Level::Error) ++diagnostics.errors;
+  if (message.level == Level::Warning) ++diagnostics.warnings;
+  diagnostics.messages.push_back(std::move(message));
+}
+
+DiagnosticsMark MarkOf(const Diagnostics& diagnostics) {
+  return {.messages = diagnostics.messages.size(),
+          .errors = diagnostics.errors,
+          .warnings = diagnostics.warnings};
+}
+
+void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark) {
+  diagnostics.messages.resize(mark.messages);
+  diagnostics.errors = mark.errors;
+  diagnostics.warnings = mark.warnings;
+}
+
+std::string MessageLine(const Message& message) {
+  std::string line = message.file.empty() ? "quillory-topic" : message.file;
+  if (message.line > 0) {
+    line += ":" + std::to_string(message.line);
+    if (message.column > 0) line += ":" + std::to_string(message.column);
+  }
+  return line + ": " + LevelName(message.level) + ": " + message.text;
+}
+
+void PrintMessages(const Diagnostics& diagnostics, std::FILE* to) {
+  for (const Message& message : diagnostics.messages) {
+    std::fprintf(to, "%s\n", MessageLine(message).c_str());
+  }
+}
+
+std::string CountText(int count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+}  // namespace topic_tool

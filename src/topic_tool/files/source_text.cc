@@ -1,0 +1,191 @@
+// Taking a deck's bytes as UTF-8 (iconv for UTF-16) and finding its lines.
+#include "topic_tool/files/source_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/byte_scan.h"
+#include "text/unicode_text.h"
+
+namespace topic_tool {
+namespace {
+
+struct ByteOrderMark {
+  std::string_view bytes;
+  const char* iconvName;
+  const char* described;
+};
+
+constexpr ByteOrderMark kMarks[] = {
+    {.bytes = "\xEF\xBB\xBF",
+     .iconvName = "UTF-8",
+     .described = "UTF-8 with a byte-order mark"},
+    {.bytes = "\xFF\xFE",
+     .iconvName = "UTF-16LE",
+     .described = "UTF-16 (little-endian)"},
+    {.bytes = "\xFE\xFF",
+     .iconvName = "UTF-16BE",
+     .described = "UTF-16 (big-endian)"},
+};
+
+void FindLines(const SourceText& source) {
+  const char* begin = source.text.data();
+  const char* end = begin + source.text.size();
+  source.lineStarts.assign(1, 0);
+  for (const char* at = text::FindAnyOf(begin, end, '\r', '\n', '\n');
+       at != end; at = text::FindAnyOf(at, end, '\r', '\n', '\n')) {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    ++at;
+    source.lineStarts.push_back(static_cast<std::size_t>(at - begin));
+  }
+}
+
+// `bytes` is the whole file, which source.bytes holds.
+bool Decode(std::string_view bytes, SourceText& source,
+            Diagnostics& diagnostics) {
+  const char* from = "UTF-8";
+  source.encoding = "UTF-8";
+  for (const ByteOrderMark& mark : kMarks) {
+    if (bytes.starts_with(mark.bytes)) {
+      bytes.remove_prefix(mark.bytes.size());
+      from = mark.iconvName;
+      source.encoding = mark.described;
+      break;
+    }
+  }
+  std::size_t consumed = 0;
+  bool utf8 = std::string_view(from) == "UTF-8";
+  if (utf8) {
+    consumed = text::ValidUtf8Prefix(bytes);
+    source.text = bytes.substr(0, consumed);
+  } else {
+    std::string converted;
+    text::ConvertToUtf8(from, bytes, converted, consumed);
+    source.bytes.owned = std::move(converted);
+    source.text = source.bytes.owned;
+  }
+  if (consumed == bytes.size()) return true;
+  std::string text = "the text is not " + source.encoding;
+  if (utf8) {
+    char byteText[8];
+    std::snprintf(byteText, sizeof byteText, "%02X",
+                  static_cast<unsigned char>(bytes[consumed]));
+    text = std::string("byte ") + byteText +
+           " is not UTF-8 here; save the deck as UTF-8 (a spreadsheet's "
+           "\"CSV UTF-8\" or \"Unicode text\")";
+  }
+  ReportAt(diagnostics, source, source.text.size(), Level::Error, text);
+  return false;
+}
+
+// The whole file, read as it comes (a pipe or /proc has no size to go by).
+bool ReadWhole(int fd, std::string& bytes) {
+  bytes.resize(65536);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(2 * got);
+    ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+// Maps a regular file that is not empty; false for anything else, which is
+// then read.
+bool MapWhole(int fd, SourceBytes& bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return false;
+  auto size = static_cast<std::size_t>(info.st_size);
+  void* address =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (address == MAP_FAILED) return false;
+  bytes.mapped = static_cast<const char*>(address);
+  bytes.mappedSize = size;
+  return true;
+}
+
+}  // namespace
+
+SourceBytes::~SourceBytes() {
+  if (mapped != nullptr) munmap(const_cast<char*>(mapped), mappedSize);
+}
+
+bool DecodeSource(std::string_view bytes, SourceText& source,
+                  Diagnostics& diagnostics) {
+  source.bytes.owned.assign(bytes);
+  return Decode(source.bytes.owned, source, diagnostics);
+}
+
+bool ReadSource(const std::string& path, SourceText& source,
+                Diagnostics& diagnostics) {
+  source.name = path;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool read = fd >= 0 &&
+              (MapWhole(fd, source.bytes) || ReadWhole(fd, source.bytes.owned));
+  int readError = errno;
+  if (fd >= 0) close(fd);
+  if (!read) {
+    Report(diagnostics, {.file = path,
+                         .level = Level::Error,
+                         .text = std::string("cannot be read: ") +
+                                 std::strerror(readError)});
+    return false;
+  }
+  std::string_view bytes =
+      source.bytes.mapped != nullptr
+          ? std::string_view(source.bytes.mapped, source.bytes.mappedSize)
+          : std::string_view(source.bytes.owned);
+  return Decode(bytes, source, diagnostics);
+}
+
+SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
+  if (source.lineStarts.empty()) FindLines(source);
+  auto after = std::upper_bound(source.lineStarts.begin(),
+                                source.lineStarts.end(), offset);
+  std::size_t line =
+      static_cast<std::size_t>(after - source.lineStarts.begin());
+  // Columns count characters: every byte but the continuation bytes of
+  // UTF-8 (10xxxxxx) starts one.
+  int column = 1;
+  for (std::size_t i = source.lineStarts[line - 1]; i < offset; ++i)
+    column += (static_cast<unsigned char>(source.text[i]) & 0xC0) != 0x80;
+  return {.line = static_cast<int>(line), .column = column};
+}
+
+void ReportAt(Diagnostics& diagnostics, const SourceText& source,
+              std::size_t offset, Level level, std::string text) {
+  SourcePlace place = PlaceAt(source, offset);
+  Report(diagnostics, {.file = source.name,
+                       .line = place.line,
+                       .column = place.column,
+                       .level = level,
+                       .text = std::move(text)});
+}
+
+std::string CharacterName(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  // Control characters and combining marks would not show between quotes.
+  bool invisible = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
+                   (c >= 0x300 && c < 0x370) || (c >= 0x20D0 && c < 0x2100) ||
+                   (c >= 0xFE20 && c < 0xFE30);
+  if (invisible) return code;
+  std::string name = std::string(code) + " '";
+  text::AppendUtf8(name, c);
+  return name + "'";
+}
+
+}  // namespace topic_tool

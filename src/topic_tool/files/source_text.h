@@ -1,0 +1,64 @@
+// A deck's source file as UTF-8, and the line and column of any place in it,
+// counted as an editor counts them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "topic_tool/files/diagnostics.h"
+
+namespace topic_tool {
+
+// What a source's text points into: the file itself, mapped into memory
+// (a deck is megabytes, and a copy of them costs more than the reading),
+// or bytes of its own. It stays where it is: neither copied nor moved.
+struct SourceBytes {
+  SourceBytes() = default;
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
+  ~SourceBytes();
+
+  const char* mapped = nullptr;
+  std::size_t mappedSize = 0;
+  std::string owned;
+};
+
+struct SourceText {
+  std::string name;         // as the user named it, for messages
+  std::string_view text{};  // UTF-8, without its byte-order mark
+  std::string encoding{};   // "UTF-8", "UTF-8 with a byte-order mark", ...
+  // Byte offsets in `text` at which lines start: 0, then after every LF,
+  // every CR LF and every CR alone. Only messages need them, so the first
+  // PlaceAt finds them.
+  mutable std::vector<std::size_t> lineStarts{};
+  SourceBytes bytes{};
+};
+
+struct SourcePlace {
+  int line = 0;    // from 1
+  int column = 0;  // from 1, in characters
+};
+
+// Takes `bytes` as UTF-8 with or without a byte-order mark, or converts
+// UTF-16 with one. False, with the error in `diagnostics`, when the bytes
+// are neither; `source.text` then holds what came before the fault.
+bool DecodeSource(std::string_view bytes, SourceText& source,
+                  Diagnostics& diagnostics);
+
+// Reads the file at `path` and decodes it as above.
+bool ReadSource(const std::string& path, SourceText& source,
+                Diagnostics& diagnostics);
+
+// `offset` in bytes. REQUIRES: offset <= source.text.size().
+SourcePlace PlaceAt(const SourceText& source, std::size_t offset);
+
+// A message about the place at `offset`.
+void ReportAt(Diagnostics& diagnostics, const SourceText& source,
+              std::size_t offset, Level level, std::string text);
+
+// "U+00E9 'é'" for a message.
+std::string CharacterName(char32_t c);
+
+}  // namespace topic_tool

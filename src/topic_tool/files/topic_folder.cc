@@ -1,0 +1,124 @@
+// Finding the topic list and the names in use beside it.
+#include "topic_tool/files/topic_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "console/program_end.h"
+#include "text/code_page.h"
+#include "topics/file_access.h"
+#include "topics/file_names.h"
+
+namespace topic_tool {
+namespace {
+
+// The parts of a name as the program looks them up: upper case, each cut to
+// eight-plus-three, "." parts left out.
+std::vector<std::string> LookupParts(const std::string& name) {
+  std::vector<std::string> parts;
+  for (const std::string& part : topics::NameParts(text::UpperCased(name))) {
+    if (part != ".") parts.push_back(topics::ShortName(part));
+  }
+  return parts;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, block, sizeof block)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  int readError = errno;
+  close(fd);
+  errno = readError;
+  return got == 0;
+}
+
+}  // namespace
+
+FolderLock::FolderLock() {
+  fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that cannot be locked (some network file systems) is used
+  // without the lock.
+  if (fd >= 0) flock(fd, LOCK_EX);
+}
+
+FolderLock::~FolderLock() {
+  if (fd >= 0) close(fd);
+}
+
+bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
+  topics::NameResolution found;
+  int error = topics::ResolveDataFileName(kTopicListName, found);
+  const std::string& path = found.path;
+  folder.listName = kTopicListName;
+  if (error == console::kFileNotFound) {
+    folder.listPath =
+        std::filesystem::current_path().string() + "/" + kTopicListName;
+    return true;
+  }
+  if (error != 0) {
+    Report(diagnostics, {.file = kTopicListName,
+                         .level = Level::Error,
+                         .text = console::ErrorMessage(error)});
+    return false;
+  }
+  // A list that is a link is replaced where it points.
+  std::error_code ignored;
+  std::filesystem::path real = std::filesystem::canonical(path, ignored);
+  folder.listPath = real.empty() ? path : real.string();
+  folder.listName = std::filesystem::path(path).filename().string();
+  std::string bytes;
+  if (!ReadWholeFile(folder.listPath, bytes)) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Error,
+            .text = std::string("cannot be read: ") + std::strerror(errno)});
+    return false;
+  }
+  folder.list = ReadTopicList(std::move(bytes), folder.listName);
+  folder.hasList = true;
+  return true;
+}
+
+int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
+  std::vector<std::string> wanted = LookupParts(fileName);
+  for (std::size_t i = 0; i < folder.list.records.size(); ++i) {
+    if (LookupParts(folder.list.records[i].file) == wanted)
+      return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+bool NameTaken(const TopicFolder& folder, const std::string& fileName) {
+  if (LookupParts(fileName) == LookupParts(kTopicListName)) return true;
+  topics::NameResolution found;
+  if (topics::ResolveDataFileName(fileName, found) != console::kFileNotFound)
+    return true;
+  return ListedTopic(folder, fileName) != 0;
+}
+
+void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
+                  int& column) {
+  line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  column = static_cast<int>(offset - lineStart + 1);
+}
+
+}  // namespace topic_tool

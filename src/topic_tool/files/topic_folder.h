@@ -1,0 +1,50 @@
+// The current folder as the program sees it: its topic list, found and read
+// by the program's own rules, and the topic file names taken in it.
+#pragma once
+
+#include <string>
+
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/topic_files.h"
+
+namespace topic_tool {
+
+inline constexpr const char* kTopicListName = "DATLOC.DAT";
+
+// Holds the folder for this process while it lives, so that two imports in
+// one folder at once take turns on its topic list.
+class FolderLock {
+ public:
+  FolderLock();
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd;
+};
+
+struct TopicFolder {
+  bool hasList = false;
+  std::string listPath;  // the list's path on disk, whether or not it exists
+  std::string listName;  // as stored in the folder, for messages
+  TopicListText list;
+};
+
+// Finds DATLOC.DAT as the program does (in any letter case) and reads it.
+// False with an error when it cannot be read; a failure of the field reader
+// in it is fatal, as in the program.
+bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics);
+
+// The counted topic (from 1) whose file field names `fileName`, or 0.
+int ListedTopic(const TopicFolder& folder, const std::string& fileName);
+
+// Whether a new topic file may not take `fileName`: a file of that name
+// exists in any letter case, the topic list names it, or it is the list.
+bool NameTaken(const TopicFolder& folder, const std::string& fileName);
+
+// Line and column of byte `offset` of a data file, an LF ending a line.
+void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
+                  int& column);
+
+}  // namespace topic_tool
