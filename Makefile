@@ -32,9 +32,10 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark runs; a failing one fails the target.
 bench: build
-	@if [ -x $(BUILD)/quillory_bench ]; then $(BUILD)/quillory_bench; fi
-	@for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD)/quillory; done; true
+	$(BUILD)/quillory_bench
+	@set -e; for s in bench/*.sh; do bash "$$s" $(BUILD)/quillory; done
 
 PREFIX ?= /usr/local
 
