@@ -110,17 +110,33 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
 # from, each only where it was unpacked.
 store_env() {
   local r=$1/root lib=$1/root/usr/lib/$multiarch
-  local path=$r/usr/bin:$PATH libs=$lib:$lib/pulseaudio${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+  # Some libraries are still packaged under /lib.
+  local path=$r/usr/bin:$PATH
+  local libs=$lib:$lib/pulseaudio:$r/lib/$multiarch m
+  # PulseAudio's modules load libraries of the same folder.
+  for m in "$r"/usr/lib/pulse-*/modules; do [ ! -d "$m" ] || libs=$libs:$m; done
+  libs=$libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
   printf 'PATH=%q LD_LIBRARY_PATH=%q' "$path" "$libs"
   [ ! -d "$lib/pipewire-0.3" ] || printf ' PIPEWIRE_MODULE_DIR=%q' "$lib/pipewire-0.3"
   [ ! -d "$lib/spa-0.2" ] || printf ' SPA_PLUGIN_DIR=%q' "$lib/spa-0.2"
   [ ! -d "$r/usr/share/spa-0.2" ] || printf ' SPA_DATA_DIR=%q' "$r/usr/share/spa-0.2"
   [ ! -d "$r/usr/share/pipewire" ] || printf ' PIPEWIRE_CONFIG_DIR=%q' "$r/usr/share/pipewire"
   [ ! -d "$lib/wireplumber-0.4" ] || printf ' WIREPLUMBER_MODULE_DIR=%q' "$lib/wireplumber-0.4"
-  if [ -d "$r/usr/share/wireplumber" ]; then
-    printf ' WIREPLUMBER_CONFIG_DIR=%q WIREPLUMBER_DATA_DIR=%q' \
-      "$r/usr/share/wireplumber" "$r/usr/share/wireplumber"
-  fi
+  [ ! -d "$r/usr/share/wireplumber" ] || printf ' WIREPLUMBER_DATA_DIR=%q' "$r/usr/share/wireplumber"
+}
+
+# WirePlumber's configuration for the lab: its own, without the Bluetooth
+# part, which needs logind and stops the session manager where there is none
+# (a build root, a container).
+wireplumber_conf() {
+  local base=$store/root/usr/share/wireplumber
+  [ -d "$base" ] || base=/usr/share/wireplumber
+  [ -f "$base/wireplumber.conf" ] || fail "no wireplumber.conf in $base"
+  rm -rf "$d/wireplumber"
+  cp -r "$base" "$d/wireplumber"
+  rm -rf "$d/wireplumber/scripts"
+  sed -i '/name = bluetooth.lua/d' "$d/wireplumber/wireplumber.conf"
+  export WIREPLUMBER_CONFIG_DIR=$d/wireplumber
 }
 
 # An ALSA plugin, from STORE where unpacked, else the system's.
@@ -257,6 +273,7 @@ pw-up)
   start pipewire >"$d/pipewire.log" 2>&1
   for _ in $(seq 100); do [ -S "$d/run/pipewire-0" ] && break; sleep 0.1; done
   [ -S "$d/run/pipewire-0" ] || fail "pipewire did not come up: $(tail -n 3 "$d/pipewire.log" | tr '\n' ' ')"
+  wireplumber_conf
   start wireplumber >"$d/wireplumber.log" 2>&1
   start pipewire -c pipewire-pulse.conf >"$d/pipewire-pulse.log" 2>&1
   server=unix:$d/run/pulse/native
