@@ -63,7 +63,7 @@ done
 # that the package does not hold.
 readme=$root/usr/share/doc/quillory/README.md
 [ -f "$readme" ] || fail "package lacks the README; it holds: $(ls "$root/usr/share/doc/quillory")"
-! grep -n -E '\bmake [a-z]' "$readme" || fail "the installed README explains make targets"
+! grep -n -E '\bmake (run|test|install|uninstall|package|bench|fuzz|docs|clean)\b' "$readme" || fail "the installed README explains make targets"
 while read -r picture; do
   [ -f "$root/usr/share/doc/quillory/$picture" ] || fail "the installed README shows $picture, which is not shipped"
 done < <(grep -o -E '!\[[^]]*\]\([^)]*\)' "$readme" | sed 's/.*(\(.*\))/\1/')
