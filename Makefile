@@ -1,53 +1,79 @@
-# The two commands of the README, and the helpers around them.
+# The two commands of the README, and the helpers around them. Each target
+# installs only the Debian packages its own purpose needs (scripts/deps).
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+INSTALL_BUILD := build-install
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
+# The tests, for a build folder: ctest's results in a file, then which tests
+# were skipped and why (ctest only counts them); ctest's status is kept.
+RUN_TESTS = ctest --test-dir $(1) --output-on-failure -j $(JOBS) --output-junit ctest-results.xml; \
+  status=$$?; scripts/test_report $(1); exit $$status
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz install package fresh-test docs clean
+.PHONY: all deps build run test test-plain test-asan bench fuzz install uninstall package \
+  package-test fresh-test docs clean
 
 all: build
 
 deps:
-	@scripts/deps
+	@scripts/deps build
 
+# The two programs only: the tests are built by `make test`.
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target quillory quillory-topic
 
 run: build
 	cd examples && ../$(BUILD)/quillory
 
-test: deps test-plain test-asan
+# One of the tests builds the Debian package, so the package tools come too.
+test:
+	@scripts/deps build test package
+	$(MAKE) --no-print-directory test-plain test-asan
 
 test-plain:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUILLORY_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(call RUN_TESTS,$(BUILD))
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DQUILLORY_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(call RUN_TESTS,$(ASAN_BUILD))
 
 # Every benchmark runs; a failing one fails the target.
-bench: build
+bench:
+	@scripts/deps build test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUILLORY_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quillory quillory-topic quillory_bench
 	$(BUILD)/quillory_bench
 	@set -e; for s in bench/*.sh; do bash "$$s" $(BUILD)/quillory; done
 
 PREFIX ?= /usr/local
 
-# Built again for the prefix: `quillory --help` names the installed examples.
+# Built in a folder of its own for the prefix (`quillory --help` names the
+# installed examples), stripped; `make uninstall` removes what it installed.
 install: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	scripts/install $(INSTALL_BUILD) $(PREFIX) $(JOBS)
 
-# The Debian package, built by dpkg-buildpackage in a copy of the tree: $(BUILD)/quillory_2.0_amd64.deb.
-package: deps
+uninstall:
+	scripts/uninstall $(INSTALL_BUILD)
+
+# The Debian package, built by dpkg-buildpackage in a copy of the tree: the
+# source package, $(BUILD)/quillory_2.0_amd64.deb, and their .changes and
+# .buildinfo.
+package:
+	@scripts/deps build package libgtest-dev
 	scripts/package $(BUILD)
+
+# The package built from its source package in a minimal Debian 12 root
+# that holds only its Build-Depends, then lintian and its autopkgtest in a
+# second clean root. Needs root and the network; not part of `make test`.
+package-test:
+	@scripts/deps package mmdebstrap autopkgtest
+	scripts/package_test
 
 # The README's commands on a fresh minimal Debian root; needs root and the
 # network, and takes some minutes. Not part of `make test`.
@@ -59,7 +85,7 @@ fresh-test:
 # FUZZ_SECONDS each. New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
-	@scripts/deps clang-16 libclang-rt-16-dev
+	@scripts/deps build test clang-16 libclang-rt-16-dev
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
 	  -DQUILLORY_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
@@ -71,8 +97,8 @@ fuzz:
 
 # The README's pictures, taken from the real program in tmux.
 docs: build
-	@scripts/deps python3-pil fonts-dejavu-core
+	@scripts/deps tmux python3 python3-pil fonts-dejavu-core
 	/usr/bin/python3 scripts/screenshots.py $(BUILD)/quillory docs
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD)

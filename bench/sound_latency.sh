@@ -2,25 +2,28 @@
 # Key to tone: from a verdict's key to the first sample of its tones at a
 # desktop sound server's sink, through PulseAudio and through PipeWire (both
 # ALSA routes), five sessions each, with the sound lab's servers
-# (../shared/sound-lab beside the repository). "At most" is when the
-# recorder had the 10 ms chunk that holds the first sample, which arrives
-# after its samples were played; "about" places the sample within its chunk
-# at the sink's rate. A server that cannot start here is left out.
+# (tests/sound/lab.sh, which unpacks them into the build folder where they
+# are not installed). "At most" is when the recorder had the 10 ms chunk
+# that holds the first sample, which arrives after its samples were played;
+# "about" places the sample within its chunk at the sink's rate. A server
+# that cannot start here is left out.
 # Usage: sound_latency.sh <path-to-quillory>
 set -euo pipefail
 
 program=$(realpath "$1")
 top=$(cd "$(dirname "$0")/.." && pwd)
-lab=$top/../shared/sound-lab
+lab=$top/tests/sound/lab.sh
+store=$(dirname "$program")/sound-lab
 session=$top/tests/e2e/lib/sound_session.py
 runs=5
 
-[ -x "$lab/lab.sh" ] || { echo "key to tone: no sound lab at $lab"; exit 0; }
 ldd "$program" | grep -q libasound || { echo "key to tone: built without ALSA"; exit 0; }
+export LAB_OWNER=$$
+bash "$lab" fetch "$store" >/dev/null 2>&1 || { echo "key to tone: the sound lab could not fetch its servers"; exit 0; }
 work=$(mktemp -d)
 dir=
 cleanup() {
-  [ -z "$dir" ] || bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  [ -z "$dir" ] || bash "$lab" down "$dir" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,16 +35,16 @@ for entry in "${servers[@]}"; do
   read -r command mode <<<"$args"
   dir=$work/${command}${mode:+-$mode}
   # shellcheck disable=SC2086
-  if ! bash "$lab/lab.sh" "$command" "$dir" $mode >/dev/null 2>&1; then
+  if ! bash "$lab" "$command" "$dir" "$store" $mode >/dev/null 2>&1; then
     echo "key to tone, $name: the server cannot start here"
-    bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+    bash "$lab" down "$dir" >/dev/null 2>&1 || true
     dir=
     continue
   fi
   figures=()
   for _ in $(seq "$runs"); do
     # shellcheck disable=SC2086
-    if line=$(python3 "$session" "$program" "$dir" "$lab" --latency $options 2>/dev/null); then
+    if line=$(python3 "$session" "$program" "$dir" --latency $options 2>/dev/null); then
       figures+=("${line##*at most }")
     else
       figures+=("(${line:-failed})")
@@ -49,6 +52,6 @@ for entry in "${servers[@]}"; do
   done
   echo "key to tone, $name: wrong answer, right answer (at most: when the recorder had the chunk; about: less the chunk's later samples)"
   printf '  %s\n' "${figures[@]}"
-  bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  bash "$lab" down "$dir" >/dev/null 2>&1 || true
   dir=
 done

@@ -2,15 +2,15 @@
 # Start-up: from the program's start to its first screen on a pipe (the sound
 # prompt), and its peak memory, with sound off. Measured with ALSA's default
 # going to a desktop's sound server: the sound lab's PulseAudio where it can
-# start (../shared/sound-lab beside the repository), else ALSA's pulse plugin
-# configuration alone. A run with the sound turned on shows what the device
+# start (tests/sound/lab.sh), else ALSA's pulse plugin configuration alone. A run with the sound turned on shows what the device
 # costs once it is opened, in the background.
 # Usage: startup.sh <path-to-quillory>
 set -euo pipefail
 
 program=$(realpath "$1")
 top=$(cd "$(dirname "$0")/.." && pwd)
-lab_script=$top/../shared/sound-lab/lab.sh
+lab_script=$top/tests/sound/lab.sh
+store=$(dirname "$program")/sound-lab
 runs=21
 
 dir=$(mktemp -d)
@@ -27,10 +27,9 @@ printf '4\r\nRed\r\nBlood\r\nGreen\r\nGrass\r\nBlue\r\nSky\r\nWhite\r\nSnow\r\n'
 home=$dir/home
 mkdir -p "$home"
 setting="ALSA default -> pulse plugin, no server"
-if [ -x "$lab_script" ] && command -v pulseaudio >/dev/null &&
-  bash "$lab_script" pulse-up "$dir/lab" >/dev/null 2>&1; then
+if LAB_OWNER=$$ bash "$lab_script" pulse-up "$dir/lab" "$store" >/dev/null 2>&1; then
   lab=$dir/lab
-  eval "$(bash "$lab_script" env "$lab")"
+  eval "$(cat "$lab/env")"
   home=$lab/home
   setting="ALSA default -> the sound lab's PulseAudio"
 else

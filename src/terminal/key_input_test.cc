@@ -3,7 +3,9 @@
 // type-ahead that can be dropped; the signal pipe wakes a wait.
 #include "terminal/key_input.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -32,20 +34,32 @@ struct Pipe {
   }
 };
 
+// A read from a terminal that gets no key fails after this long, rather than
+// waiting for ever.
+constexpr int kKeyWaitMs = 10000;
+
+// A pseudo-terminal in raw mode. Without one (no /dev/pts in a build root)
+// the test fails at once, saying so: reading from a terminal that never
+// opened would wait for ever.
 struct Terminal {
   int master = -1;
   int slave = -1;
   Terminal() {
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal could be opened: "
+                    << std::strerror(errno) << " (is /dev/pts mounted?)";
+      return;
+    }
     termios modes{};
     tcgetattr(slave, &modes);
     cfmakeraw(&modes);
     tcsetattr(slave, TCSANOW, &modes);
   }
   ~Terminal() {
-    close(master);
-    close(slave);
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
   }
+  bool Opened() const { return slave >= 0; }
   // Types `bytes` and waits until the terminal holds them for its reader.
   void Type(std::string_view bytes) const {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()),
@@ -56,6 +70,14 @@ struct Terminal {
 
 std::string Key(console::KeyRead read) {
   EXPECT_EQ(read.status, console::KeyStatus::Key);
+  return read.key;
+}
+
+// The next key from a terminal, or a failure once kKeyWaitMs has passed.
+std::string TerminalKey(KeyInput& input) {
+  KeyRead read = ReadInputKey(input, kKeyWaitMs);
+  EXPECT_EQ(read.status, KeyStatus::Key)
+      << "no key from the pseudo-terminal within " << kKeyWaitMs << " ms";
   return read.key;
 }
 
@@ -75,25 +97,27 @@ TEST(KeyInput, APipeGivesOneByteAKeyThenItsEnd) {
 
 TEST(KeyInput, ATerminalGivesDecodedKeysAndALoneEscapeAfterItsWait) {
   Terminal terminal;
+  ASSERT_TRUE(terminal.Opened());
   KeyInput input = MakeKeyInput(terminal.slave, -1, true, true);
   terminal.Type("\x1b[Aq\xc3\xa9");
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), std::string("\0H", 2));
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), "q");
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x82");  // e acute in code page 437
+  EXPECT_EQ(TerminalKey(input), std::string("\0H", 2));
+  EXPECT_EQ(TerminalKey(input), "q");
+  EXPECT_EQ(TerminalKey(input), "\x82");  // e acute in code page 437
   terminal.Type("\x1b");
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), "\x1b");
+  EXPECT_EQ(TerminalKey(input), "\x1b");
 }
 
 TEST(KeyInput, TypeAheadCanBeDropped) {
   Terminal terminal;
+  ASSERT_TRUE(terminal.Opened());
   KeyInput input = MakeKeyInput(terminal.slave, -1, true, true);
   terminal.Type("ab");
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), "a");  // "b" waits, decoded
+  EXPECT_EQ(TerminalKey(input), "a");  // "b" waits, decoded
   terminal.Type("cd");
   DiscardInput(input);
   EXPECT_EQ(ReadInputKey(input, 0).status, console::KeyStatus::None);
   terminal.Type("e");
-  EXPECT_EQ(Key(ReadInputKey(input, -1)), "e");
+  EXPECT_EQ(TerminalKey(input), "e");
 }
 
 TEST(KeyInput, TheSignalPipeWakesTheWait) {

@@ -12,8 +12,8 @@ cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if ! ldd "$program" | grep -q libasound; then
-  echo "sound device: built without ALSA, skipped"
-  exit 0
+  echo "SKIP: sound device: the program is built without ALSA"
+  exit 77
 fi
 
 # Runs the program with HOME=$1 on the input $3: the normal end at its end.
@@ -21,6 +21,7 @@ run() {
   local status=0
   printf '%s' "$3" >keys.txt
   HOME="$1" timeout 60 "$program" <keys.txt >out.bin 2>err.txt || status=$?
+  [ "$status" -ne 124 ] || fail "$2: the program did not end within 60 s (opening or closing the sound device?)"
   [ "$status" -eq 0 ] || fail "$2: status $status, want 0"
   [ ! -s err.txt ] || fail "$2: stderr not empty: $(head -c 600 err.txt)"
 }

@@ -1,55 +1,61 @@
 #!/usr/bin/env bash
 # The verdict tones through a desktop's sound servers, headless: the sound lab
-# (../shared/sound-lab beside the repository) starts PulseAudio, and PipeWire
-# with ALSA's default through pipewire-alsa and through the pulse plugin, each
-# with a null sink that it records. A session with the sound on answers once
-# wrongly, once rightly, and the tones the sink played must be whole and
-# joined (lib/sound_session.py). A server that cannot start here is skipped.
+# (tests/sound/lab.sh) starts PulseAudio, and PipeWire with ALSA's default
+# through pipewire-alsa and through the pulse plugin, each with a null sink
+# that it records. A session with the sound on answers once wrongly, once
+# rightly, and the tones the sink played must be whole and joined
+# (lib/sound_session.py). The lab unpacks the servers it needs into
+# $QUILLORY_SOUND_LAB (the build folder's sound-lab); where it cannot, or a
+# server cannot start here, the test is skipped, saying why.
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-lab=$(realpath -m "$here/../../../shared/sound-lab")
+lab=$(cd "$here/../sound" && pwd)/lab.sh
+store=${QUILLORY_SOUND_LAB:-$(dirname "$program")/sound-lab}
+source "$here/lib/need.sh"
+need_tools python3 apt-get dpkg-deb flock
 work=$(mktemp -d)
 started=()
 cleanup() {
   local dir
-  for dir in "${started[@]}"; do bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true; done
+  for dir in "${started[@]}"; do bash "$lab" down "$dir" >/dev/null 2>&1 || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+# However this script ends, the lab stops its servers with it.
+export LAB_OWNER=$$
 
-if [ ! -x "$lab/lab.sh" ]; then
-  echo "SKIP: sound servers: no sound lab at $lab"
-  exit 0
-fi
-if ! ldd "$program" | grep -q libasound; then
-  echo "SKIP: sound servers: the program is built without ALSA"
-  exit 0
-fi
+ldd "$program" | grep -q libasound || skip "sound servers: the program is built without ALSA"
+bash "$lab" fetch "$store" >"$work/fetch.log" 2>&1 ||
+  skip "sound servers: the lab could not fetch the servers: $(tail -n 3 "$work/fetch.log" | tr '\n' ' ')"
 
-# name, lab.sh arguments, and the session's options
-servers=("PulseAudio|pulse-up|--filler" "PipeWire through pipewire-alsa|pw-up alsa|"
-         "PipeWire through the pulse plugin|pw-up pulse|")
-passed=0
+# name, lab.sh arguments, and the session's options (with the ALSA plugin the
+# route must load)
+servers=("PulseAudio|pulse-up|--filler --plugin pulse"
+         "PipeWire through pipewire-alsa|pw-up alsa|--plugin pipewire"
+         "PipeWire through the pulse plugin|pw-up pulse|--plugin pulse")
+passed=0 not_started=()
 for entry in "${servers[@]}"; do
   IFS='|' read -r name args options <<<"$entry"
   read -r command mode <<<"$args"
   dir=$work/lab$passed-${command}${mode:+-$mode}
   started+=("$dir")
   # shellcheck disable=SC2086
-  if ! bash "$lab/lab.sh" "$command" "$dir" $mode >"$work/start.log" 2>&1; then
-    echo "SKIP: sound servers: $name cannot start here: $(tail -n 3 "$work/start.log" | tr '\n' ' ')"
-    bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  if ! bash "$lab" "$command" "$dir" "$store" $mode >"$work/start.log" 2>&1; then
+    not_started+=("$name: $(tail -n 3 "$work/start.log" | tr '\n' ' ')")
+    echo "sound servers: $name cannot start here: ${not_started[-1]}"
+    bash "$lab" down "$dir" >/dev/null 2>&1 || true
     continue
   fi
   # shellcheck disable=SC2086
-  if ! result=$(python3 "$here/lib/sound_session.py" "$program" "$dir" "$lab" $options 2>&1); then
+  if ! result=$(python3 "$here/lib/sound_session.py" "$program" "$dir" $options 2>&1); then
     echo "FAIL: sound servers: $name: $result" >&2
     exit 1
   fi
   echo "sound servers: $name: $result"
-  bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  bash "$lab" down "$dir" >/dev/null 2>&1 || true
   passed=$((passed + 1))
 done
-[ "$passed" -gt 0 ] || echo "SKIP: sound servers: none could start"
-exit 0
+[ ${#not_started[@]} -eq 0 ] || skip "sound servers: not every server could start: ${not_started[*]}"

@@ -1,5 +1,13 @@
-# need_tools TOOL...: fails the test at once, naming every TOOL that is not
-# installed, instead of failing later with a message that hides the cause.
+# need_tools TOOL...: skips the test at once (status 77, which ctest counts
+# as skipped), naming every TOOL that is not installed, instead of failing
+# later with a message that hides the cause or passing without running.
+#
+# skip REASON: the same for any other reason the test cannot run here.
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
 
 need_tools() {
   local tool missing=()
@@ -7,6 +15,5 @@ need_tools() {
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "FAIL: missing tool: ${missing[*]} (scripts/deps installs every tool the tests use)" >&2
-  exit 1
+  skip "missing tool: ${missing[*]} (scripts/deps test installs every tool the tests use)"
 }

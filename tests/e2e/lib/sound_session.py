@@ -1,11 +1,11 @@
-"""sound_session.py PROGRAM LABDIR LAB [--filler] [--latency]
+"""sound_session.py PROGRAM LABDIR [--filler] [--latency] [--plugin NAME]
 
 A reviewing session with the sound on, through a sound server that the sound
-lab started in LABDIR (LAB: the lab's folder, for its tone analyser): a wrong
-answer, then a right one. The server's sink is recorded from its monitor, and
-the tones it played are checked: a wrong answer's 60 Hz for duration 2 (5437
-samples at 48 kHz), a right answer's 200 Hz and 300 Hz for duration 1 each
-(2718 and 2719), every tone within half a millisecond of its length, no
+lab (tests/sound/lab.sh) started in LABDIR: a wrong answer, then a right one.
+The server's sink is recorded from its monitor, and the tones it played are
+checked: a wrong answer's 60 Hz for duration 2 (5437 samples at 48 kHz), a
+right answer's 200 Hz and 300 Hz for duration 1 each (2718 and 2719), every
+tone within half a millisecond of its length, no
 silence at the join, nothing lost. Every wait is for a condition.
 
 --latency measures as well how long each verdict takes from its key to its
@@ -13,7 +13,10 @@ first sample at the sink: at most the arrival of the recorded chunk that
 holds it, and about that less the chunk's later samples. The recorder then
 runs at a low latency, and the session
 pauses after turning the sound on, as a user reading the menu does, so that
-the device has opened."""
+the device has opened.
+
+--plugin NAME: the ALSA plugin the program must have loaded once it played
+(pipewire, pulse), so that the route tested is the route meant."""
 
 import os
 import select
@@ -32,12 +35,14 @@ TOLERANCE = RATE // 2000  # half a millisecond
 READING_PAUSE = 1.0  # seconds, with --latency
 WANT = [[(60, 5437)], [(200, 2718), (300, 2719)]]  # the runs, in order
 
-program, labdir, lab = sys.argv[1:4]
-filler_wanted = "--filler" in sys.argv[4:]
-latency_wanted = "--latency" in sys.argv[4:]
+program, labdir = sys.argv[1:3]
+filler_wanted = "--filler" in sys.argv[3:]
+latency_wanted = "--latency" in sys.argv[3:]
+plugin_wanted = (sys.argv[sys.argv.index("--plugin") + 1]
+                 if "--plugin" in sys.argv[3:] else None)
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-sys.path.insert(0, lab)
+sys.path.insert(0, os.path.join(here, "..", "..", "sound"))
 import analyse_tones  # noqa: E402  (the lab's)
 import review_answers as ra  # noqa: E402
 
@@ -204,6 +209,12 @@ for question, run in enumerate(WANT):
     wait_until("the tones of answer %d" % (question + 1),
                lambda: len(tones_heard()) >= before + len(run) and
                segments()[-1]["kind"] == "silence" and segments()[-1]["samples"] > RATE // 10)
+if plugin_wanted:
+    with open("/proc/%d/maps" % proc.pid) as f:
+        loaded = sorted({line.split("/")[-1].strip() for line in f if "libasound_module_pcm_" in line})
+    if "libasound_module_pcm_%s.so" % plugin_wanted not in loaded:
+        fail("the program played through %s, not ALSA's %s plugin" % (
+            ", ".join(loaded) or "no ALSA plugin", plugin_wanted))
 proc.stdin.close()
 try:
     proc.wait(timeout=TIMEOUT)

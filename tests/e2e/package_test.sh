@@ -1,32 +1,18 @@
 #!/usr/bin/env bash
-# The manual pages render without warnings; the Debian package, built with
-# dpkg-buildpackage from a copy of the tree, has no lintian error or warning
-# and holds the program, its compressed manual pages, its examples and its
-# documents; and the program it installs runs.
+# The Debian package, built with dpkg-buildpackage from a copy of the tree:
+# the source package and the binary ones, with their .changes and
+# .buildinfo; no lintian error or warning; the program, its compressed
+# manual pages naming the package's folders, its examples and a README for
+# the package's users; and the program it installs runs.
 set -euo pipefail
-program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 source "$here/lib/need.sh"
-need_tools groff man dpkg-buildpackage dh lintian dpkg-deb
+need_tools dpkg-buildpackage dh lintian dpkg-deb file
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for page in "$source_dir"/docs/man/*.[1-9]; do
-  warnings=$(groff -ww -z -man "$page" 2>&1)
-  [ -z "$warnings" ] || fail "$page: $warnings"
-  warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man -l $page: $warnings"
-done
-
-# The package does not depend on the program under test, so the sanitizer
-# build's run would only build the same package a second time.
-if ldd "$program" | grep -q libasan; then
-  echo "docs: ok; package: tested by the plain build's run"
-  exit 0
-fi
 
 # What a failed build log says about why: each error with the lines around
 # it (the cause is seldom at the end), then the end of the log.
@@ -40,14 +26,19 @@ why_failed() {
 nice -n 10 "$source_dir/scripts/package" "$work/out" >"$work/build.log" 2>&1 ||
   fail "the package did not build:"$'\n'"$(why_failed "$work/build.log")"
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
-deb="$work/out/quillory_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work/out")"
+arch=$(dpkg --print-architecture)
+deb="$work/out/quillory_${version}_$arch.deb"
+for f in "$deb" "$work/out/quillory_$version.dsc" "$work/out/quillory_$version.tar.xz" \
+  "$work/out/quillory_${version}_$arch.changes" "$work/out/quillory_${version}_$arch.buildinfo"; do
+  [ -f "$f" ] || fail "no $(basename "$f") in: $(ls "$work/out")"
+done
 
 # lintian exits with 1 when it could not check, 2 when it found a tag of
-# these kinds; the tags are shown either way.
+# these kinds; the tags are shown either way. The .changes names the source
+# package and the binary ones.
 status=0
-lintian --pedantic --fail-on error,warning "$work"/out/*.deb >"$work/lintian.txt" 2>"$work/lintian.err" ||
-  status=$?
+lintian --pedantic --fail-on error,warning "$work/out/quillory_${version}_$arch.changes" \
+  >"$work/lintian.txt" 2>"$work/lintian.err" || status=$?
 [ "$status" -ne 1 ] || fail "lintian did not run: $(cat "$work/lintian.err" "$work/lintian.txt")"
 tags=$(grep -E '^[EW]: ' "$work/lintian.txt" || true)
 [ -z "$tags" ] && [ "$status" -eq 0 ] || fail "lintian --pedantic:"$'\n'"${tags:-$(cat "$work/lintian.txt")}"
@@ -68,7 +59,17 @@ done
 for f in "${want[@]}"; do
   [ -f "$root/$f" ] || fail "package lacks $f; it holds: $(cd "$root" && find . -type f | sort)"
 done
-compgen -G "$root/usr/share/doc/quillory/README*" >/dev/null || fail "package lacks the README"
+# The README is the package users' own: no build commands, and no picture
+# that the package does not hold.
+readme=$root/usr/share/doc/quillory/README.md
+[ -f "$readme" ] || fail "package lacks the README; it holds: $(ls "$root/usr/share/doc/quillory")"
+! grep -n -E '\bmake (run|test|install|uninstall|package|bench|fuzz|docs|clean)\b' "$readme" || fail "the installed README explains make targets"
+while read -r picture; do
+  [ -f "$root/usr/share/doc/quillory/$picture" ] || fail "the installed README shows $picture, which is not shipped"
+done < <(grep -o -E '!\[[^]]*\]\([^)]*\)' "$readme" | sed 's/.*(\(.*\))/\1/')
+page=$(zcat "$root/usr/share/man/man1/quillory.1.gz")
+[[ "$page" == *"/usr/share/quillory/examples"* && "$page" != *"/usr/local"* ]] ||
+  fail "the packaged quillory(1) does not name /usr/share/quillory/examples alone"
 uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
 [ -z "$uncompressed" ] || fail "manual pages not compressed: $uncompressed"
 diff -r --exclude=.gitattributes "$source_dir/examples" "$root/usr/share/quillory/examples" ||
@@ -88,4 +89,4 @@ grep -q "Select a topic to review:" "$work/out.txt" || fail "installed program d
 "$root/usr/bin/quillory-topic" export WEATHER.DAT >"$work/export.txt" ||
   fail "installed quillory-topic: status $?"
 grep -q "^Cumulus" "$work/export.txt" || fail "installed quillory-topic: $(head -3 "$work/export.txt")"
-echo "docs and package: ok"
+echo "package: ok ($(cd "$work/out" && ls | tr '\n' ' '))"
