@@ -75,8 +75,8 @@ std::string Key(console::KeyRead read) {
 
 // The next key from a terminal, or a failure once kKeyWaitMs has passed.
 std::string TerminalKey(KeyInput& input) {
-  KeyRead read = ReadInputKey(input, kKeyWaitMs);
-  EXPECT_EQ(read.status, KeyStatus::Key)
+  console::KeyRead read = ReadInputKey(input, kKeyWaitMs);
+  EXPECT_EQ(read.status, console::KeyStatus::Key)
       << "no key from the pseudo-terminal within " << kKeyWaitMs << " ms";
   return read.key;
 }
