@@ -65,9 +65,10 @@ std::string Joined(const RecordBytes& split, std::size_t count) {
   return out + split.tail;
 }
 
-// Where the file field of each counted record starts, read again with the
-// program's reader from the bytes it has read once without a fault.
-std::vector<std::size_t> FileFieldStarts(const TopicListText& list) {
+// Where the name field of each counted record ends with its separator, read
+// again with the program's reader from the bytes it has read once without a
+// fault.
+std::vector<std::size_t> NameFieldEnds(const TopicListText& list) {
   std::vector<std::size_t> starts;
   int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
   if (fd < 0 || write(fd, list.bytes.data(), list.bytes.size()) !=
@@ -82,8 +83,8 @@ std::vector<std::size_t> FileFieldStarts(const TopicListText& list) {
   for (std::size_t i = 1; i <= list.records.size(); ++i) {
     int record = static_cast<int>(i);
     topics::ReadTextField(*file, {topics::FieldRole::TopicName, record});
+    starts.push_back(static_cast<std::size_t>(topics::ReaderOffset(*file)));
     topics::ReadTextField(*file, {topics::FieldRole::TopicFile, record});
-    starts.push_back(static_cast<std::size_t>(topics::FieldStart(*file)));
   }
   topics::CloseDataFile(*file);
   return starts;
@@ -141,10 +142,10 @@ std::optional<std::string> ListWithName(const TopicListText& list,
     return std::nullopt;
   RecordBytes split = SplitRecords(list);
   std::size_t start = list.records[index].start;
-  std::size_t fileStart = FileFieldStarts(list)[index];
+  std::size_t nameEnd = NameFieldEnds(list)[index];
   std::string record;
   AppendField(record, name);
-  record += split.records[index].substr(fileStart - start);
+  record += split.records[index].substr(nameEnd - start);
   split.records[index] = std::move(record);
   return Joined(split, list.records.size());
 }
