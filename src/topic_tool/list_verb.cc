@@ -78,7 +78,9 @@ Row RowOf(const TopicListText& list, std::size_t index) {
     row.terms = std::to_string(topic.terms.size());
     row.encoding = EncodingName(topic.utf8);
   } catch (const console::ProgramEnd& end) {
-    row.status = ReaderFailureText(end);
+    row.status = OneLine(ReaderFailureText(end));
+    if (row.status.starts_with(record.file + ":"))
+      row.status.erase(0, record.file.size() + 1);
     return row;
   }
   row.status = OneLine(FirstProblem(found.path));
