@@ -190,6 +190,14 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
   std::error_code ignored;
   std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
   std::string target = real.empty() ? found.path : real.string();
+  if (folder.hasList &&
+      std::filesystem::equivalent(target, folder.listPath, ignored)) {
+    std::fprintf(err,
+                 "%s: error: this is the topic list, not a topic; change it "
+                 "with rename, move and remove\n",
+                 choice.fileName.c_str());
+    return 1;
+  }
   TopicText topic = ReadTopicNamed(choice.fileName);
   Cards before;
   int replaced = 0;
