@@ -335,8 +335,14 @@ int Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
   Run run{.options = options, .out = out, .err = err};
   FolderLock lock;
   if (options.files.empty()) FixFolder(run);
-  for (const std::string& path : options.files)
-    FixFile(run, path, path, IsListName(path));
+  for (const std::string& path : options.files) {
+    // A name as the list gives it (VOCAB\BIRDS.DAT, any letter case) is
+    // found as the program finds it.
+    topics::NameResolution found;
+    bool named = access(path.c_str(), F_OK) != 0 &&
+                 topics::ResolveDataFileName(path, found) == 0;
+    FixFile(run, named ? found.path : path, path, IsListName(path));
+  }
   if (!options.dryRun) {
     std::fprintf(out, "quillory-topic: %s mended\n",
                  CountText(run.mended, "file", "files").c_str());

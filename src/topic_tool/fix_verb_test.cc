@@ -101,13 +101,19 @@ TEST_F(FixTest, TheListAndItsTopics) {
   EXPECT_EQ(RunTopicTool({"fix"}).out, "quillory-topic: 0 files mended\n");
 }
 
-TEST_F(FixTest, AFileNamedIsMendedWhereItsLinkPoints) {
+TEST_F(FixTest, AFileNamedIsFoundAndMendedWhereItsLinkPoints) {
   folder.Write("real.dat", "1\nx\ny\n");
   std::filesystem::create_symlink("real.dat", "LINK.DAT");
   ToolRun run = RunTopicTool({"fix", "LINK.DAT"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_symlink("LINK.DAT"));
   EXPECT_EQ(FileBytes("real.dat"), "1\r\nx\r\ny\r\n");
+
+  // A name as the list gives it is found as the program finds it.
+  folder.Write("VOCAB/WORDS.DAT", "1\nx\ny\n");
+  run = RunTopicTool({"fix", "vocab\\words.dat"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FileBytes("VOCAB/WORDS.DAT"), "1\r\nx\r\ny\r\n");
 }
 
 // A file the program could not read after the mends is not written.
