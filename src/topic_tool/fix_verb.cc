@@ -164,14 +164,14 @@ std::string WithCount(const std::string& bytes, bool list,
       bytes.compare(field->start, field->bytes.size(), field->bytes) != 0 ||
       field->bytes.find('\n') != std::string::npos)
     return bytes;
-  const char* noun = list ? "topics" : "terms";
+  std::string said = list ? CountText(field->count, "topic", "topics")
+                          : CountText(field->count, "term", "terms");
   mends.push_back(
       {.line = LineOf(bytes, field->start),
        .lastLine = LineOf(bytes, field->start),
-       .text = "the count said " + std::to_string(field->count) + " " + noun +
-               ", and " + std::to_string(field->records) +
-               " records follow it: " + std::to_string(field->records) +
-               " now"});
+       .text = "the count said " + said + ", and " +
+               CountText(field->records, "record follows", "records follow") +
+               " it: " + std::to_string(field->records) + " now"});
   return bytes.substr(0, field->start) + std::to_string(field->records) +
          bytes.substr(field->start + field->bytes.size());
 }

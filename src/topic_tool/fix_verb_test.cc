@@ -55,12 +55,12 @@ TEST(MendedBytes, EachMendAndNothingElse) {
        "1\r\n\x81\r\nu\r\n", ""},
       {"a count smaller than the records", "1\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\n",
        true, "2\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\n",
-       "1: the count said 1 topics, and 2 records follow it: 2 now\n"},
+       "1: the count said 1 topic, and 2 records follow it: 2 now\n"},
       {"a count larger, a half record after the whole ones",
        "  9 \r\na,1\r\nb,2\r\nc\r\n", false, "  2 \r\na,1\r\nb,2\r\nc\r\n",
        "1: the count said 9 terms, and 2 records follow it: 2 now\n"},
       {"a count of 0", "0\r\na\r\n1\r\n", false, "1\r\na\r\n1\r\n",
-       "1: the count said 0 terms, and 1 records follow it: 1 now\n"},
+       "1: the count said 0 terms, and 1 record follows it: 1 now\n"},
       {"nothing to mend", "1\r\na\r\n1\r\n", false, "1\r\na\r\n1\r\n", ""},
   };
   for (const auto& c : cases) {
