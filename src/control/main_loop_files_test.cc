@@ -170,7 +170,8 @@ TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
        kOrderPrompt + "\n" + Report("Input past end of file"),
        "DATLOC.DAT:4:1: Input past end of file: the name of topic 1 (the "
        "count on line 1 says 1 topic, and the file ends before the first); "
-       "this file's lines end with LF alone; its fields must end with CR LF"},
+       "this file's lines end with LF alone; its fields must end with CR LF: "
+       "quillory-topic fix DATLOC.DAT mends them"},
       {"topic file missing",
        {list("MISSING.DAT")},
        "nsa",
@@ -267,7 +268,8 @@ TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
        Reading(".\\T.DAT") + Report("Input past end of file"),
        "T.DAT:10:1: Input past end of file: term 1 (the count on line 1 says 4 "
        "terms, and the file ends before the first); this file's lines end "
-       "with LF alone; its fields must end with CR LF"},
+       "with LF alone; its fields must end with CR LF: quillory-topic fix "
+       "T.DAT mends them"},
       {"one line ended with LF alone",
        topic("3\r\na\r\n1\nb\r\n2\r\nc\r\n3\r\n"), "nsa",
        Reading(".\\T.DAT") + Report("Input past end of file"),

@@ -57,7 +57,8 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
        "together: save the file with CR LF line ends\n"
        "T.DAT:10:1: error: Input past end of file: term 1 (the count on line "
        "1 says 4 terms, and the file ends before the first); this file's "
-       "lines end with LF alone; its fields must end with CR LF\n" +
+       "lines end with LF alone; its fields must end with CR LF: "
+       "quillory-topic fix T.DAT mends them\n" +
            Summary(1, 1, 1)},
       {"one line ended with LF alone among CR LF",
        {{"T.DAT", "4\r\na,1\r\nb,2\nc,3\r\nd,4\r\ne,5\r\n"}},

@@ -8,9 +8,13 @@
 #include "console/program_end.h"
 #include "topic_tool/arguments.h"
 #include "topic_tool/check_verb.h"
+#include "topic_tool/edit_verb.h"
 #include "topic_tool/export_verb.h"
 #include "topic_tool/files/topic_files.h"
+#include "topic_tool/fix_verb.h"
 #include "topic_tool/import_verb.h"
+#include "topic_tool/list_edit_verbs.h"
+#include "topic_tool/list_verb.h"
 
 namespace topic_tool {
 namespace {
@@ -33,6 +37,18 @@ constexpr OptionRule kExportOptions[] = {
 
 constexpr OptionRule kCheckOptions[] = {
     {.name = "--quiet"},
+};
+
+constexpr OptionRule kListOptions[] = {
+    {.name = "--format", .takesValue = true},
+};
+
+constexpr OptionRule kFixOptions[] = {
+    {.name = "--dry-run"},
+};
+
+constexpr OptionRule kRemoveOptions[] = {
+    {.name = "--delete-file"},
 };
 
 struct Streams {
@@ -118,9 +134,76 @@ int RunCheck(const Arguments& arguments, const Streams& streams, std::string*) {
                streams.out);
 }
 
+int RunList(const Arguments& arguments, const Streams& streams,
+            std::string* usageError) {
+  if (!arguments.operands.empty()) {
+    *usageError = "list takes no operand";
+    return kExitUsage;
+  }
+  std::string format = arguments.Value("--format");
+  if (arguments.Has("--format") && format != "tsv" && format != "text") {
+    *usageError = "--format is text or tsv";
+    return kExitUsage;
+  }
+  return List({.tsv = format == "tsv"}, streams.out, streams.err);
+}
+
+int RunFix(const Arguments& arguments, const Streams& streams, std::string*) {
+  return Fix(
+      {.files = arguments.operands, .dryRun = arguments.Has("--dry-run")},
+      streams.out, streams.err);
+}
+
+// TOPIC and, where `what` names it, one more operand.
+bool TopicOperands(const Arguments& arguments, const char* what,
+                   std::string* usageError) {
+  std::size_t want = what == nullptr ? 1 : 2;
+  if (arguments.operands.size() == want) return true;
+  if (arguments.operands.empty()) {
+    *usageError = "no TOPIC";
+  } else if (arguments.operands.size() < want) {
+    *usageError = std::string("no ") + what;
+  } else {
+    *usageError = "too many operands";
+  }
+  return false;
+}
+
+int RunRemove(const Arguments& arguments, const Streams& streams,
+              std::string* usageError) {
+  if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
+  return RemoveTopic({.topic = arguments.operands[0],
+                      .deleteFile = arguments.Has("--delete-file")},
+                     streams.out, streams.err);
+}
+
+int RunRename(const Arguments& arguments, const Streams& streams,
+              std::string* usageError) {
+  if (!TopicOperands(arguments, "NEW-NAME", usageError)) return kExitUsage;
+  return RenameTopic(
+      {.topic = arguments.operands[0], .value = arguments.operands[1]},
+      streams.out, streams.err);
+}
+
+int RunMove(const Arguments& arguments, const Streams& streams,
+            std::string* usageError) {
+  if (!TopicOperands(arguments, "POSITION", usageError)) return kExitUsage;
+  return MoveTopic(
+      {.topic = arguments.operands[0], .value = arguments.operands[1]},
+      streams.out, streams.err);
+}
+
+int RunEdit(const Arguments& arguments, const Streams& streams,
+            std::string* usageError) {
+  if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
+  return Edit({.topic = arguments.operands[0]}, streams.out, streams.err,
+              stdin);
+}
+
 struct Verb {
   std::string_view name;
   std::string_view synopsis;
+  std::string_view help;  // one line for --help
   std::span<const OptionRule> options;
   VerbRun run;
 };
@@ -131,24 +214,65 @@ constexpr Verb kVerbs[] = {
                  "[--format tsv|csv|anki]\n"
                  "                      [--swap] [--encoding auto|cp437|utf8] "
                  "[--force] [--header]",
+     .help = "make a topic of a deck of cards (tab-separated, CSV, Anki)",
      .options = kImportOptions,
      .run = RunImport},
     {.name = "export",
      .synopsis = "export TOPIC [--format tsv|csv]",
+     .help = "write a topic's cards out as UTF-8 text for a spreadsheet",
      .options = kExportOptions,
      .run = RunExport},
     {.name = "check",
      .synopsis = "check [FILE...] [--quiet]",
+     .help = "say what would stop the program or look wrong in its files",
      .options = kCheckOptions,
      .run = RunCheck},
+    {.name = "list",
+     .synopsis = "list [--format text|tsv]",
+     .help = "show the topics as the menu does, each with its problem",
+     .options = kListOptions,
+     .run = RunList},
+    {.name = "fix",
+     .synopsis = "fix [FILE...] [--dry-run]",
+     .help = "mend line ends, the UTF-8 mark and counts that check warns of",
+     .options = kFixOptions,
+     .run = RunFix},
+    {.name = "remove",
+     .synopsis = "remove TOPIC [--delete-file]",
+     .help = "take a topic out of the topic list",
+     .options = kRemoveOptions,
+     .run = RunRemove},
+    {.name = "rename",
+     .synopsis = "rename TOPIC NEW-NAME",
+     .help = "give a topic a new name in the menu",
+     .options = {},
+     .run = RunRename},
+    {.name = "move",
+     .synopsis = "move TOPIC POSITION",
+     .help = "put a topic at another letter (or number) of the menu",
+     .options = {},
+     .run = RunMove},
+    {.name = "edit",
+     .synopsis = "edit TOPIC",
+     .help = "change a topic's cards in a text editor",
+     .options = {},
+     .run = RunEdit},
 };
 
-void PrintUsage(std::FILE* to) {
+void PrintUsage(std::FILE* to, bool withVerbs = false) {
   const char* lead = "usage:";
   for (const Verb& verb : kVerbs) {
     std::fprintf(to, "%-6s quillory-topic %.*s\n", lead,
                  static_cast<int>(verb.synopsis.size()), verb.synopsis.data());
     lead = "";
+  }
+  if (withVerbs) {
+    std::fprintf(to, "\nVerbs:\n");
+    for (const Verb& verb : kVerbs) {
+      std::fprintf(to, "  %-7.*s %.*s\n", static_cast<int>(verb.name.size()),
+                   verb.name.data(), static_cast<int>(verb.help.size()),
+                   verb.help.data());
+    }
   }
   std::fprintf(to, "See quillory-topic(1).\n");
 }
@@ -172,7 +296,7 @@ int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.empty()) return UsageError("no verb", err);
   if (words[0] == "--help" || words[0] == "-h") {
-    PrintUsage(out);
+    PrintUsage(out, true);
     return kExitOk;
   }
   if (words[0] == "--version") {

@@ -229,7 +229,8 @@ std::string LineEndHint(DataFile& file) {
   if (lines.loneLfs == 0) return {};
   if (lines.crLineEnds == 0) {
     return "this file's lines end with LF alone; its fields must end with CR "
-           "LF";
+           "LF: quillory-topic fix " +
+           ShownName(file) + " mends them";
   }
   return "line " + std::to_string(lines.firstLoneLfLine) +
          " ends with LF alone, which does not end a field; fields must end "

@@ -1,7 +1,8 @@
-// Adding a topic to the topic list while keeping every other byte of it:
-// the count rewritten in place, and the new record put right after the last
-// counted one, so that it becomes topic count + 1 whatever follows (records
-// the count leaves out, the end mark 1Ah, or nothing at all).
+// Editing the topic list while keeping every other byte of it: the count
+// rewritten in place, and the counted records added, taken out, renamed or
+// moved, so that whatever follows them (records the count leaves out, the
+// end mark 1Ah, or nothing at all) stays where it is. A new record goes right
+// after the last counted one, so that it becomes topic count + 1.
 #pragma once
 
 #include <optional>
@@ -19,6 +20,22 @@ namespace topic_tool {
 std::optional<std::string> ListWithTopic(const TopicListText& list,
                                          const FieldForm& name,
                                          const FieldForm& file);
+
+// The list without counted record `index` (from 0), or none as above.
+std::optional<std::string> ListWithoutTopic(const TopicListText& list,
+                                            std::size_t index);
+
+// The list with the name of record `index` replaced, its file field and
+// everything else kept, or none as above.
+std::optional<std::string> ListWithName(const TopicListText& list,
+                                        std::size_t index,
+                                        const FieldForm& name);
+
+// The list with record `from` moved to place `to` (both from 0), the others
+// keeping their order, or none as above. A record moved off the end gets a
+// line end if it had none.
+std::optional<std::string> ListWithTopicMoved(const TopicListText& list,
+                                              std::size_t from, std::size_t to);
 
 // A new topic list holding only the record (name, file).
 std::string NewTopicList(bool utf8, const FieldForm& name,

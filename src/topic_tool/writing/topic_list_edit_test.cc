@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,89 @@ TEST(ListWithTopic, ACountThatRunsOverALineIsNotRewritten) {
                                  5) +
                      "A\r\nA.DAT\r\n")
                    .has_value());
+}
+
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+Records RecordsOf(const std::string& bytes) {
+  Records records;
+  for (const ListRecord& record : ReadTopicList(bytes, "DATLOC.DAT").records)
+    records.emplace_back(record.name, record.file);
+  return records;
+}
+
+// Each edit gives these bytes, and they read as the records meant.
+TEST(ListEdits, KeepEveryByteTheyDoNotChange) {
+  const std::string kThree =
+      "3\r\nA\r\nA.DAT\r\n\"B, b\"\r\nB.DAT\r\nC\r\nC.DAT";
+  enum Kind { Remove, Rename, Move };
+  struct {
+    const char* what;
+    std::string before;
+    Kind kind;
+    std::size_t index;
+    std::size_t to;  // Move
+    std::string after;
+  } cases[] = {
+      {"remove the first", kThree, Remove, 0, 0,
+       "2\r\n\"B, b\"\r\nB.DAT\r\nC\r\nC.DAT"},
+      {"remove the last, which ends the data", kThree, Remove, 2, 0,
+       "2\r\nA\r\nA.DAT\r\n\"B, b\"\r\nB.DAT\r\n"},
+      {"remove keeps uncounted records and the end mark",
+       "2\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\nOld\r\nOLD.DAT\r\n\x1Azz", Remove, 1,
+       0, "1\r\nA\r\nA.DAT\r\nOld\r\nOLD.DAT\r\n\x1Azz"},
+      {"remove among commas", "2,A,A.DAT,B,B.DAT\r\n", Remove, 0, 0,
+       "1,B,B.DAT\r\n"},
+      {"rename keeps the file field as written",
+       "2\r\nA\r\n  \"A.DAT\"\r\nB\r\nB.DAT\r\n", Rename, 0, 0,
+       "2\r\n\"New, name\"\r\n  \"A.DAT\"\r\nB\r\nB.DAT\r\n"},
+      {"rename the last, which ends the data", kThree, Rename, 2, 0,
+       "3\r\nA\r\nA.DAT\r\n\"B, b\"\r\nB.DAT\r\n\"New, name\"\r\nC.DAT"},
+      {"move the last to the front: it gets a line end", kThree, Move, 2, 0,
+       "3\r\nC\r\nC.DAT\r\nA\r\nA.DAT\r\n\"B, b\"\r\nB.DAT\r\n"},
+      {"move the first to the end", kThree, Move, 0, 2,
+       "3\r\n\"B, b\"\r\nB.DAT\r\nC\r\nC.DAT\r\nA\r\nA.DAT\r\n"},
+      {"move within, the UTF-8 mark and the tail kept",
+       "\xEF\xBB\xBF"
+       "3\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\nC\r\nC.DAT\r\nX\r\n",
+       Move, 1, 0,
+       "\xEF\xBB\xBF"
+       "3\r\nB\r\nB.DAT\r\nA\r\nA.DAT\r\nC\r\nC.DAT\r\nX\r\n"},
+  };
+  for (const auto& c : cases) {
+    TopicListText list = ReadTopicList(c.before, "DATLOC.DAT");
+    Records want = RecordsOf(c.before);
+    std::optional<std::string> after;
+    switch (c.kind) {
+      case Remove:
+        after = ListWithoutTopic(list, c.index);
+        want.erase(want.begin() + static_cast<long>(c.index));
+        break;
+      case Rename:
+        after = ListWithName(list, c.index, FormOf("New, name"));
+        want[c.index].first = "New, name";
+        break;
+      case Move: {
+        after = ListWithTopicMoved(list, c.index, c.to);
+        auto moved = want[c.index];
+        want.erase(want.begin() + static_cast<long>(c.index));
+        want.insert(want.begin() + static_cast<long>(c.to), moved);
+        break;
+      }
+    }
+    ASSERT_TRUE(after.has_value()) << c.what;
+    EXPECT_EQ(*after, c.after) << c.what;
+    EXPECT_EQ(RecordsOf(*after), want) << c.what;
+  }
+}
+
+TEST(ListEdits, RefuseACountThatCannotBeRewritten) {
+  // As in ListWithTopic: LF alone does not end the count field.
+  TopicListText list =
+      ReadTopicList("1\n\r\nA\r\nA.DAT\r\nB.DAT\r\n", "DATLOC.DAT");
+  EXPECT_FALSE(ListWithoutTopic(list, 0).has_value());
+  EXPECT_FALSE(ListWithName(list, 0, FormOf("X")).has_value());
+  EXPECT_FALSE(ListWithTopicMoved(list, 0, 0).has_value());
 }
 
 TEST(NewTopicList, OneRecord) {

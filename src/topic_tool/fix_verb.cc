@@ -1,0 +1,354 @@
+// Each mend is made on the bytes alone, then the result is read with the
+// program's own reader: a file is written only when the program can read
+// it, and only through an atomic replacement.
+#include "topic_tool/fix_verb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "console/program_end.h"
+#include "text/byte_scan.h"
+#include "text/unicode_text.h"
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/topic_files.h"
+#include "topic_tool/files/topic_folder.h"
+#include "topic_tool/writing/atomic_file.h"
+#include "topic_tool/writing/field_writer.h"
+#include "topics/data_file.h"
+#include "topics/file_access.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr char kEndMark = 0x1A;
+constexpr int kMostRecords = 32767;
+
+std::size_t DataEnd(std::string_view bytes) {
+  std::size_t mark = bytes.find(kEndMark);
+  return mark == std::string_view::npos ? bytes.size() : mark;
+}
+
+int LineOf(std::string_view bytes, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i)
+    line += bytes[i] == '\n';
+  return line;
+}
+
+// Every LF without a CR before it, outside the quoted fields (where a line
+// break is part of the text), gets one: the file as if saved with CR LF
+// line ends. A quoted field is one whose first byte that is not a blank or
+// a NUL is a quotation mark; it runs to the next one.
+std::string WithCrLf(std::string_view bytes, std::vector<Mend>& mends) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  std::size_t end = DataEnd(bytes);
+  std::size_t i =
+      std::string_view(bytes).starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+  out.append(bytes.substr(0, i));
+  bool fieldStart = true;
+  bool quoted = false;
+  int line = 1;
+  for (; i < end; ++i) {
+    char c = bytes[i];
+    if (c == '\n' && !quoted && (out.empty() || out.back() != '\r')) {
+      out += '\r';
+      if (!mends.empty() && mends.back().lastLine + 1 == line &&
+          mends.back().text.empty()) {
+        mends.back().lastLine = line;
+      } else {
+        mends.push_back({.line = line, .lastLine = line});
+      }
+    }
+    out += c;
+    if (c == '\n') ++line;
+    if (quoted) {
+      quoted = c != '"';
+    } else if (c == '\r' || c == '\n' || c == ',') {
+      fieldStart = true;
+    } else if (fieldStart && (c == ' ' || c == '\0')) {
+      // still before the field
+    } else {
+      quoted = fieldStart && c == '"';
+      fieldStart = false;
+    }
+  }
+  out.append(bytes.substr(end));
+  for (Mend& mend : mends) {
+    if (!mend.text.empty()) continue;
+    mend.text = mend.line == mend.lastLine
+                    ? "the line ends with LF alone: CR LF now"
+                    : "the lines end with LF alone: CR LF now";
+  }
+  return out;
+}
+
+// The reader's file on bytes of the tool's own, closed however the reading
+// ends.
+struct BytesFile {
+  explicit BytesFile(const std::string& bytes) {
+    int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
+                      static_cast<ssize_t>(bytes.size()))
+      console::FatalError(console::kOutOfMemory);
+    lseek(fd, 0, SEEK_SET);
+    AttachDescriptor(*file, fd, "the mended file");
+  }
+  ~BytesFile() { topics::CloseDataFile(*file); }
+  BytesFile(const BytesFile&) = delete;
+  BytesFile& operator=(const BytesFile&) = delete;
+  std::unique_ptr<topics::DataFile> file = std::make_unique<topics::DataFile>();
+};
+
+bool RestIsBlank(std::string_view bytes, std::size_t from) {
+  std::string_view data = bytes.substr(0, DataEnd(bytes));
+  return from >= data.size() ||
+         data.find_first_not_of(std::string_view(" \t\r\n\0", 5), from) ==
+             std::string_view::npos;
+}
+
+struct CountField {
+  int count = 0;
+  std::size_t start = 0;
+  std::string bytes;
+  int records = 0;  // the whole records after it, as the reader reads them
+};
+
+// The count, and how many whole records follow it up to the end of the
+// data, read as the program would read them if the count said so.
+std::optional<CountField> ReadCount(const std::string& bytes, bool list) {
+  BytesFile reading(bytes);
+  topics::DataFile& file = *reading.file;
+  CountField field;
+  try {
+    field.count = topics::ReadIntegerField(
+        file, list ? topics::kCountOfTopics : topics::kCountOfTerms);
+  } catch (const console::ProgramEnd&) {
+    return std::nullopt;
+  }
+  field.start = static_cast<std::size_t>(topics::FieldStart(file));
+  field.bytes = file.collected;
+  using topics::FieldRole;
+  try {
+    while (field.records < kMostRecords && !file.atEnd &&
+           !RestIsBlank(bytes,
+                        static_cast<std::size_t>(topics::ReaderOffset(file)))) {
+      int record = field.records + 1;
+      topics::ReadTextField(
+          file, {list ? FieldRole::TopicName : FieldRole::Term, record});
+      if (file.atEnd) break;
+      topics::ReadTextField(
+          file, {list ? FieldRole::TopicFile : FieldRole::Definition, record});
+      ++field.records;
+    }
+  } catch (const console::ProgramEnd&) {
+    // A field past the whole records that cannot be read: they are all.
+  }
+  return field;
+}
+
+std::string WithCount(const std::string& bytes, bool list,
+                      std::vector<Mend>& mends) {
+  std::optional<CountField> field = ReadCount(bytes, list);
+  if (!field || field->records < 1 || field->records == field->count ||
+      bytes.compare(field->start, field->bytes.size(), field->bytes) != 0 ||
+      field->bytes.find('\n') != std::string::npos)
+    return bytes;
+  std::string said = list ? CountText(field->count, "topic", "topics")
+                          : CountText(field->count, "term", "terms");
+  mends.push_back(
+      {.line = LineOf(bytes, field->start),
+       .lastLine = LineOf(bytes, field->start),
+       .text = "the count said " + said + ", and " +
+               CountText(field->records, "record follows", "records follow") +
+               " it: " + std::to_string(field->records) + " now"});
+  return bytes.substr(0, field->start) + std::to_string(field->records) +
+         bytes.substr(field->start + field->bytes.size());
+}
+
+// Whether the program can read the file, and why not.
+std::optional<std::string> ReadFailure(const std::string& bytes, bool list,
+                                       const std::string& shownName) {
+  try {
+    if (list) {
+      ReadTopicList(bytes, shownName);
+    } else {
+      ReadTopicBytes(bytes, shownName);
+    }
+  } catch (const console::ProgramEnd& end) {
+    return ReaderFailureText(end);
+  }
+  return std::nullopt;
+}
+
+struct Run {
+  const FixOptions& options;
+  std::FILE* out;
+  std::FILE* err;
+  int failures = 0;
+  int mended = 0;
+  std::set<std::string> done{};
+};
+
+void Fail(Run& run, const std::string& line) {
+  std::fprintf(run.err, "%s\n", line.c_str());
+  ++run.failures;
+}
+
+std::optional<std::string> ReadBytes(Run& run, const std::string& path,
+                                     const std::string& shown) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(run, shown + ": error: cannot be read: " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      int error = errno;
+      close(fd);
+      if (got == 0) return bytes;
+      Fail(run, shown + ": error: cannot be read: " + std::strerror(error));
+      return std::nullopt;
+    }
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+// Mends the file at `path` (a link is mended where it points) and returns
+// its bytes as they are after the mends, or none when it cannot be read.
+std::optional<std::string> FixFile(Run& run, const std::string& path,
+                                   const std::string& shown, bool list) {
+  std::error_code ignored;
+  std::filesystem::path real = std::filesystem::canonical(path, ignored);
+  std::string target = real.empty() ? path : real.string();
+  if (!run.done.insert(target).second) return std::nullopt;
+  std::optional<std::string> bytes = ReadBytes(run, target, shown);
+  if (!bytes) return std::nullopt;
+  std::vector<Mend> mends;
+  std::string mended = MendedBytes(*bytes, list, mends);
+  for (const Mend& mend : mends) {
+    std::string lines = std::to_string(mend.line);
+    if (mend.lastLine != mend.line)
+      lines += "-" + std::to_string(mend.lastLine);
+    std::fprintf(run.out, "%s:%s: %s\n", shown.c_str(), lines.c_str(),
+                 mend.text.c_str());
+  }
+  if (mends.empty()) return bytes;
+  if (std::optional<std::string> failure = ReadFailure(mended, list, shown)) {
+    Fail(run, *failure);
+    Fail(run, shown +
+                  ": error: the program still could not read it after "
+                  "these mends, so it was left as it was; see "
+                  "quillory-topic check");
+    return bytes;
+  }
+  if (run.options.dryRun) return mended;
+  PendingFile pending;
+  std::string error;
+  if (!WritePending(target, mended, pending, &error) ||
+      !CommitPending(pending, &error)) {
+    Fail(run, shown + ": error: " + error);
+    return bytes;
+  }
+  ++run.mended;
+  return mended;
+}
+
+bool IsListName(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(c));
+  return name == kTopicListName;
+}
+
+void FixFolder(Run& run) {
+  topics::NameResolution found;
+  int error = topics::ResolveDataFileName(kTopicListName, found);
+  if (error != 0) {
+    Fail(run, std::string(kTopicListName) +
+                  ": error: " + console::ErrorMessage(error));
+    return;
+  }
+  std::string listName = std::filesystem::path(found.path).filename().string();
+  std::optional<std::string> bytes = FixFile(run, found.path, listName, true);
+  if (!bytes) return;
+  TopicListText list;
+  try {
+    list = ReadTopicList(*bytes, listName);
+  } catch (const console::ProgramEnd& end) {
+    Fail(run, ReaderFailureText(end));
+    Fail(run, listName +
+                  ": error: its topics are left as they are, since the "
+                  "program cannot read the list that names them");
+    return;
+  }
+  for (const ListRecord& record : list.records) {
+    topics::NameResolution topic;
+    int topicError = topics::ResolveDataFileName(
+        record.file, topic,
+        list.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
+    if (topicError != 0) {
+      Fail(run, record.file + ": error: " + console::ErrorMessage(topicError));
+      continue;
+    }
+    FixFile(run, topic.path, record.file, false);
+  }
+}
+
+}  // namespace
+
+std::string MendedBytes(std::string_view bytes, bool list,
+                        std::vector<Mend>& mends) {
+  std::string out = WithCrLf(bytes, mends);
+  std::string_view data = std::string_view(out).substr(0, DataEnd(out));
+  if (!data.starts_with(kUtf8Mark) && text::AsciiPrefix(data) != data.size() &&
+      text::IsUtf8(data)) {
+    mends.insert(mends.begin(),
+                 {.line = 1,
+                  .lastLine = 1,
+                  .text = "UTF-8 without the byte-order mark: the mark now "
+                          "starts the file, so the program shows its "
+                          "characters as they are"});
+    out.insert(0, kUtf8Mark);
+  }
+  out = WithCount(out, list, mends);
+  std::stable_sort(
+      mends.begin(), mends.end(),
+      [](const Mend& a, const Mend& b) { return a.line < b.line; });
+  return out;
+}
+
+int Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
+  Run run{.options = options, .out = out, .err = err};
+  FolderLock lock;
+  if (options.files.empty()) FixFolder(run);
+  for (const std::string& path : options.files) {
+    // A name as the list gives it (VOCAB\BIRDS.DAT, any letter case) is
+    // found as the program finds it.
+    topics::NameResolution found;
+    bool named = access(path.c_str(), F_OK) != 0 &&
+                 topics::ResolveDataFileName(path, found) == 0;
+    FixFile(run, named ? found.path : path, path, IsListName(path));
+  }
+  if (!options.dryRun) {
+    std::fprintf(out, "quillory-topic: %s mended\n",
+                 CountText(run.mended, "file", "files").c_str());
+  }
+  if (std::fflush(out) != 0) return 1;
+  return run.failures > 0 ? 1 : 0;
+}
+
+}  // namespace topic_tool

@@ -1,0 +1,276 @@
+// Each edit reads the list under the folder's lock, makes the new bytes,
+// reads them back with the program's reader to see that they hold exactly
+// the records meant, and only then replaces the list.
+#include "topic_tool/list_edit_verbs.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/program_end.h"
+#include "text/code_page_text.h"
+#include "text/unicode_text.h"
+#include "topic_tool/decks/card_text.h"
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/topic_choice.h"
+#include "topic_tool/files/topic_folder.h"
+#include "topic_tool/writing/atomic_file.h"
+#include "topic_tool/writing/card_encoding.h"
+#include "topic_tool/writing/topic_list_edit.h"
+#include "topics/file_access.h"
+#include "topics/topic_list.h"
+
+namespace topic_tool {
+namespace {
+
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+struct Edit {
+  FolderLock lock;
+  TopicFolder folder;
+  TopicChoice choice;
+  Diagnostics diagnostics;
+};
+
+int Failed(Edit& edit, std::FILE* err) {
+  PrintMessages(edit.diagnostics, err);
+  std::fprintf(err, "quillory-topic: the topic list was left as it was\n");
+  return 1;
+}
+
+bool ListError(Edit& edit, std::size_t offset, const std::string& text) {
+  int line = 0, column = 0;
+  PlaceInBytes(edit.folder.list.bytes, offset, line, column);
+  Report(edit.diagnostics, {.file = edit.folder.listName,
+                            .line = line,
+                            .column = column,
+                            .level = Level::Error,
+                            .text = text});
+  return false;
+}
+
+// The list, read, and the topic the user named in it.
+bool Begin(Edit& edit, const std::string& topic) {
+  TopicFolder& folder = edit.folder;
+  if (!ReadTopicFolder(folder, edit.diagnostics)) return false;
+  if (!folder.hasList) {
+    Report(edit.diagnostics, {.file = kTopicListName,
+                              .level = Level::Error,
+                              .text = "there is no topic list in this folder"});
+    return false;
+  }
+  if (folder.list.count < 1) {
+    return ListError(edit, folder.list.countStart,
+                     "the count of topics is " +
+                         std::to_string(folder.list.count) +
+                         ", so the program cannot read this list; mend it "
+                         "first (quillory-topic fix)");
+  }
+  return FindTopic(folder, topic, false, edit.choice, edit.diagnostics);
+}
+
+Records RecordsOf(const TopicListText& list) {
+  Records records;
+  for (const ListRecord& record : list.records)
+    records.emplace_back(record.name, record.file);
+  return records;
+}
+
+// Writes `bytes` as the new list once they read back as `want`.
+bool Replace(Edit& edit, const std::optional<std::string>& bytes,
+             const Records& want) {
+  TopicFolder& folder = edit.folder;
+  if (!bytes) {
+    return ListError(edit, folder.list.countStart,
+                     "the count of topics is not a plain number on one "
+                     "line; write it as digits and try again");
+  }
+  TopicListText after =
+      ReadTopicList(*bytes, folder.listName + " (as the tool would write it)");
+  if (RecordsOf(after) != want || after.utf8 != folder.list.utf8) {
+    Report(edit.diagnostics,
+           {.file = folder.listName,
+            .level = Level::Error,
+            .text = "the new topic list does not read back as meant; this "
+                    "is a bug in quillory-topic, and nothing was changed"});
+    return false;
+  }
+  PendingFile pending;
+  std::string error;
+  if (!WritePending(folder.listPath, *bytes, pending, &error) ||
+      !CommitPending(pending, &error)) {
+    Report(edit.diagnostics, {.level = Level::Error, .text = error});
+    return false;
+  }
+  return true;
+}
+
+std::string Utf8Name(const TopicListText& list, const std::string& name) {
+  return list.utf8 ? name : text::Utf8OfCodePage(name);
+}
+
+std::string Label(int topic) {
+  if (topic <= topics::kMaxTopics)
+    return std::string("topic ") + static_cast<char>('A' + topic - 1);
+  return "topic " + std::to_string(topic) + " (past the menu)";
+}
+
+void Done(Edit& edit, std::FILE* out, std::FILE* err, const std::string& what) {
+  PrintMessages(edit.diagnostics, err);
+  std::fprintf(out, "quillory-topic: %s\n", what.c_str());
+}
+
+// The topic file, unless another topic still names it or it is the list.
+void DeleteTopicFile(Edit& edit, const Records& left, std::string& said) {
+  const std::string& fileName = edit.choice.fileName;
+  TopicFolder after = edit.folder;
+  after.list.records.clear();
+  for (const auto& [name, file] : left)
+    after.list.records.push_back({.name = name, .file = file});
+  if (ListedTopic(after, fileName) != 0) {
+    said += "; " + fileName + " is kept, since another topic names it";
+    return;
+  }
+  topics::NameResolution found;
+  if (topics::ResolveDataFileName(fileName, found) != 0) {
+    said += "; there was no file " + fileName + " to delete";
+    return;
+  }
+  std::error_code ignored;
+  if (std::filesystem::equivalent(found.path, edit.folder.listPath, ignored)) {
+    said += "; " + fileName + " is the topic list itself, and is kept";
+    return;
+  }
+  if (unlink(found.path.c_str()) != 0) {
+    Report(edit.diagnostics,
+           {.file = fileName,
+            .level = Level::Error,
+            .text = std::string("cannot be deleted: ") + std::strerror(errno)});
+    return;
+  }
+  said += "; " + fileName + " deleted";
+}
+
+// "C", "c" or "3": a place in the list, from 0; none when it is neither.
+std::optional<std::size_t> PlaceNamed(const std::string& word,
+                                      std::size_t count) {
+  std::size_t place = 0;
+  if (word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]))) {
+    place = static_cast<std::size_t>((word[0] & ~0x20) - 'A' + 1);
+    if (place > static_cast<std::size_t>(topics::kMaxTopics)) return {};
+  } else {
+    if (word.empty() || word.size() > 5 ||
+        word.find_first_not_of("0123456789") != std::string::npos)
+      return {};
+    place = std::stoul(word);
+  }
+  if (place < 1 || place > count) return {};
+  return place - 1;
+}
+
+}  // namespace
+
+int RemoveTopic(const ListEditOptions& options, std::FILE* out,
+                std::FILE* err) {
+  Edit edit;
+  if (!Begin(edit, options.topic)) return Failed(edit, err);
+  const TopicListText& list = edit.folder.list;
+  auto index = static_cast<std::size_t>(edit.choice.topic - 1);
+  if (list.records.size() == 1) {
+    ListError(edit, list.records[0].start,
+              "this is the list's only topic, and the program needs at "
+              "least one");
+    return Failed(edit, err);
+  }
+  Records want = RecordsOf(list);
+  want.erase(want.begin() + static_cast<long>(index));
+  std::string name = Utf8Name(list, list.records[index].name);
+  if (!Replace(edit, ListWithoutTopic(list, index), want))
+    return Failed(edit, err);
+  std::string said = Label(edit.choice.topic) + " \"" + name + "\" (" +
+                     edit.choice.fileName + ") removed from " +
+                     edit.folder.listName;
+  if (options.deleteFile) DeleteTopicFile(edit, want, said);
+  Done(edit, out, err, said);
+  return edit.diagnostics.errors > 0 ? 1 : 0;
+}
+
+int RenameTopic(const ListEditOptions& options, std::FILE* out,
+                std::FILE* err) {
+  Edit edit;
+  if (!Begin(edit, options.topic)) return Failed(edit, err);
+  const TopicListText& list = edit.folder.list;
+  auto index = static_cast<std::size_t>(edit.choice.topic - 1);
+  int replaced = 0;
+  std::string name = CleanText(text::LossyUtf8(options.value, replaced));
+  if (replaced > 0 || name.empty()) {
+    Report(edit.diagnostics, {.level = Level::Error,
+                              .text = replaced > 0 ? "the new name is not UTF-8"
+                                                   : "the new name is empty"});
+    return Failed(edit, err);
+  }
+  FieldForm form = FormOf(EncodeLoneText(name, list.utf8, edit.folder.listName,
+                                         "the topic name", edit.diagnostics));
+  if (form.quotesReplaced) {
+    Report(edit.diagnostics,
+           {.file = edit.folder.listName,
+            .level = Level::Warning,
+            .text = "the topic name's quotation marks become apostrophes"});
+  }
+  for (std::size_t i = 0; i < list.records.size(); ++i) {
+    if (i != index && list.records[i].name == form.text) {
+      Report(edit.diagnostics,
+             {.file = edit.folder.listName,
+              .level = Level::Warning,
+              .text = "topic " + std::to_string(i + 1) + " has the same name"});
+    }
+  }
+  Records want = RecordsOf(list);
+  want[index].first = form.text;
+  std::string old = Utf8Name(list, list.records[index].name);
+  if (!Replace(edit, ListWithName(list, index, form), want))
+    return Failed(edit, err);
+  Done(edit, out, err,
+       Label(edit.choice.topic) + " \"" + old + "\" renamed \"" +
+           Utf8Name(list, form.text) + "\" in " + edit.folder.listName);
+  return 0;
+}
+
+int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
+  Edit edit;
+  if (!Begin(edit, options.topic)) return Failed(edit, err);
+  const TopicListText& list = edit.folder.list;
+  auto from = static_cast<std::size_t>(edit.choice.topic - 1);
+  std::optional<std::size_t> to =
+      PlaceNamed(options.value, list.records.size());
+  if (!to) {
+    Report(edit.diagnostics,
+           {.level = Level::Error,
+            .text = "the place " + options.value +
+                    " is not a menu letter or a number from 1 to " +
+                    std::to_string(list.records.size())});
+    return Failed(edit, err);
+  }
+  Records want = RecordsOf(list);
+  auto moved = want[from];
+  want.erase(want.begin() + static_cast<long>(from));
+  want.insert(want.begin() + static_cast<long>(*to), moved);
+  std::string name = Utf8Name(list, list.records[from].name);
+  if (*to != from && !Replace(edit, ListWithTopicMoved(list, from, *to), want))
+    return Failed(edit, err);
+  Done(edit, out, err,
+       "\"" + name + "\" " +
+           (*to == from ? "is already " + Label(static_cast<int>(*to + 1))
+                        : "moved from " + Label(edit.choice.topic) + " to " +
+                              Label(static_cast<int>(*to + 1))) +
+           " of " + edit.folder.listName);
+  return 0;
+}
+
+}  // namespace topic_tool
