@@ -10,6 +10,7 @@
 #include "topic_tool/check_verb.h"
 #include "topic_tool/export_verb.h"
 #include "topic_tool/files/topic_files.h"
+#include "topic_tool/history_verbs.h"
 #include "topic_tool/import_verb.h"
 
 namespace topic_tool {
@@ -141,6 +142,26 @@ constexpr Verb kVerbs[] = {
      .synopsis = "check [FILE...] [--quiet]",
      .options = kCheckOptions,
      .run = RunCheck},
+    {.name = "history",
+     .synopsis = "history on|off|show",
+     .options = kHistoryOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunHistoryVerb(a, s.out, s.err, u); }},
+    {.name = "missed",
+     .synopsis = "missed [TOPIC...] [--since DAYS] [--name NAME]",
+     .options = kMissedOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunMissedVerb(a, s.out, s.err, u); }},
+    {.name = "due",
+     .synopsis = "due [--limit N] [--name NAME]",
+     .options = kDueOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunDueVerb(a, s.out, s.err, u); }},
+    {.name = "stats",
+     .synopsis = "stats [TOPIC...] [--format tsv]",
+     .options = kStatsOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunStatsVerb(a, s.out, s.err, u); }},
 };
 
 void PrintUsage(std::FILE* to) {

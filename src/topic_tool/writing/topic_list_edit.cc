@@ -1,6 +1,8 @@
 // Splicing one record and a new count into the bytes of a topic list.
 #include "topic_tool/writing/topic_list_edit.h"
 
+#include "topic_tool/writing/atomic_file.h"
+
 namespace topic_tool {
 
 std::optional<std::string> ListWithTopic(const TopicListText& list,
@@ -44,6 +46,17 @@ std::string NewTopicList(bool utf8, const FieldForm& name,
   AppendField(bytes, name);
   AppendField(bytes, file);
   return bytes;
+}
+
+}  // namespace topic_tool
+
+namespace topic_tool {
+
+bool ReplaceTopicFile(const std::string& path, std::string_view bytes,
+                      std::string* error) {
+  PendingFile pending;
+  return WritePending(path, bytes, pending, error) &&
+         CommitPending(pending, error);
 }
 
 }  // namespace topic_tool
