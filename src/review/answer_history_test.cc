@@ -81,6 +81,8 @@ TEST_F(AnswerRows, OneRowATermWithItsTriesAndTheSameDraws) {
             {"th\x82", "tea"},
             {"eau", "water"},
             {"lait", "milk"}});
+  // A code page 437 topic: its terms go into the history as UTF-8.
+  topics::termTable.encoding = text::TextEncoding::CodePage437;
   const std::string keys = "A B C D A B C D A B C D A B C D ";
   std::string without = Ask(keys);
   fake.backend.keys.clear();

@@ -371,8 +371,9 @@ int Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
     picked[entry.card] = true;
     chosen.push_back({listed[topic], entry.card});
   }
-  std::sort(chosen.begin(), chosen.end(),
-            [](const Chosen& a, const Chosen& b) { return a.topic < b.topic; });
+  std::stable_sort(
+      chosen.begin(), chosen.end(),
+      [](const Chosen& a, const Chosen& b) { return a.topic < b.topic; });
   if (chosen.empty()) {
     std::fprintf(
         out, "quillory-topic: no card was missed %s: nothing is written\n",
