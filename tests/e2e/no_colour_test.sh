@@ -48,8 +48,16 @@ for value in 1 ""; do
   fi
 done
 
-# The stream form is the same with and without it.
-printf 'nsaabcdabcdabcd' | "$program" >plain.bin 2>/dev/null || true
-printf 'nsaabcdabcdabcd' | NO_COLOR=1 "$program" >nocolour.bin 2>/dev/null || true
-cmp -s plain.bin nocolour.bin || tmux_fail "the stream form differs under NO_COLOR"
+# The stream form is the same with and without it, on a clock that stands
+# still so that both draw the same.
+cd "$work"
+faketime_lib=$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$faketime_lib" ] || tmux_fail "libfaketime.so.1 not found: install the faketime package"
+for value in "" 1; do
+  printf 'nsaabcdabcdabcdabcdabcd' |
+    env NO_COLOR="$value" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-24 09:30:15' \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$program" >"stream$value.bin" 2>/dev/null || true
+done
+grep -q 'alpha1:' stream.bin || tmux_fail "the stream run did not reach a question"
+cmp -s stream.bin stream1.bin || tmux_fail "the stream form differs under NO_COLOR"
 echo "no colour: ok"
