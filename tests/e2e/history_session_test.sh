@@ -136,7 +136,8 @@ tmux_text q
 # (filled up with the slowest), then, two days on, the cards due.
 QUILLORY_HISTORY="$work/h.tsv" "$tool" missed >tool.txt || fail "missed: $(cat tool.txt)"
 grep -q 'listed as topic 3 "Missed: Alpha topic"' tool.txt || fail "missed: $(cat tool.txt)"
-QUILLORY_HISTORY="$work/h.tsv" LD_PRELOAD="$faketime_lib" FAKETIME='+3d' "$tool" due >tool.txt ||
+QUILLORY_HISTORY="$work/h.tsv" LD_PRELOAD="$faketime_lib" FAKETIME='+3d' \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$tool" due >tool.txt ||
   fail "due: $(cat tool.txt)"
 grep -q 'listed as topic 4 "Due today"' tool.txt || fail "due: $(cat tool.txt)"
 for letter in c d; do
