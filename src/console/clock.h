@@ -12,11 +12,19 @@ struct TimeOfDay {
   int hundredths = 0;
 };
 
+// A moment on the realtime clock and the local offset from UTC there.
+struct WallTime {
+  std::int64_t epochSeconds = 0;
+  int utcOffsetSeconds = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   // The local time of day, from the realtime clock.
   virtual TimeOfDay LocalTime() = 0;
+  // The date and time with its offset, for the history's rows.
+  virtual WallTime Now() = 0;
   // Nanoseconds on a clock that never jumps.
   virtual std::int64_t MonotonicNanos() = 0;
   // Returns once MonotonicNanos() has reached `deadline`.

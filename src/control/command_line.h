@@ -1,14 +1,29 @@
-// The command line: --help and --version are answered before the console
-// is set up; every other argument is ignored, as it always has been.
+// The command line: --help and --version are answered, and a usage error
+// told, before the console is set up; -C DIR names the folder to drill in.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace control {
 
+inline constexpr int kExitUsage = 2;
+
+struct CommandLine {
+  // The text for standard output (--help, --version): the program ends
+  // with it, status 0.
+  std::optional<std::string> answer;
+  // A usage error for standard error: the program ends with it, status 2.
+  std::optional<std::string> usageError;
+  // The folders of -C and --directory, to change to in turn.
+  std::vector<std::string> directories;
+};
+
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
 // The text to print for the first of --help, -h and --version among the
-// arguments, or none when there is none of them.
+// arguments, or none when there is none of them (or an error comes first).
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv);
 
 }  // namespace control

@@ -9,28 +9,56 @@
 namespace control {
 namespace {
 
-TEST(CommandLine, AnswersHelpAndVersionOnly) {
+// Each command line's outcome: "help", the version text, "error: ..." with
+// the usage error's first line, or the folders of -C in turn.
+TEST(CommandLine, AnswersFoldersAndErrors) {
   const struct {
     std::vector<const char*> arguments;
-    std::string want;  // "help", the version text, or "" for no answer
+    std::string want;
   } kCases[] = {
-      {{}, ""},
-      {{"topics"}, ""},
-      {{"--helpme", "-help", "-H", "--Version", "-v"}, ""},
+      {{}, "folders:"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
       {{"--version"}, "quillory 2.0\n"},
-      {{"x", "--version", "--help"}, "quillory 2.0\n"},
-      {{"x", "-h", "--version"}, "help"},
+      {{"--version", "--help"}, "quillory 2.0\n"},
+      {{"-C", "a", "-h", "--bogus"}, "help"},
+      {{"-C", "topics"}, "folders: topics"},
+      {{"--directory", "a b", "-Cc", "--directory=d"}, "folders: a b|c|d"},
+      {{"-C", "-h"}, "folders: -h"},
+      {{"-C"}, "error: quillory: option -C needs a folder"},
+      {{"--directory"}, "error: quillory: option --directory needs a folder"},
+      {{"--bogus"}, "error: quillory: unknown option '--bogus'"},
+      {{"--bogus", "--help"}, "error: quillory: unknown option '--bogus'"},
+      {{"-v"}, "error: quillory: unknown option '-v'"},
+      {{"--Version"}, "error: quillory: unknown option '--Version'"},
+      {{"topics"},
+       "error: quillory: unexpected argument 'topics' (to drill the topics "
+       "of a folder: quillory -C topics)"},
+      {{"--", "-C"},
+       "error: quillory: unexpected argument '-C' (to drill the topics of a "
+       "folder: quillory -C -C)"},
   };
   for (const auto& c : kCases) {
     std::vector<const char*> argv = {"quillory"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::optional<std::string> answer =
-        CommandLineAnswer(static_cast<int>(argv.size()), argv.data());
-    std::string got = !answer                          ? ""
-                      : answer->starts_with("Usage: ") ? "help"
-                                                       : *answer;
+    CommandLine line =
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::string got;
+    if (line.answer) {
+      got = line.answer->starts_with("Usage: ") ? "help" : *line.answer;
+    } else if (line.usageError) {
+      got = "error: " + line.usageError->substr(0, line.usageError->find('\n'));
+      // The usage follows the error, for standard error.
+      EXPECT_NE(line.usageError->find("\nUsage: quillory [-C DIR"),
+                std::string::npos);
+    } else {
+      got = "folders:";
+      const char* separator = " ";
+      for (const std::string& folder : line.directories) {
+        got += separator + folder;
+        separator = "|";
+      }
+    }
     EXPECT_EQ(got, c.want) << testing::PrintToString(c.arguments);
   }
 }
@@ -41,9 +69,10 @@ TEST(CommandLine, HelpNamesWhatAUserNeeds) {
   const char* argv[] = {"quillory", "--help"};
   std::string help = CommandLineAnswer(2, argv).value();
   for (const char* part :
-       {"DATLOC.DAT in the current folder", "80 by 24", "answer q",
+       {"DATLOC.DAT in the current folder", "-C DIR", "NO_COLOR",
+        "QUILLORY_HISTORY", "80 by 24", "answer q",
         "Closing the\nwindow also ends the program and restores the terminal",
-        "/share/quillory/examples && quillory", "quillory(1)",
+        "quillory -C /", "/share/quillory/examples\n", "quillory(1)",
         "quillory-data(5)"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

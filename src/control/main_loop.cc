@@ -86,6 +86,8 @@ void AskOptions(PassState& pass) {
 }
 
 void Review(PassState& pass) {
+  review::SetHistoryTopic(pass.topicList.files[pass.topicList.chosen],
+                          pass.topicList.encoding);
   review::RunReview(pass.termCount, pass.options.soundOn,
                     pass.options.randomOrder, pass.termOrder);
 }

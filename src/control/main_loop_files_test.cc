@@ -98,7 +98,8 @@ TEST(MainLoopFiles, FailuresShowAfterThePrompts) {
   };
   const std::string kNoList =
       "there is no DATLOC.DAT (in any letter case) in <folder>; run quillory "
-      "in the folder that holds your topic list";
+      "in the folder that holds your topic list, or try the examples: "
+      "quillory -C " QUILLORY_EXAMPLES_DIR;
   const struct {
     const char* name;
     std::vector<File> files;

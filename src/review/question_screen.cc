@@ -5,6 +5,7 @@
 #include "console/tones.h"
 #include "control/key_reader.h"
 #include "control/prompts.h"
+#include "review/answer_history.h"
 #include "review/random_draw.h"
 #include "topics/term_table.h"
 
@@ -100,14 +101,19 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
                        .taken = topics::MakeTable<std::int16_t>(kSlotCount)};
   slots.encoding = topics::termTable.encoding;  // for the term too
   bool answeredRight = false;
+  TermRecord record = StartTermRecord();
   while (!answeredRight) {
     std::int16_t rightSlot =
         ShowQuestion(termCount, termNumber, usedFlags, slots);
+    NoteQuestionShown(record);
     std::string answer = ReadAnswer();
+    NoteAnswer(record);
     answeredRight = answer[0] - 'A' + 1 == rightSlot;
     ShowVerdict(answeredRight ? kRight : kWrong, answer, soundOn, tally);
     control::AskToProceed();
   }
+  // Once the term is done, so that a pass left early records none of it.
+  RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
 }
 
 void ClearFlags(UsedFlags& usedFlags, std::int16_t termCount) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "review/answer_history.h"
 #include "review/question_screen.h"
 #include "topics/term_table.h"
 

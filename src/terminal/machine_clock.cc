@@ -24,6 +24,16 @@ class MachineClock : public console::Clock {
         .hundredths = static_cast<int>(now.tv_nsec / 10'000'000)};
   }
 
+  console::WallTime Now() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return console::WallTime{
+        .epochSeconds = static_cast<std::int64_t>(now.tv_sec),
+        .utcOffsetSeconds = static_cast<int>(local.tm_gmtoff)};
+  }
+
   std::int64_t MonotonicNanos() override {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

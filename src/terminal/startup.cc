@@ -20,6 +20,7 @@
 
 #include "console/console.h"
 #include "sound/speaker.h"
+#include "terminal/history_file.h"
 #include "terminal/machine_clock.h"
 #include "terminal/stream_backend.h"
 #include "terminal/terminal_backend.h"
@@ -98,6 +99,12 @@ void SaveModes() {
   }
 }
 
+// NO_COLOR set and not empty: the terminal's own colours.
+bool NoColour() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
 bool Utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
   return std::strcmp(codeset, "UTF-8") == 0 ||
@@ -123,7 +130,8 @@ std::unique_ptr<console::Backend> MakeBackend(std::string* error) {
                                 .outputFd = STDOUT_FILENO,
                                 .wakeFd = signalPipe[0],
                                 .decodeKeys = inputTerminal,
-                                .utf8 = utf8},
+                                .utf8 = utf8,
+                                .noColour = NoColour()},
                                error);
   }
   return MakeStreamBackend({.inputFd = STDIN_FILENO,
@@ -161,6 +169,7 @@ int FinishConsole(const console::ProgramEnd& end) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
+  ReportHistory();
   // The player thread ends here rather than among the static destructors.
   theConsole.speaker = nullptr;
   speaker.reset();
@@ -175,6 +184,17 @@ int FinishConsole(const console::ProgramEnd& end) {
 }
 
 }  // namespace
+
+bool EnterDirectories(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (chdir(folder.c_str()) != 0) {
+      std::fprintf(stderr, "quillory: cannot change to %s: %s\n",
+                   folder.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
 
 void StartConsole() {
   // The locale's character set decides the glyphs; numbers are read and

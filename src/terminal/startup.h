@@ -1,9 +1,16 @@
 // Setting the console up for the machine it runs on, and ending it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/program_end.h"
 
 namespace terminal {
+
+// Changes to each folder in turn, as -C asks; false, with the reason on
+// standard error, when one cannot be entered.
+bool EnterDirectories(const std::vector<std::string>& folders);
 
 // Chooses the backends for standard input and output and installs the
 // console. A console that cannot be set up ends the process here with a

@@ -71,7 +71,8 @@ class TerminalBackend : public console::Backend {
         outFile(out),
         inFile(in),
         outputFd(options.outputFd),
-        utf8(options.utf8) {
+        utf8(options.utf8),
+        noColour(options.noColour) {
     input = MakeKeyInput(options.inputFd, options.wakeFd, options.decodeKeys,
                          options.utf8);
     input.watchResizes = true;
@@ -240,6 +241,9 @@ class TerminalBackend : public console::Backend {
       attributes |= A_BOLD;  // eight colours: the bright ones as bold
       foreground -= 8;
     }
+    if (noColour && cell.foreground % 16 != console::kLightGrey) {
+      attributes |= A_BOLD;
+    }
     wchar_t glyph[1 + console::kCellMarks + 1] = {ShownGlyph(cell)};
     int marks = 0;
     for (char32_t mark : cell.marks) {
@@ -248,7 +252,7 @@ class TerminalBackend : public console::Backend {
         glyph[1 + marks++] = static_cast<wchar_t>(mark);
       }
     }
-    short pair = ColourPair(foreground, cell.background % 8);
+    short pair = noColour ? 0 : ColourPair(foreground, cell.background % 8);
     cchar_t shownCell;
     if (setcchar(&shownCell, glyph, attributes, pair, nullptr) == ERR) {
       glyph[1] = L'\0';  // the marks the terminal will not join
@@ -311,6 +315,7 @@ class TerminalBackend : public console::Backend {
   FILE* inFile;
   int outputFd;
   bool utf8;
+  bool noColour;
   bool brightColours = false;
   KeyInput input;
   const console::Screen* shown =

@@ -28,6 +28,9 @@ struct TerminalOptions {
   // input) every byte is a key.
   bool decodeKeys = true;
   bool utf8 = false;  // glyphs as Unicode; otherwise ASCII with '?'
+  // The terminal's own colours throughout; what stands out in colour (the
+  // letters to press, the verdicts) stands out in bold instead.
+  bool noColour = false;
 };
 
 // Takes the terminal over: raw keys without echo, no alternate screen, so

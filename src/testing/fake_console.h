@@ -45,9 +45,11 @@ class FakeBackend : public console::Backend {
 class FakeClock : public console::Clock {
  public:
   console::TimeOfDay time;
+  console::WallTime now;
   std::int64_t monotonic = 1'000'000'000;
 
   console::TimeOfDay LocalTime() override { return time; }
+  console::WallTime Now() override { return now; }
   std::int64_t MonotonicNanos() override { return monotonic; }
   void SleepUntil(std::int64_t deadline) override {
     if (deadline > monotonic) monotonic = deadline;

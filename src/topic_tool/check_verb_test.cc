@@ -210,7 +210,8 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
        1,
        "DATLOC.DAT: error: File not found: there is no DATLOC.DAT (in any "
        "letter case) in <folder>; run quillory in the folder that holds your "
-       "topic list\n" +
+       "topic list, or try the examples: quillory -C " QUILLORY_EXAMPLES_DIR
+       "\n" +
            Summary(0, 1, 0)},
       {"--quiet: the errors alone",
        {{"T.DAT", "5\r\na,1\r\na,2\r\n"}},

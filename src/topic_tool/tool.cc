@@ -12,6 +12,7 @@
 #include "topic_tool/export_verb.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/fix_verb.h"
+#include "topic_tool/history_verbs.h"
 #include "topic_tool/import_verb.h"
 #include "topic_tool/list_edit_verbs.h"
 #include "topic_tool/list_verb.h"
@@ -257,6 +258,30 @@ constexpr Verb kVerbs[] = {
      .help = "change a topic's cards in a text editor",
      .options = {},
      .run = RunEdit},
+    {.name = "history",
+     .synopsis = "history on|off|show",
+     .help = "turn the history of answers on or off, or show it",
+     .options = kHistoryOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunHistoryVerb(a, s.out, s.err, u); }},
+    {.name = "missed",
+     .synopsis = "missed [TOPIC...] [--since DAYS] [--name NAME]",
+     .help = "make a topic of the cards missed lately",
+     .options = kMissedOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunMissedVerb(a, s.out, s.err, u); }},
+    {.name = "due",
+     .synopsis = "due [--limit N] [--name NAME]",
+     .help = "make a topic of the cards due today",
+     .options = kDueOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunDueVerb(a, s.out, s.err, u); }},
+    {.name = "stats",
+     .synopsis = "stats [TOPIC...] [--format tsv]",
+     .help = "show passes, progress and the hardest terms",
+     .options = kStatsOptions,
+     .run = [](const Arguments& a, const Streams& s,
+               std::string* u) { return RunStatsVerb(a, s.out, s.err, u); }},
 };
 
 void PrintUsage(std::FILE* to, bool withVerbs = false) {

@@ -11,6 +11,11 @@
 
 #include "topics/file_names.h"
 
+// Where the build installs the examples; CMake says so.
+#ifndef QUILLORY_EXAMPLES_DIR
+#define QUILLORY_EXAMPLES_DIR "/usr/local/share/quillory/examples"
+#endif
+
 namespace topics {
 namespace {
 
@@ -293,13 +298,21 @@ std::string NamedFileWords(std::string_view name, const std::string& given,
 }
 
 // The program's own name for a file: the topic list.
+// Where no topic list is, the installed examples are one to try.
+std::string ExamplesHint(const std::string& missing) {
+  if (missing != "DATLOC.DAT") return {};
+  return std::string(", or try the examples: quillory -C ") +
+         QUILLORY_EXAMPLES_DIR;
+}
+
 std::string OwnFileWords(const std::string& given,
                          const NameResolution& found) {
   switch (found.stop) {
     case NameStop::NoEntry:
       return "there is no " + found.part + " (in any letter case) in " +
              Folder(found.folder) +
-             "; run quillory in the folder that holds your topic list";
+             "; run quillory in the folder that holds your topic list" +
+             ExamplesHint(found.part);
     case NameStop::IsAFolder:
       return found.path + " is a folder, not a file";
     case NameStop::NotAFile:

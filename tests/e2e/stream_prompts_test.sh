@@ -18,7 +18,7 @@ order_prompt="${banner}"$'\r\n\r\n'"How do you want the terms to be defined?"$'\
 status=0
 printf 'yrq' | "$program" >out.bin 2>err.txt || status=$?
 [ "$status" -eq 1 ] || fail "missing topic list: status $status, want 1"
-want_err="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(pwd -P); run quillory in the folder that holds your topic list"
+want_err="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(pwd -P); run quillory in the folder that holds your topic list, or try the examples: quillory -C $("$program" --help | sed -n 's/^  quillory -C //p' | head -n 1)"
 [ "$(cat err.txt)" = "$want_err" ] || fail "stderr: $(cat err.txt)"
 want_start="${sound_prompt}${order_prompt}"$'\r\n'
 head -c ${#want_start} out.bin >start.bin

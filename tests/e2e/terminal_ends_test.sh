@@ -25,7 +25,7 @@ masked_screen_is() { [ "$(tmux_screen | sed 's/address [0-9A-F]\{4\}:[0-9A-F]\{4
 # The x's typed with the failing answer are dropped, so the program waits.
 # Once the terminal is restored, the line on standard error follows the
 # report, before the shell's prompt. A window of 24 rows shows it all too.
-diagnostic="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(cd "$work" && pwd -P); run quillory in the folder that holds your topic list"
+diagnostic="quillory: DATLOC.DAT: File not found: there is no DATLOC.DAT (in any letter case) in $(cd "$work" && pwd -P); run quillory in the folder that holds your topic list, or try the examples: quillory -C $("$program" --help | sed -n 's/^  quillory -C //p' | head -n 1)"
 diagnostic_rows=$(fold -w 80 <<<"$diagnostic" | sed "s/ *$//")  # as tmux shows wrapped rows
 for tmux_rows in 25 24; do
   tmux_start "$work" "$program"

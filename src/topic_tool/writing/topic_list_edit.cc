@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "topic_tool/writing/atomic_file.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
@@ -176,6 +177,17 @@ std::string NewTopicList(bool utf8, const FieldForm& name,
   AppendField(bytes, name);
   AppendField(bytes, file);
   return bytes;
+}
+
+}  // namespace topic_tool
+
+namespace topic_tool {
+
+bool ReplaceTopicFile(const std::string& path, std::string_view bytes,
+                      std::string* error) {
+  PendingFile pending;
+  return WritePending(path, bytes, pending, error) &&
+         CommitPending(pending, error);
 }
 
 }  // namespace topic_tool

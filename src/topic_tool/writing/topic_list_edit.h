@@ -42,3 +42,13 @@ std::string NewTopicList(bool utf8, const FieldForm& name,
                          const FieldForm& file);
 
 }  // namespace topic_tool
+
+namespace topic_tool {
+
+// Replaces the file of a listed topic with `bytes`, whole or not at all,
+// while its record in the list stays as it is, byte for byte. False with
+// the system's reason in `error`.
+bool ReplaceTopicFile(const std::string& path, std::string_view bytes,
+                      std::string* error);
+
+}  // namespace topic_tool

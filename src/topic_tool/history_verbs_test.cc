@@ -1,0 +1,428 @@
+// missed, due and stats on histories made by hand: Leitner boxes moving up
+// and back, due days across months and years, broken rows, renamed topics,
+// terms gone from their topics, other folders' rows.
+#include "topic_tool/history_verbs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_files.h"
+#include "testing/tool_run.h"
+#include "topic_tool/files/topic_files.h"
+#include "topic_tool/history/history_log.h"
+#include "topic_tool/history/sparkline.h"
+
+namespace topic_tool {
+namespace {
+
+using testing_fakes::FileBytes;
+
+struct Answer {
+  const char* time;  // ISO 8601 with its offset
+  const char* topic;
+  const char* term;
+  int tries;
+  double seconds = 1.0;
+};
+
+std::int32_t Day(const char* date) {
+  int y, m, d;
+  std::sscanf(date, "%d-%d-%d", &y, &m, &d);
+  using namespace std::chrono;
+  return static_cast<std::int32_t>(sys_days{
+      year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}
+                                       .time_since_epoch()
+                                       .count());
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::vector<std::string> terms;  // of the topic written, if any
+};
+
+std::string TakeAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char block[4096];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    text.append(block, got);
+  std::fclose(file);
+  return text;
+}
+
+// A folder with the topics Birds (six cards) and Trees (four), the history
+// `answers` of it (and `extra` lines as they stand), and one verb run there.
+class HistoryFolder {
+ public:
+  HistoryFolder() : in(folder.Path()) {
+    here = std::filesystem::current_path().string();
+    folder.Write("DATLOC.DAT",
+                 "2\r\nBirds\r\nBIRDS.DAT\r\nTrees\r\nTREES.DAT\r\n");
+    folder.Write("BIRDS.DAT",
+                 "6\r\nowl,hoots\r\nwren,small\r\nkite,soars\r\nrook,caws\r\n"
+                 "crow,black\r\nswan,white\r\n");
+    folder.Write("TREES.DAT",
+                 "4\r\noak,acorns\r\nash,keys\r\nyew,red\r\nfir,cones\r\n");
+  }
+
+  void Keep(const std::vector<Answer>& answers, const std::string& extra = "",
+            const std::string& folderName = "") {
+    std::string bytes(kHistoryHeader);
+    for (const Answer& a : answers) {
+      char figures[64];
+      std::snprintf(figures, sizeof figures, "\t%d\t%.1f\n", a.tries,
+                    a.seconds);
+      bytes += std::string(a.time) + "\t" +
+               (folderName.empty() ? here : folderName) + "\t" + a.topic +
+               "\t" + a.term + figures;
+    }
+    folder.Write("h.tsv", bytes + extra);
+  }
+
+  Outcome Run(int (*verb)(const MemoryOptions&, std::FILE*, std::FILE*),
+              MemoryOptions options) {
+    options.history = folder.Path() + "/h.tsv";
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Outcome outcome;
+    outcome.status = verb(options, out, err);
+    outcome.out = TakeAll(out);
+    outcome.err = TakeAll(err);
+    std::smatch file;
+    if (std::regex_search(outcome.out, file,
+                          std::regex("(wrote|replaced) ([A-Z0-9~]+\\.DAT)"))) {
+      outcome.terms = ReadTopicBytes(FileBytes(file[2]), file[2]).terms;
+    }
+    return outcome;
+  }
+
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in;
+  std::string here;
+};
+
+std::string Joined(const std::vector<std::string>& texts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count && i < texts.size(); ++i)
+    out += (i ? " " : "") + texts[i];
+  return out;
+}
+
+TEST(HistoryDue, BoxesAndDays) {
+  const struct {
+    const char* name;
+    std::vector<Answer> answers;
+    const char* today;
+    std::string due;  // the due cards, most overdue first
+  } kCases[] = {
+      {"never drilled is not due", {}, "2026-01-01", ""},
+      // Right the first time twice: box 3, due 4 days after the last pass.
+      {"up two boxes, not yet",
+       {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-03T10:00:00+00:00", "BIRDS.DAT", "owl", 1}},
+       "2026-01-06",
+       ""},
+      {"up two boxes, due",
+       {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-03T10:00:00+00:00", "BIRDS.DAT", "owl", 1}},
+       "2026-01-07",
+       "owl"},
+      // Box 4, then a miss: back to box 1, due the next day.
+      {"a miss goes back to box 1",
+       {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-03T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-07T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-15T10:00:00+00:00", "BIRDS.DAT", "owl", 3}},
+       "2026-01-16",
+       "owl"},
+      {"the top box waits 32 days",
+       {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-02T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-03T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-04T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-05T10:00:00+00:00", "BIRDS.DAT", "owl", 1},
+        {"2026-01-06T10:00:00+00:00", "BIRDS.DAT", "owl", 1}},
+       "2026-02-07",
+       "owl"},
+      {"across the end of January",
+       {{"2026-01-29T10:00:00+00:00", "BIRDS.DAT", "kite", 1},
+        {"2026-01-31T10:00:00+00:00", "BIRDS.DAT", "kite", 1}},
+       "2026-02-04",
+       "kite"},
+      {"across the end of February, not yet",
+       {{"2026-02-27T10:00:00+00:00", "BIRDS.DAT", "kite", 1},
+        {"2026-02-28T10:00:00+00:00", "BIRDS.DAT", "kite", 1}},
+       "2026-03-03",
+       ""},
+      {"across the year",
+       {{"2026-12-30T10:00:00+00:00", "TREES.DAT", "oak", 1}},
+       "2027-01-01",
+       "oak"},
+      // The day is the answer's own local day: 23:30 at -05:00 is still the
+      // 30th there, though the 31st in UTC.
+      {"the local day of the row",
+       {{"2026-12-30T23:30:00-05:00", "TREES.DAT", "oak", 2}},
+       "2026-12-31",
+       "oak"},
+      {"most overdue first",
+       {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "wren", 2},
+        {"2026-01-02T10:00:00+00:00", "TREES.DAT", "ash", 2},
+        {"2026-01-01T11:00:00+00:00", "BIRDS.DAT", "rook", 1}},
+       "2026-01-05",
+       "wren rook ash"},
+      {"a renamed topic's rows match nothing",
+       {{"2026-01-01T10:00:00+00:00", "OLDBIRDS.DAT", "owl", 2},
+        {"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "crow", 2}},
+       "2026-01-05",
+       "crow"},
+  };
+  for (const auto& c : kCases) {
+    HistoryFolder folder;
+    folder.Keep(c.answers);
+    MemoryOptions options;
+    options.today = Day(c.today);
+    Outcome got = folder.Run(Due, options);
+    EXPECT_EQ(got.status, 0) << c.name << "\n" << got.err;
+    std::size_t due =
+        c.due.empty() ? 0 : std::count(c.due.begin(), c.due.end(), ' ') + 1;
+    EXPECT_EQ(Joined(got.terms, due), c.due) << c.name << "\n" << got.out;
+    if (due == 0) {
+      EXPECT_EQ(got.out,
+                "quillory-topic: no card is due today: nothing is written\n")
+          << c.name;
+    } else {
+      EXPECT_NE(got.out.find(std::to_string(due) +
+                             (due == 1 ? " card due" : " cards due")),
+                std::string::npos)
+          << c.name << "\n"
+          << got.out;
+      // Filled up, as far as they go, with the other answered cards of the
+      // same topics.
+      EXPECT_GE(got.terms.size(), due) << c.name;
+    }
+  }
+}
+
+TEST(HistoryDue, LimitNameAndReplacingInPlace) {
+  HistoryFolder folder;
+  folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
+               {"2026-01-01T10:00:01+00:00", "BIRDS.DAT", "wren", 2},
+               {"2026-01-01T10:00:02+00:00", "BIRDS.DAT", "kite", 2},
+               {"2026-01-01T10:00:03+00:00", "BIRDS.DAT", "rook", 2},
+               {"2026-01-01T10:00:04+00:00", "BIRDS.DAT", "crow", 2},
+               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "swan", 2}});
+  MemoryOptions options;
+  options.today = Day("2026-01-02");
+  options.limit = 5;
+  Outcome first = folder.Run(Due, options);
+  EXPECT_EQ(first.out,
+            "quillory-topic: wrote DUETODAY.DAT: 5 cards due, listed as topic "
+            "3 \"Due today\"\n");
+  EXPECT_EQ(Joined(first.terms, 9), "owl wren kite rook crow");
+  std::string list = FileBytes("DATLOC.DAT");
+  // The next run takes the same record and file.
+  options.limit = 50;
+  Outcome second = folder.Run(Due, options);
+  EXPECT_EQ(second.out,
+            "quillory-topic: replaced DUETODAY.DAT: 6 cards due, still listed "
+            "as topic 3 \"Due today\"\n");
+  EXPECT_EQ(second.terms.size(), 6u);
+  EXPECT_EQ(FileBytes("DATLOC.DAT"), list);
+  options.name = "Birds again";
+  Outcome named = folder.Run(Due, options);
+  EXPECT_NE(named.out.find("listed as topic 4 \"Birds again\""),
+            std::string::npos)
+      << named.out;
+}
+
+TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
+  const std::vector<Answer> kAnswers = {
+      // A pass of Birds on the 1st, and one on the 5th.
+      {"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 3, 2.0},
+      {"2026-01-01T10:00:10+00:00", "BIRDS.DAT", "wren", 1, 9.5},
+      {"2026-01-01T10:00:20+00:00", "BIRDS.DAT", "kite", 1, 1.0},
+      {"2026-01-05T10:00:00+00:00", "BIRDS.DAT", "owl", 1, 1.0},
+      {"2026-01-05T10:00:10+00:00", "BIRDS.DAT", "wren", 2, 3.0},
+      {"2026-01-05T10:00:20+00:00", "BIRDS.DAT", "dodo", 2, 3.0},
+      {"2026-01-05T10:00:30+00:00", "BIRDS.DAT", "kite", 1, 7.0},
+      {"2026-01-05T10:00:40+00:00", "BIRDS.DAT", "rook", 1, 5.0},
+      // Trees once; an old name of Birds.
+      {"2026-01-04T10:00:00+00:00", "TREES.DAT", "oak", 2},
+      {"2026-01-04T10:00:10+00:00", "TREES.DAT", "ash", 2},
+      {"2026-01-04T10:00:20+00:00", "TREES.DAT", "yew", 2},
+      {"2026-01-04T10:00:30+00:00", "TREES.DAT", "fir", 2},
+      {"2026-01-05T11:00:00+00:00", "BIRDSOLD.DAT", "swan", 4},
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> topics;
+    std::optional<int> since;
+    std::string want;  // the missed cards then the fill, in order
+    std::vector<std::string> said;
+  } kCases[] = {
+      {"the last pass of Birds, filled with the slowest",
+       {"Birds"},
+       std::nullopt,
+       "wren kite rook owl",
+       {"wrote MISSEDBI.DAT: 1 card missed, listed as topic 3 \"Missed: "
+        "Birds\"",
+        "left out, no longer in their topics: dodo",
+        "filled up with the 3 slowest answered cards"}},
+      {"the last week of Birds",
+       {"BIRDS.DAT"},
+       7,
+       "owl wren kite rook",
+       {"2 cards missed", "left out, no longer in their topics: dodo",
+        "filled up with the 2 slowest"}},
+      {"the last day only",
+       {"Birds"},
+       1,
+       "wren kite rook owl",
+       {"1 card missed"}},
+      {"every topic's last pass",
+       {},
+       std::nullopt,
+       "wren oak ash yew fir",
+       {"5 cards missed", "\"Missed: Birds, Trees\""}},
+  };
+  for (const auto& c : kCases) {
+    HistoryFolder folder;
+    folder.Keep(kAnswers);
+    MemoryOptions options;
+    options.topics = c.topics;
+    options.sinceDays = c.since;
+    options.today = Day("2026-01-05");
+    Outcome got = folder.Run(Missed, options);
+    EXPECT_EQ(got.status, 0) << c.name << got.err;
+    EXPECT_EQ(Joined(got.terms, 9), c.want) << c.name << "\n" << got.out;
+    for (const std::string& words : c.said) {
+      EXPECT_NE(got.out.find(words), std::string::npos)
+          << c.name << ": " << words << "\n"
+          << got.out;
+    }
+  }
+}
+
+TEST(HistoryRows, BrokenRowsOtherFoldersAndPasses) {
+  HistoryFolder folder;
+  folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
+               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "wren", 1}},
+              "2026-01-01T10:00:09+00:00\tonly three\tfields\n"
+              "2026-13-01T10:00:00+00:00\tx\tBIRDS.DAT\towl\t1\t1.0\n"
+              "2026-01-01T10:00:10+00:00\tx\tBIRDS.DAT\towl\t0\t1.0\n"
+              "2026-01-01T10:00:10+00:00\tx\tBIRDS.DAT\towl\t1\tslow\n" +
+                  std::string("2026-01-01T10:00:10+00:00\t") +
+                  std::filesystem::current_path().string() +
+                  "\tBIRDS.DAT\tkite\t1\t1.0");  // cut short: no line end
+  History history;
+  std::FILE* err = std::tmpfile();
+  std::string bytes = FileBytes("h.tsv");
+  ParseHistory(bytes, folder.here, "h.tsv", err, history);
+  EXPECT_EQ(TakeAll(err),
+            "h.tsv:4: warning: a broken row is skipped: it does not have 6 "
+            "tab-separated fields\n"
+            "h.tsv:5: warning: a broken row is skipped: its time is not of the "
+            "form 2026-12-24T09:30:15+01:00\n"
+            "h.tsv:6: warning: a broken row is skipped: its tries are not a "
+            "whole number from 1 on\n"
+            "h.tsv:7: warning: a broken row is skipped: its seconds are not a "
+            "number of 0 or more\n"
+            "h.tsv:8: warning: a broken row is skipped: it has no line end\n");
+  EXPECT_EQ(history.entries.size(), 2u);
+  // Another folder's rows count for nothing here.
+  folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2}}, "",
+              "/somewhere/else");
+  ParseHistory(FileBytes("h.tsv"), folder.here, "h.tsv", nullptr, history);
+  EXPECT_TRUE(history.entries.empty());
+  // Passes: a term again, or an hour's rest, starts the next one.
+  folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
+               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "wren", 1},
+               {"2026-01-01T10:01:00+00:00", "BIRDS.DAT", "owl", 1},
+               {"2026-01-01T12:00:00+00:00", "BIRDS.DAT", "wren", 1},
+               {"2026-01-01T12:00:05+00:00", "TREES.DAT", "oak", 1}});
+  ParseHistory(FileBytes("h.tsv"), folder.here, "h.tsv", nullptr, history);
+  EXPECT_EQ(history.passes.size(), 4u);
+}
+
+TEST(HistoryStats, FiguresAtAGlance) {
+  HistoryFolder folder;
+  std::vector<Answer> answers;
+  // Four passes of Birds: owl always right the first time, wren never, kite
+  // from the third pass on and rook in the last.
+  const char* days[] = {"2026-01-01", "2026-01-02", "2026-01-04", "2026-01-08"};
+  const char* birds[] = {"owl", "wren", "kite", "rook"};
+  static std::vector<std::string> times;
+  times.clear();
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int card = 0; card < 4; ++card) {
+      times.push_back(std::string(days[pass]) + "T10:00:0" +
+                      std::to_string(card) + "+00:00");
+    }
+  }
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int card = 0; card < 4; ++card) {
+      int tries = card == 1 ? 3 : card <= pass ? 1 : 2;
+      answers.push_back(
+          {times[pass * 4 + card].c_str(), "BIRDS.DAT", birds[card], tries});
+    }
+  }
+  folder.Keep(answers);
+  MemoryOptions options;
+  options.today = Day("2026-01-09");
+  Outcome text = folder.Run(Stats, options);
+  EXPECT_EQ(text.out,
+            "Birds (BIRDS.DAT)\n"
+            "  passes       4, the last on 2026-01-08\n"
+            "  right first  ▃▃▅▆ 75%, rising\n"
+            "  hardest      wren (8 missed), rook (3 missed), kite (2 missed)\n"
+            "  due today    1 card\n"
+            "Trees (TREES.DAT)\n"
+            "  never drilled\n");
+  options.tsv = true;
+  Outcome tsv = folder.Run(Stats, options);
+  EXPECT_EQ(tsv.out,
+            "topic\tfile\tpasses\tlast\tright_first\ttrend\thardest\tdue\n"
+            "Birds\tBIRDS.DAT\t4\t2026-01-08\t25,25,50,75\trising\twren (8 "
+            "missed); rook (3 missed); kite (2 missed)\t1\n"
+            "Trees\tTREES.DAT\t0\tnever\t\t\t\t0\n");
+}
+
+TEST(HistoryStats, SparklineAndTrend) {
+  EXPECT_EQ(Sparkline({0, 0.5, 1}), "▁▅█");
+  EXPECT_STREQ(Trend({0.5, 0.5, 0.9}), "rising");
+  EXPECT_STREQ(Trend({0.9, 0.9, 0.5}), "falling");
+  EXPECT_STREQ(Trend({0.5, 0.52}), "steady");
+}
+
+TEST(HistoryVerb, OnShowOff) {
+  testing_fakes::TempFolder home;
+  setenv("XDG_STATE_HOME", home.Path().c_str(), 1);
+  unsetenv("QUILLORY_HISTORY");
+  std::string path = home.Path() + "/quillory/history.tsv";
+  testing_fakes::ToolRun on = testing_fakes::RunTopicTool({"history", "on"});
+  EXPECT_EQ(on.status, 0);
+  EXPECT_NE(on.out.find(path), std::string::npos) << on.out;
+  EXPECT_EQ(FileBytes(path), kHistoryHeader);
+  testing_fakes::ToolRun show =
+      testing_fakes::RunTopicTool({"history", "show"});
+  EXPECT_EQ(show.out, kHistoryHeader);
+  EXPECT_NE(show.err.find(path), std::string::npos);
+  EXPECT_EQ(testing_fakes::RunTopicTool({"history", "off"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(testing_fakes::RunTopicTool({"history", "show"}).status, 1);
+  EXPECT_EQ(testing_fakes::RunTopicTool({"history", "maybe"}).status, 2);
+  EXPECT_EQ(testing_fakes::RunTopicTool({"due", "--limit", "0"}).status, 2);
+  unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+}  // namespace topic_tool
