@@ -12,13 +12,13 @@
 #include <set>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "console/program_end.h"
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
-#include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
 #include "topics/topic_list.h"
@@ -28,19 +28,22 @@ namespace {
 
 enum class Kind { Topic, List };
 
-// One file being checked. The reader's file stays open until the findings
-// are placed, since the reader counts lines only when asked.
+// One file being checked: its bytes, taken once, stay with the reader's
+// file until the findings are placed, since lines are counted only then.
 struct CheckedFile {
   CheckedFile() = default;
   CheckedFile(const CheckedFile&) = delete;
   CheckedFile& operator=(const CheckedFile&) = delete;
-  ~CheckedFile() { topics::CloseDataFile(*file); }
+  ~CheckedFile() {
+    topics::CloseDataFile(*file);
+    topics::FreeLoadedBytes(loaded);
+  }
 
   std::unique_ptr<topics::DataFile> file = std::make_unique<topics::DataFile>();
-  std::string bytes;
+  topics::LoadedBytes loaded;  // a file named on the command line
   FileFields fields;
   std::vector<Finding> findings;
-  std::optional<console::ProgramEnd> failure;
+  topics::FileFailure failure;
   std::size_t failureOffset = 0;
   // Said after each problem of a file that cannot stop the program, which
   // are then warnings: empty for a file it reads.
@@ -67,57 +70,58 @@ void Print(Run& run, Level level, const std::string& line) {
 
 // A failure to open or read, as an error, or as a warning where the
 // program never opens or reads so far.
-void PrintFailure(Run& run, const console::ProgramEnd& end,
+void PrintFailure(Run& run, const topics::FileFailure& failure,
                   const std::string& unread) {
-  std::string line = ReaderFailureText(end);
-  if (unread.empty()) return Print(run, Level::Error, line);
-  std::size_t at = line.find(": error: ");
-  line.replace(at, 9, ": warning: ");
-  Print(run, Level::Warning, line + " " + unread);
+  Level level = unread.empty() ? Level::Error : Level::Warning;
+  std::string line = FailureLine(failure.errorNumber, failure.detail, level);
+  Print(run, level, unread.empty() ? line : line + " " + unread);
 }
 
-std::string AllBytes(int fd) {
-  std::string bytes;
-  unsigned char block[65536];
-  for (;;) {
-    int got = topics::ReadFileAt(fd, static_cast<std::int64_t>(bytes.size()),
-                                 block, sizeof block);
-    if (got <= 0) return bytes;
-    bytes.append(reinterpret_cast<const char*>(block),
-                 static_cast<std::size_t>(got));
+topics::FileFailure ReadPlaced(topics::DataFile& file, topics::Field field,
+                               std::vector<PlacedText>& texts) {
+  PlacedText& text = texts.emplace_back();
+  topics::FileFailure failure = topics::ReadText(file, field, text.text);
+  if (failure) {
+    texts.pop_back();
+    return failure;
   }
-}
-
-PlacedText ReadPlaced(topics::DataFile& file, topics::Field field) {
-  PlacedText text;
-  text.text = topics::ReadTextField(file, field);
   text.start = static_cast<std::size_t>(topics::FieldStart(file));
   text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
-  return text;
+  return {};
 }
 
 // The count and every counted record, read as the program reads them; the
 // menu's records past the 18th too, which the program leaves unread.
-void ReadFields(CheckedFile& checked, Kind kind) {
+topics::FileFailure ReadFields(CheckedFile& checked, Kind kind) {
   topics::DataFile& file = *checked.file;
   FileFields& fields = checked.fields;
   bool list = kind == Kind::List;
-  fields.count = topics::ReadIntegerField(
-      file, list ? topics::kCountOfTopics : topics::kCountOfTerms);
+  std::int16_t count = 0;
+  if (topics::FileFailure failure = topics::ReadInteger(
+          file, list ? topics::kCountOfTopics : topics::kCountOfTerms, count))
+    return failure;
+  fields.count = count;
   fields.countStart = static_cast<std::size_t>(topics::FieldStart(file));
   // The tables the program makes for the count, which fail as its do.
-  topics::MakeTextTable(
-      list ? std::min<int>(fields.count, topics::kMaxTopics) : fields.count,
-      file);
+  if (topics::FileFailure failure = topics::CountFailure(
+          file, list ? std::min<int>(count, topics::kMaxTopics) : count))
+    return failure;
   using topics::FieldRole;
-  for (int i = 1; i <= fields.count; ++i) {
-    fields.firsts.push_back(
-        ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i}));
-    fields.seconds.push_back(ReadPlaced(
-        file, {list ? FieldRole::TopicFile : FieldRole::Definition, i}));
+  fields.firsts.reserve(static_cast<std::size_t>(count));
+  fields.seconds.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    if (topics::FileFailure failure =
+            ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
+                       fields.firsts))
+      return failure;
+    if (topics::FileFailure failure = ReadPlaced(
+            file, {list ? FieldRole::TopicFile : FieldRole::Definition, i},
+            fields.seconds))
+      return failure;
   }
   fields.end = static_cast<std::size_t>(topics::ReaderOffset(file));
   fields.endMet = file.atEnd;
+  return {};
 }
 
 std::vector<std::string> TextsOf(const std::vector<PlacedText>& placed) {
@@ -146,9 +150,9 @@ void CheckScreens(CheckedFile& checked) {
 }
 
 void ApplyRules(CheckedFile& checked, Kind kind) {
-  const std::string& bytes = checked.bytes;
+  std::string_view bytes = checked.file->bytes;
   FileFields& fields = checked.fields;
-  fields.utf8 = std::string_view(bytes).starts_with(kUtf8Mark);
+  fields.utf8 = bytes.starts_with(text::kUtf8ByteOrderMark);
   // A record cut off by a failure is left out of the rules on texts.
   fields.firsts.resize(fields.seconds.size());
   CheckLineEnds(bytes, fields, checked.findings);
@@ -168,10 +172,8 @@ void ApplyRules(CheckedFile& checked, Kind kind) {
 }
 
 void Examine(CheckedFile& checked, Kind kind) {
-  try {
-    ReadFields(checked, kind);
-  } catch (const console::ProgramEnd& end) {
-    checked.failure = end;
+  checked.failure = ReadFields(checked, kind);
+  if (checked.failure) {
     checked.failureOffset =
         static_cast<std::size_t>(topics::FieldStart(*checked.file));
     // The program reads no record of the list past the 18th.
@@ -183,7 +185,6 @@ void Examine(CheckedFile& checked, Kind kind) {
           "further)";
     }
   }
-  checked.bytes = AllBytes(checked.file->fd);
   ApplyRules(checked, kind);
 }
 
@@ -200,7 +201,7 @@ void PrintFindings(Run& run, CheckedFile& checked) {
   for (const Finding& finding : checked.findings) {
     if (!failurePrinted && finding.offset != kWholeFile &&
         finding.offset > checked.failureOffset) {
-      PrintFailure(run, *checked.failure, checked.unread);
+      PrintFailure(run, checked.failure, checked.unread);
       failurePrinted = true;
     }
     Message message{.file = name, .level = finding.level, .text = finding.text};
@@ -217,7 +218,7 @@ void PrintFindings(Run& run, CheckedFile& checked) {
     Print(run, level,
           checked.unread.empty() ? line : line + " " + checked.unread);
   }
-  if (!failurePrinted) PrintFailure(run, *checked.failure, checked.unread);
+  if (!failurePrinted) PrintFailure(run, checked.failure, checked.unread);
 }
 
 std::string TopicLetter(std::size_t index) {
@@ -246,11 +247,9 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
       topic.unread = "(the menu does not show " + TopicLetter(i) +
                      ", so the program never reads it)";
     }
-    try {
-      topics::OpenDataFile(*topic.file, ".\\" + fields.seconds[i].text,
-                           namedBy);
-    } catch (const console::ProgramEnd& end) {
-      PrintFailure(run, end, topic.unread);
+    if (topics::FileFailure failure = topics::OpenNamedFile(
+            *topic.file, ".\\" + fields.seconds[i].text, namedBy)) {
+      PrintFailure(run, failure, topic.unread);
       continue;
     }
     if (!seen.insert(topics::ShownName(*topic.file)).second) continue;
@@ -261,10 +260,9 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
 
 void CheckFolder(Run& run) {
   CheckedFile list;
-  try {
-    topics::OpenDataFile(*list.file, ".\\DATLOC.DAT");
-  } catch (const console::ProgramEnd& end) {
-    PrintFailure(run, end, "");
+  if (topics::FileFailure failure =
+          topics::OpenNamedFile(*list.file, ".\\DATLOC.DAT")) {
+    PrintFailure(run, failure, "");
     return;
   }
   Examine(list, Kind::List);
@@ -288,7 +286,12 @@ void CheckNamedFile(Run& run, const std::string& path) {
     return;
   }
   CheckedFile checked;
-  AttachDescriptor(*checked.file, fd, path);
+  topics::LoadFileBytes(fd, checked.loaded);
+  close(fd);
+  topics::ReadFromBytes(
+      *checked.file,
+      {reinterpret_cast<const char*>(checked.loaded.data), checked.loaded.size},
+      path);
   Examine(checked, IsListName(path) ? Kind::List : Kind::Topic);
   PrintFindings(run, checked);
 }

@@ -5,31 +5,14 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
-#include "topic_tool/writing/field_writer.h"
 #include "topics/file_access.h"
 #include "topics/table.h"
 
 namespace topic_tool {
 namespace {
-
-// A descriptor holding `bytes`, so that the reader reads exactly the bytes
-// the tool edits.
-int DescriptorOf(const std::string& bytes) {
-  int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
-  if (fd < 0) console::FatalError(console::kOutOfMemory);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) console::FatalError(console::kOutOfMemory);
-    done += static_cast<std::size_t>(wrote);
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
 
 // The reader's file, closed however the reading ends.
 struct ReaderFile {
@@ -57,13 +40,17 @@ int ReadTopicTexts(topics::DataFile& file, bool& utf8, const Take& take) {
   return count;
 }
 
-// Opens `path` as it is, not by the program's name rules: a file the tool
-// has just written.
-void OpenPath(topics::DataFile& file, const std::string& path,
-              const std::string& shownName) {
+// The bytes of `path` as it is, not found by the program's name rules: a
+// file the tool has just written.
+std::string BytesAt(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
-  AttachDescriptor(file, fd, shownName);
+  topics::LoadedBytes loaded;
+  topics::LoadFileBytes(fd, loaded);
+  close(fd);
+  std::string bytes(reinterpret_cast<const char*>(loaded.data), loaded.size);
+  topics::FreeLoadedBytes(loaded);
+  return bytes;
 }
 
 TopicText ReadTopicFrom(topics::DataFile& file) {
@@ -78,18 +65,18 @@ TopicText ReadTopicFrom(topics::DataFile& file) {
 
 }  // namespace
 
-void AttachDescriptor(topics::DataFile& file, int fd,
-                      const std::string& shownName) {
-  file.fd = fd;
-  file.trail.shownName = shownName;
+std::string ReaderFailureText(const console::ProgramEnd& end) {
+  return FailureLine(end.errorNumber, end.detail, Level::Error);
 }
 
-std::string ReaderFailureText(const console::ProgramEnd& end) {
-  std::string message = console::ErrorMessage(end.errorNumber);
-  const console::Diagnostic& detail = end.detail;
+std::string FailureLine(int errorNumber, const console::Diagnostic& detail,
+                        Level level) {
+  std::string message = console::ErrorMessage(errorNumber);
   if (!detail.what.empty()) message += ": " + detail.what;
-  std::string place = detail.place.empty() ? "quillory-topic" : detail.place;
-  return place + ": error: " + message;
+  return MessageLine(
+      {.file = detail.place.empty() ? "quillory-topic" : detail.place,
+       .level = level,
+       .text = message});
 }
 
 bool TopicReadsAs(
@@ -97,8 +84,9 @@ bool TopicReadsAs(
     std::size_t cards,
     const std::function<std::string_view(std::size_t card, bool definition)>&
         want) {
+  std::string bytes = BytesAt(path);
   ReaderFile file;
-  OpenPath(*file, path, shownName);
+  topics::ReadFromBytes(*file, bytes, shownName);
   bool same = true;
   bool fileUtf8 = false;
   int count = ReadTopicTexts(
@@ -112,7 +100,7 @@ bool TopicReadsAs(
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName) {
   ReaderFile file;
-  AttachDescriptor(*file, DescriptorOf(bytes), shownName);
+  topics::ReadFromBytes(*file, bytes, shownName);
   return ReadTopicFrom(*file);
 }
 
@@ -126,7 +114,7 @@ TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
   TopicListText list;
   list.bytes = std::move(bytes);
   ReaderFile file;
-  AttachDescriptor(*file, DescriptorOf(list.bytes), shownName);
+  topics::ReadFromBytes(*file, list.bytes, shownName);
   list.count = topics::ReadIntegerField(*file, topics::kCountOfTopics);
   list.utf8 = file->encoding == text::TextEncoding::Utf8;
   list.countStart = static_cast<std::size_t>(topics::FieldStart(*file));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "topic_tool/files/diagnostics.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
@@ -21,14 +22,13 @@ struct TopicText {
   std::vector<std::string> definitions;
 };
 
-// Hands `fd`, at its first byte, to the reader; `shownName` names the file
-// in the words of a failure. The reader closes it.
-void AttachDescriptor(topics::DataFile& file, int fd,
-                      const std::string& shownName);
-
 // A failure of the field reader or of opening a data file, in the form of
-// every other message: "FILE:LINE:COLUMN: error: MESSAGE: WHAT", with the
+// every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the
 // program's own message and the words of its line on standard error.
+std::string FailureLine(int errorNumber, const console::Diagnostic& detail,
+                        Level level);
+// The same for a failure that ended a read through the program's fatal
+// path, as an error.
 std::string ReaderFailureText(const console::ProgramEnd& end);
 
 // Reads the topic in `bytes` as the program does: the count, then that many
