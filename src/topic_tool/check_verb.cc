@@ -124,8 +124,9 @@ topics::FileFailure ReadFields(CheckedFile& checked, Kind kind) {
   return {};
 }
 
-std::vector<std::string> TextsOf(const std::vector<PlacedText>& placed) {
-  std::vector<std::string> texts;
+// Views of the texts, which the question screens need no copies of.
+std::vector<std::string_view> TextsOf(const std::vector<PlacedText>& placed) {
+  std::vector<std::string_view> texts;
   texts.reserve(placed.size());
   for (const PlacedText& text : placed) texts.push_back(text.text);
   return texts;

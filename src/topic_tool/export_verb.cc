@@ -7,6 +7,7 @@
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topics/file_access.h"
+#include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
@@ -55,7 +56,7 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     if (topic.size() == 1) {
       int letter = (topic[0] & ~0x20) - 'A';
       if (letter >= 0 && letter < static_cast<int>(records.size()) &&
-          letter < 18) {
+          letter < topics::kMaxTopics) {
         fileName = records[letter].file;
         return true;
       }

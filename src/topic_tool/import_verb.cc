@@ -23,7 +23,6 @@ namespace topic_tool {
 namespace {
 
 constexpr std::size_t kMaxCards = 32767;
-constexpr std::size_t kChoices = 4;
 constexpr int kMaxTopicsInList = 32767;
 
 // Everything an import decides before it writes.
@@ -57,7 +56,7 @@ bool CheckCardCount(const Deck& deck, const SourceText& source,
              Level::Error, "card 32,768: a topic holds at most 32,767 cards");
     return false;
   }
-  if (deck.cards.size() < kChoices) {
+  if (deck.cards.size() < static_cast<std::size_t>(kChoices)) {
     Report(diagnostics,
            {.file = source.name,
             .level = Level::Warning,

@@ -27,7 +27,7 @@ enum class FieldKind { Integer, Text };
 
 // Mapped bytes behind the reader are given back a stretch at a time, so
 // that a large topic takes little more memory than its texts.
-constexpr std::size_t kReleaseStretch = 1 << 20;
+constexpr std::size_t kReleaseStretch = 256 * 1024;
 
 // The read in progress fails with `errorNumber`: every later take meets
 // the end, so that the collecting stops at once.

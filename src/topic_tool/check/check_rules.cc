@@ -10,6 +10,7 @@
 #include "text/text_encoding.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/source_text.h"
+#include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
 #include "topics/topic_list.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 constexpr int kMenuWidth = 80;
-constexpr std::size_t kChoices = 4;
 
 // What printing a control byte does, by the console's print rules.
 struct ControlRow {
@@ -221,8 +221,7 @@ void CheckUncounted(std::string_view bytes, const FileFields& fields,
 }
 
 void CheckTermCount(const FileFields& fields, std::vector<Finding>& findings) {
-  if (fields.count < 1 || static_cast<std::size_t>(fields.count) >= kChoices)
-    return;
+  if (fields.count < 1 || fields.count >= kChoices) return;
   findings.push_back(
       {.offset = fields.countStart,
        .text = "only " + std::to_string(fields.count) +

@@ -10,11 +10,11 @@
 #include "console/screen.h"
 #include "review/question_screen.h"
 #include "text/byte_scan.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
 
-constexpr int kChoices = 4;
 // The term and the rows of a screen that follow the last choice: the
 // prompt and the empty line below it, where the cursor waits.
 constexpr int kPromptRows = 2;
@@ -29,7 +29,8 @@ struct ScreenConsole {
 };
 
 // Byte 7 leaves the screen as it is and beeps, which needs a terminal.
-std::string Silent(std::string text) {
+std::string Silent(std::string_view view) {
+  std::string text(view);
   std::erase(text, '\a');
   return text;
 }
@@ -56,7 +57,7 @@ int RowsTaken(const console::Console& c) {
 
 // The term as the question screen shows it: the term, a colon, an empty
 // line.
-void PrintTerm(const std::string& term, text::TextEncoding encoding) {
+void PrintTerm(std::string_view term, text::TextEncoding encoding) {
   console::PrintText(Silent(term), encoding);
   console::PrintLine(":");
   console::PrintLine("");
@@ -83,14 +84,14 @@ void PrintPrompt() {
 // Whether `text` has no control byte and takes fewer than `columns`
 // columns: printed from column 1 with `columns` of room, it then takes one
 // row by the print rules, and need not be printed to be counted.
-bool OneRow(const std::string& text, int columns, text::TextEncoding encoding) {
+bool OneRow(std::string_view text, int columns, text::TextEncoding encoding) {
   if (static_cast<int>(text.size()) >= 4 * columns ||
       text::HasControlByte(text))
     return false;
   return text::TextColumns(text, encoding) < columns;
 }
 
-int TermRows(console::Console& c, const std::string& term,
+int TermRows(console::Console& c, std::string_view term,
              text::TextEncoding encoding) {
   // The term and its colon on one row, and the empty line.
   if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
@@ -109,7 +110,7 @@ struct ChoiceCounter {
 };
 
 // A choice's rows: it is printed with three empty ones, two rows each.
-int ChoiceRows(ChoiceCounter& counter, const std::string& definition) {
+int ChoiceRows(ChoiceCounter& counter, std::string_view definition) {
   // After the letter and ":  " a choice has 76 columns on its row.
   if (OneRow(definition, console::kScreenWidth - 4, counter.slots.encoding))
     return 2;
@@ -144,7 +145,7 @@ int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
 // The fewest rows a text can take printed from column 1 after `before`
 // columns, and the empty line after it: no row holds more than 80 columns.
 // -1 for a text with control bytes, which can move the cursor anywhere.
-int RowsAtLeast(const std::string& text, int before,
+int RowsAtLeast(std::string_view text, int before,
                 text::TextEncoding encoding) {
   if (text::HasControlByte(text)) return -1;
   int columns = before + text::TextColumns(text, encoding);
@@ -157,8 +158,9 @@ int RowsAtLeast(const std::string& text, int before,
 // that is already more than fits, no text needs printing. Empty when a
 // text has control bytes, or when some screen may still fit.
 std::vector<TallQuestion> TallAtLeast(
-    const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+    const std::vector<std::string_view>& terms,
+    const std::vector<std::string_view>& definitions,
+    text::TextEncoding encoding) {
   std::vector<int> defRows(definitions.size());
   std::vector<std::pair<int, std::size_t>> tallest;
   for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -168,7 +170,7 @@ std::vector<TallQuestion> TallAtLeast(
     tallest.emplace_back(defRows[i], i);
     std::sort(tallest.begin(), tallest.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > kChoices) tallest.pop_back();
+    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
   }
   std::vector<TallQuestion> tall;
   for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -211,8 +213,9 @@ int QuestionRows(const std::string& term,
 }
 
 std::vector<TallQuestion> TallQuestions(
-    const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+    const std::vector<std::string_view>& terms,
+    const std::vector<std::string_view>& definitions,
+    text::TextEncoding encoding) {
   std::vector<TallQuestion> tall;
   if (terms.empty()) return tall;
   // Long definitions fill every screen: no need to lay them out.
@@ -228,7 +231,7 @@ std::vector<TallQuestion> TallQuestions(
     // Four are enough: one may be the term's own.
     std::sort(tallest.begin(), tallest.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > kChoices) tallest.pop_back();
+    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
   }
   for (std::size_t i = 0; i < terms.size(); ++i) {
     int rows = TermRows(counter.screen.console, terms[i], encoding) +

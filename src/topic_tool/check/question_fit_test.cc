@@ -73,7 +73,8 @@ TEST(TallQuestions, AgreeWithEveryDrawPrintedWhole) {
                             (mostWords > 36 ? std::string(240, 'w') : ""));
     }
     std::vector<TallQuestion> found =
-        TallQuestions(terms, definitions, encoding);
+        TallQuestions({terms.begin(), terms.end()},
+                      {definitions.begin(), definitions.end()}, encoding);
     for (std::size_t t = 0; t < terms.size(); ++t) {
       int most = MostRowsOfAnyDraw(terms, definitions, t, encoding);
       bool flagged =

@@ -16,6 +16,9 @@
 
 namespace topic_tool {
 
+// The choices a question screen shows.
+inline constexpr int kChoices = 4;
+
 struct TopicText {
   bool utf8 = false;  // the file starts with the UTF-8 mark
   std::vector<std::string> terms;
