@@ -26,28 +26,15 @@
 namespace topic_tool {
 namespace {
 
-enum class Kind { Topic, List };
-
-// One file being checked: its bytes, taken once, stay with the reader's
-// file until the findings are placed, since lines are counted only then.
+// One file being checked, read once; its lines are counted only where the
+// findings are placed.
 struct CheckedFile {
-  CheckedFile() = default;
-  CheckedFile(const CheckedFile&) = delete;
-  CheckedFile& operator=(const CheckedFile&) = delete;
-  ~CheckedFile() {
-    topics::CloseDataFile(*file);
-    topics::FreeLoadedBytes(loaded);
-  }
-
-  std::unique_ptr<topics::DataFile> file = std::make_unique<topics::DataFile>();
-  topics::LoadedBytes loaded;  // a file named on the command line
-  FileFields fields;
-  std::vector<Finding> findings;
-  topics::FileFailure failure;
-  std::size_t failureOffset = 0;
+  DataKind kind = DataKind::Topic;
+  DataFileText file{};
+  std::vector<Finding> findings{};
   // Said after each problem of a file that cannot stop the program, which
   // are then warnings: empty for a file it reads.
-  std::string unread;
+  std::string unread{};
 };
 
 struct Totals {
@@ -73,55 +60,8 @@ void Print(Run& run, Level level, const std::string& line) {
 void PrintFailure(Run& run, const topics::FileFailure& failure,
                   const std::string& unread) {
   Level level = unread.empty() ? Level::Error : Level::Warning;
-  std::string line = FailureLine(failure.errorNumber, failure.detail, level);
+  std::string line = FailureLine(failure, level);
   Print(run, level, unread.empty() ? line : line + " " + unread);
-}
-
-topics::FileFailure ReadPlaced(topics::DataFile& file, topics::Field field,
-                               std::vector<PlacedText>& texts) {
-  PlacedText& text = texts.emplace_back();
-  topics::FileFailure failure = topics::ReadText(file, field, text.text);
-  if (failure) {
-    texts.pop_back();
-    return failure;
-  }
-  text.start = static_cast<std::size_t>(topics::FieldStart(file));
-  text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
-  return {};
-}
-
-// The count and every counted record, read as the program reads them; the
-// menu's records past the 18th too, which the program leaves unread.
-topics::FileFailure ReadFields(CheckedFile& checked, Kind kind) {
-  topics::DataFile& file = *checked.file;
-  FileFields& fields = checked.fields;
-  bool list = kind == Kind::List;
-  std::int16_t count = 0;
-  if (topics::FileFailure failure = topics::ReadInteger(
-          file, list ? topics::kCountOfTopics : topics::kCountOfTerms, count))
-    return failure;
-  fields.count = count;
-  fields.countStart = static_cast<std::size_t>(topics::FieldStart(file));
-  // The tables the program makes for the count, which fail as its do.
-  if (topics::FileFailure failure = topics::CountFailure(
-          file, list ? std::min<int>(count, topics::kMaxTopics) : count))
-    return failure;
-  using topics::FieldRole;
-  fields.firsts.reserve(static_cast<std::size_t>(count));
-  fields.seconds.reserve(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i) {
-    if (topics::FileFailure failure =
-            ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
-                       fields.firsts))
-      return failure;
-    if (topics::FileFailure failure = ReadPlaced(
-            file, {list ? FieldRole::TopicFile : FieldRole::Definition, i},
-            fields.seconds))
-      return failure;
-  }
-  fields.end = static_cast<std::size_t>(topics::ReaderOffset(file));
-  fields.endMet = file.atEnd;
-  return {};
 }
 
 // Views of the texts, which the question screens need no copies of.
@@ -133,7 +73,7 @@ std::vector<std::string_view> TextsOf(const std::vector<PlacedText>& placed) {
 }
 
 void CheckScreens(CheckedFile& checked) {
-  const FileFields& fields = checked.fields;
+  const DataFileText& fields = checked.file;
   for (const TallQuestion& tall :
        TallQuestions(TextsOf(fields.firsts), TextsOf(fields.seconds),
                      fields.utf8 ? text::TextEncoding::Utf8
@@ -150,43 +90,39 @@ void CheckScreens(CheckedFile& checked) {
   }
 }
 
-void ApplyRules(CheckedFile& checked, Kind kind) {
-  std::string_view bytes = checked.file->bytes;
-  FileFields& fields = checked.fields;
-  fields.utf8 = bytes.starts_with(text::kUtf8ByteOrderMark);
+void ApplyRules(CheckedFile& checked) {
+  DataFileText& fields = checked.file;
+  std::string_view bytes = fields.bytes;
   // A record cut off by a failure is left out of the rules on texts.
   fields.firsts.resize(fields.seconds.size());
+  bool failed = static_cast<bool>(fields.failure);
   CheckLineEnds(bytes, fields, checked.findings);
   CheckEncoding(bytes, fields.utf8, checked.findings);
-  if (!checked.failure) {
-    CheckUncounted(bytes, fields, kind == Kind::List ? "topics" : "terms",
+  if (!failed) {
+    CheckUncounted(bytes, fields,
+                   checked.kind == DataKind::List ? "topics" : "terms",
                    checked.findings);
   }
-  if (kind == Kind::List) {
+  if (checked.kind == DataKind::List) {
     CheckListTexts(bytes, fields, checked.findings);
     return;
   }
   CheckTopicTexts(bytes, fields, checked.findings);
-  if (checked.failure) return;
+  if (failed) return;
   CheckTermCount(fields, checked.findings);
   CheckScreens(checked);
 }
 
-void Examine(CheckedFile& checked, Kind kind) {
-  checked.failure = ReadFields(checked, kind);
-  if (checked.failure) {
-    checked.failureOffset =
-        static_cast<std::size_t>(topics::FieldStart(*checked.file));
-    // The program reads no record of the list past the 18th.
-    int record = checked.file->trail.field.record;
-    if (kind == Kind::List && record > topics::kMaxTopics &&
-        checked.unread.empty()) {
-      checked.unread =
-          "(the menu shows the first 18 topics, and the program reads no "
-          "further)";
-    }
+// The program reads no record of the list past the 18th.
+void Examine(CheckedFile& checked) {
+  const DataFileText& file = checked.file;
+  if (file.failure && checked.kind == DataKind::List &&
+      file.failedField.record > topics::kMaxTopics && checked.unread.empty()) {
+    checked.unread =
+        "(the menu shows the first 18 topics, and the program reads no "
+        "further)";
   }
-  ApplyRules(checked, kind);
+  ApplyRules(checked);
 }
 
 // Prints the file's findings in the order of their places, its failure
@@ -197,19 +133,18 @@ void PrintFindings(Run& run, CheckedFile& checked) {
                    [](const Finding& a, const Finding& b) {
                      return a.offset + 1 < b.offset + 1;  // the file first
                    });
-  bool failurePrinted = !checked.failure;
-  const std::string& name = topics::ShownName(*checked.file);
+  DataFileText& file = checked.file;
+  bool failurePrinted = !file.failure;
   for (const Finding& finding : checked.findings) {
     if (!failurePrinted && finding.offset != kWholeFile &&
-        finding.offset > checked.failureOffset) {
-      PrintFailure(run, checked.failure, checked.unread);
+        finding.offset > file.failedFieldStart) {
+      PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    Message message{.file = name, .level = finding.level, .text = finding.text};
+    Message message{
+        .file = file.shownName, .level = finding.level, .text = finding.text};
     if (finding.offset != kWholeFile) {
-      auto place = topics::PositionAt(
-          *checked.file, static_cast<std::int64_t>(finding.offset));
-      if (place) {
+      if (auto place = PositionIn(file, finding.offset)) {
         message.line = place->line;
         message.column = place->column;
       }
@@ -219,7 +154,7 @@ void PrintFindings(Run& run, CheckedFile& checked) {
     Print(run, level,
           checked.unread.empty() ? line : line + " " + checked.unread);
   }
-  if (!failurePrinted) PrintFailure(run, checked.failure, checked.unread);
+  if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
 }
 
 std::string TopicLetter(std::size_t index) {
@@ -231,42 +166,48 @@ std::string TopicLetter(std::size_t index) {
 // Each topic the list names, opened as the program opens the one chosen.
 void CheckTopicsOf(Run& run, CheckedFile& list) {
   std::set<std::string> seen;
-  const FileFields& fields = list.fields;
+  DataFileText& fields = list.file;
   for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
-    auto line = topics::PositionAt(
-        *list.file, static_cast<std::int64_t>(fields.seconds[i].start));
+    auto line = PositionIn(fields, fields.seconds[i].start);
     topics::NameSource namedBy{
-        .place = topics::ShownName(*list.file) +
-                 (line ? ":" + std::to_string(line->line) : ""),
+        .place =
+            fields.shownName + (line ? ":" + std::to_string(line->line) : ""),
         .who = TopicLetter(i),
-        .encoding = list.file->encoding};
+        .encoding = fields.utf8 ? text::TextEncoding::Utf8
+                                : text::TextEncoding::CodePage437};
     CheckedFile topic;
-    if (list.failure && list.unread.empty()) {
+    if (fields.failure && list.unread.empty()) {
       topic.unread =
           "(the program stops at the topic list before it comes to this)";
     } else if (i >= static_cast<std::size_t>(topics::kMaxTopics)) {
       topic.unread = "(the menu does not show " + TopicLetter(i) +
                      ", so the program never reads it)";
     }
-    if (topics::FileFailure failure = topics::OpenNamedFile(
-            *topic.file, ".\\" + fields.seconds[i].text, namedBy)) {
-      PrintFailure(run, failure, topic.unread);
+    topics::NameResolution found;
+    std::string name = ".\\" + fields.seconds[i].text;
+    // A topic named twice is checked once.
+    if (topics::ResolveDataFileName(name, found, namedBy.encoding) == 0 &&
+        seen.count(topics::PathFromHere(found.path)) > 0)
+      continue;
+    topic.file = ReadNamedDataFile(name, namedBy, {});
+    if (topic.file.failure && topic.file.failure.offset < 0) {
+      PrintFailure(run, topic.file.failure, topic.unread);
       continue;
     }
-    if (!seen.insert(topics::ShownName(*topic.file)).second) continue;
-    Examine(topic, Kind::Topic);
+    seen.insert(topic.file.shownName);
+    Examine(topic);
     PrintFindings(run, topic);
   }
 }
 
 void CheckFolder(Run& run) {
-  CheckedFile list;
-  if (topics::FileFailure failure =
-          topics::OpenNamedFile(*list.file, ".\\DATLOC.DAT")) {
-    PrintFailure(run, failure, "");
+  CheckedFile list{.kind = DataKind::List};
+  list.file = ReadNamedDataFile(".\\DATLOC.DAT", {}, {.kind = DataKind::List});
+  if (list.file.failure && list.file.failure.offset < 0) {
+    PrintFailure(run, list.file.failure, "");
     return;
   }
-  Examine(list, Kind::List);
+  Examine(list);
   PrintFindings(run, list);
   CheckTopicsOf(run, list);
 }
@@ -278,22 +219,14 @@ bool IsListName(const std::string& path) {
 }
 
 void CheckNamedFile(Run& run, const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Print(run, Level::Error,
-          path + ": error: " +
-              console::ErrorMessage(topics::OpenErrorNumber(errno)) + ": " +
-              std::strerror(errno));
+  CheckedFile checked{.kind =
+                          IsListName(path) ? DataKind::List : DataKind::Topic};
+  checked.file = ReadDataFileAt(path, path, {.kind = checked.kind});
+  if (checked.file.failure && checked.file.failure.offset < 0) {
+    Print(run, Level::Error, FailureLine(checked.file.failure, Level::Error));
     return;
   }
-  CheckedFile checked;
-  topics::LoadFileBytes(fd, checked.loaded);
-  close(fd);
-  topics::ReadFromBytes(
-      *checked.file,
-      {reinterpret_cast<const char*>(checked.loaded.data), checked.loaded.size},
-      path);
-  Examine(checked, IsListName(path) ? Kind::List : Kind::Topic);
+  Examine(checked);
   PrintFindings(run, checked);
 }
 

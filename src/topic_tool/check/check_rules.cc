@@ -45,14 +45,10 @@ std::string_view DataOf(std::string_view bytes) {
   return bytes.substr(0, bytes.find(kEndMark));
 }
 
-std::string Quoted(const FileFields& fields, const std::string& text) {
-  return "\"" + (fields.utf8 ? text : text::Utf8OfCodePage(text)) + "\"";
-}
-
 // The stretches of the quoted fields the reader took, in file order, where
 // a line break is part of the text.
 std::vector<std::pair<std::size_t, std::size_t>> QuotedStretches(
-    std::string_view bytes, const FileFields& fields) {
+    std::string_view bytes, const DataFileText& fields) {
   std::vector<std::pair<std::size_t, std::size_t>> quoted;
   for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
     for (const PlacedText* text : {&fields.firsts[i], &fields.seconds[i]}) {
@@ -91,7 +87,7 @@ bool AtLineStart(std::string_view bytes, std::size_t offset, bool utf8) {
          bytes[offset - 1] == '\r';
 }
 
-void CheckEmpty(std::string_view bytes, const FileFields& fields,
+void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                 const PlacedText& text, const std::string& what,
                 std::vector<Finding>& findings) {
   if (!text.text.empty()) return;
@@ -129,7 +125,7 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
 }
 
 // "A. NAME." in the menu, counted as the screen counts it.
-int MenuLineColumns(const FileFields& fields, const std::string& name) {
+int MenuLineColumns(const DataFileText& fields, const std::string& name) {
   return text::TextColumns(
       "A. " + name + ".",
       fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
@@ -137,7 +133,7 @@ int MenuLineColumns(const FileFields& fields, const std::string& name) {
 
 }  // namespace
 
-void CheckLineEnds(std::string_view bytes, const FileFields& fields,
+void CheckLineEnds(std::string_view bytes, const DataFileText& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
   auto quoted = QuotedStretches(bytes, fields);
@@ -205,7 +201,7 @@ void CheckEncoding(std::string_view bytes, bool utf8,
                "an editor's \"UTF-8 with BOM\")"});
 }
 
-void CheckUncounted(std::string_view bytes, const FileFields& fields,
+void CheckUncounted(std::string_view bytes, const DataFileText& fields,
                     const char* records, std::vector<Finding>& findings) {
   if (fields.endMet) return;
   std::string_view data = DataOf(bytes);
@@ -220,16 +216,14 @@ void CheckUncounted(std::string_view bytes, const FileFields& fields,
                "reads them"});
 }
 
-void CheckTermCount(const FileFields& fields, std::vector<Finding>& findings) {
+void CheckTermCount(const DataFileText& fields,
+                    std::vector<Finding>& findings) {
   if (fields.count < 1 || fields.count >= kChoices) return;
-  findings.push_back(
-      {.offset = fields.countStart,
-       .text = "only " + std::to_string(fields.count) +
-               (fields.count == 1 ? " term" : " terms") +
-               ": each question shows four choices, so some stay empty"});
+  findings.push_back({.offset = fields.countStart,
+                      .text = FewChoicesText(fields.count, "term", "terms")});
 }
 
-void CheckTopicTexts(std::string_view bytes, const FileFields& fields,
+void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     for (bool definition : {false, true}) {
@@ -244,7 +238,7 @@ void CheckTopicTexts(std::string_view bytes, const FileFields& fields,
   CheckRepeats(fields.seconds, true, findings);
 }
 
-void CheckListTexts(std::string_view bytes, const FileFields& fields,
+void CheckListTexts(std::string_view bytes, const DataFileText& fields,
                     std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     const PlacedText& name = fields.firsts[i];
@@ -259,18 +253,12 @@ void CheckListTexts(std::string_view bytes, const FileFields& fields,
     }
     CheckControlBytes(bytes, name, what, findings);
   }
-  std::size_t shown = static_cast<std::size_t>(topics::kMaxTopics);
-  if (fields.firsts.size() <= shown) return;
-  std::string hidden;
-  for (std::size_t i = shown; i < fields.firsts.size(); ++i) {
-    if (!hidden.empty()) hidden += ", ";
-    hidden +=
-        std::to_string(i + 1) + " " + Quoted(fields, fields.firsts[i].text);
-  }
+  std::string hidden = HiddenTopicsText(fields);
+  if (hidden.empty()) return;
   findings.push_back(
-      {.offset = fields.firsts[shown].start,
-       .text = "the menu shows the first 18 topics; it will not show topic " +
-               hidden});
+      {.offset =
+           fields.firsts[static_cast<std::size_t>(topics::kMaxTopics)].start,
+       .text = hidden});
 }
 
 }  // namespace topic_tool

@@ -1,77 +1,148 @@
-// Data files through topics::ReadIntegerField and topics::ReadTextField.
+// Data files through the program's field reader.
 #include "topic_tool/files/topic_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "text/code_page_text.h"
+#include "text/text_encoding.h"
 #include "topics/file_access.h"
-#include "topics/table.h"
+#include "topics/read_failure.h"
+#include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
 
-// The reader's file, closed however the reading ends.
-struct ReaderFile {
-  ReaderFile() : file(std::make_unique<topics::DataFile>()) {}
-  ~ReaderFile() { topics::CloseDataFile(*file); }
-  topics::DataFile& operator*() { return *file; }
-  topics::DataFile* operator->() { return file.get(); }
-  std::unique_ptr<topics::DataFile> file;
-};
-
-// Reads a topic from `fd` as the program does, handing each text to
-// `take(card, definition, text)`, card from 0. Returns the count.
-template <typename Take>
-int ReadTopicTexts(topics::DataFile& file, bool& utf8, const Take& take) {
-  int count = topics::ReadIntegerField(file, topics::kCountOfTerms);
-  // As the program makes its table, so that a count below 1 fails alike.
-  topics::MakeTextTable(count, file);
-  utf8 = file.encoding == text::TextEncoding::Utf8;
-  for (int i = 1; i <= count; ++i) {
-    take(i - 1, false,
-         topics::ReadTextField(file, {topics::FieldRole::Term, i}));
-    take(i - 1, true,
-         topics::ReadTextField(file, {topics::FieldRole::Definition, i}));
+// Reads a field into `texts`, placed; false when it failed.
+bool ReadPlaced(topics::DataFile& file, topics::Field field,
+                std::vector<PlacedText>& texts, DataFileText& read) {
+  PlacedText& text = texts.emplace_back();
+  read.failure = topics::ReadText(file, field, text.text);
+  if (read.failure) {
+    texts.pop_back();
+    return false;
   }
-  return count;
+  text.start = static_cast<std::size_t>(topics::FieldStart(file));
+  text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
+  read.lastFieldStart = text.start;
+  return true;
 }
 
-// The bytes of `path` as it is, not found by the program's name rules: a
-// file the tool has just written.
-std::string BytesAt(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
-  topics::LoadedBytes loaded;
-  topics::LoadFileBytes(fd, loaded);
+void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
+  bool list = rules.kind == DataKind::List;
+  read.failure = topics::ReadInteger(
+      file, list ? topics::kCountOfTopics : topics::kCountOfTerms, read.count);
+  read.utf8 = file.encoding == text::TextEncoding::Utf8;
+  if (read.failure) return;
+  read.countStart = static_cast<std::size_t>(topics::FieldStart(file));
+  read.lastFieldStart = read.countStart;
+  read.countBytes = file.collected;
+  if (rules.countMakesTable) {
+    int tables = list ? std::min(read.count, topics::kMaxTopics) : read.count;
+    read.failure = topics::CountFailure(file, tables);
+    if (read.failure) return;
+  }
+  using topics::FieldRole;
+  int count = std::max<int>(read.count, 0);
+  read.firsts.reserve(static_cast<std::size_t>(count));
+  read.seconds.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    if (!ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
+                    read.firsts, read) ||
+        !ReadPlaced(file,
+                    {list ? FieldRole::TopicFile : FieldRole::Definition, i},
+                    read.seconds, read))
+      return;
+  }
+  read.end = static_cast<std::size_t>(topics::ReaderOffset(file));
+  read.endMet = file.atEnd;
+}
+
+// Takes the bytes of the file open on `fd`, which it closes.
+std::string TakeBytes(int fd, int& readError) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    ssize_t got = read(fd, block, sizeof block);
+    if (got > 0) {
+      bytes.append(block, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) readError = topics::ReadErrorNumber(errno);
+    break;
+  }
   close(fd);
-  std::string bytes(reinterpret_cast<const char*>(loaded.data), loaded.size);
-  topics::FreeLoadedBytes(loaded);
   return bytes;
-}
-
-TopicText ReadTopicFrom(topics::DataFile& file) {
-  TopicText topic;
-  ReadTopicTexts(file, topic.utf8,
-                 [&](int, bool definition, std::string&& text) {
-                   (definition ? topic.definitions : topic.terms)
-                       .push_back(std::move(text));
-                 });
-  return topic;
 }
 
 }  // namespace
 
-std::string ReaderFailureText(const console::ProgramEnd& end) {
-  return FailureLine(end.errorNumber, end.detail, Level::Error);
+DataFileText ReadDataFile(std::string bytes, std::string shownName,
+                          ReadRules rules, int readError) {
+  DataFileText read{.shownName = std::move(shownName),
+                    .bytes = std::move(bytes)};
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, read.bytes, read.shownName);
+  file->source.readError = readError;
+  ReadFields(*file, rules, read);
+  if (read.failure) {
+    read.failedField = file->trail.field;
+    read.failedFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
+  }
+  read.utf8 = read.bytes.starts_with(text::kUtf8ByteOrderMark);
+  topics::CloseDataFile(*file);
+  return read;
 }
 
-std::string FailureLine(int errorNumber, const console::Diagnostic& detail,
-                        Level level) {
-  std::string message = console::ErrorMessage(errorNumber);
+DataFileText ReadNamedDataFile(std::string_view name,
+                               const topics::NameSource& namedBy,
+                               ReadRules rules) {
+  topics::NameResolution found;
+  int fd = topics::OpenDataFileByName(name, found, namedBy.encoding);
+  if (fd < 0) {
+    return {
+        .failure = {.errorNumber = found.errorNumber,
+                    .detail = topics::OpenFailureWords(name, namedBy, found)}};
+  }
+  int readError = 0;
+  std::string bytes = TakeBytes(fd, readError);
+  return ReadDataFile(std::move(bytes), topics::PathFromHere(found.path), rules,
+                      readError);
+}
+
+DataFileText ReadDataFileAt(const std::string& path,
+                            const std::string& shownName, ReadRules rules) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int systemError = errno;
+    return {.shownName = shownName,
+            .failure = {.errorNumber = topics::OpenErrorNumber(systemError),
+                        .detail = {.place = shownName,
+                                   .what = std::strerror(systemError)}}};
+  }
+  int readError = 0;
+  std::string bytes = TakeBytes(fd, readError);
+  return ReadDataFile(std::move(bytes), shownName, rules, readError);
+}
+
+std::optional<topics::TextPosition> PositionIn(DataFileText& file,
+                                               std::size_t offset) {
+  return topics::PositionIn(
+      file.bytes,
+      file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437,
+      file.lines, static_cast<std::int64_t>(offset));
+}
+
+std::string FailureLine(const topics::FileFailure& failure, Level level) {
+  std::string message = console::ErrorMessage(failure.errorNumber);
+  const console::Diagnostic& detail = failure.detail;
   if (!detail.what.empty()) message += ": " + detail.what;
   return MessageLine(
       {.file = detail.place.empty() ? "quillory-topic" : detail.place,
@@ -79,60 +150,28 @@ std::string FailureLine(int errorNumber, const console::Diagnostic& detail,
        .text = message});
 }
 
-bool TopicReadsAs(
-    const std::string& path, const std::string& shownName, bool utf8,
-    std::size_t cards,
-    const std::function<std::string_view(std::size_t card, bool definition)>&
-        want) {
-  std::string bytes = BytesAt(path);
-  ReaderFile file;
-  topics::ReadFromBytes(*file, bytes, shownName);
-  bool same = true;
-  bool fileUtf8 = false;
-  int count = ReadTopicTexts(
-      *file, fileUtf8, [&](int card, bool definition, std::string&& text) {
-        auto i = static_cast<std::size_t>(card);
-        same = same && i < cards && text == want(i, definition);
-      });
-  return same && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
+int ReportFailure(const topics::FileFailure& failure, std::FILE* err) {
+  std::fprintf(err, "%s\n", FailureLine(failure, Level::Error).c_str());
+  return 1;
 }
 
-TopicText ReadTopicBytes(const std::string& bytes,
-                         const std::string& shownName) {
-  ReaderFile file;
-  topics::ReadFromBytes(*file, bytes, shownName);
-  return ReadTopicFrom(*file);
+std::string FewChoicesText(int count, const char* singular,
+                           const char* plural) {
+  return "only " + CountText(count, singular, plural) +
+         ": each question shows four choices, so some stay empty";
 }
 
-TopicText ReadTopicNamed(const std::string& name) {
-  ReaderFile file;
-  topics::OpenDataFile(*file, ".\\" + name);
-  return ReadTopicFrom(*file);
-}
-
-TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
-  TopicListText list;
-  list.bytes = std::move(bytes);
-  ReaderFile file;
-  topics::ReadFromBytes(*file, list.bytes, shownName);
-  list.count = topics::ReadIntegerField(*file, topics::kCountOfTopics);
-  list.utf8 = file->encoding == text::TextEncoding::Utf8;
-  list.countStart = static_cast<std::size_t>(topics::FieldStart(*file));
-  list.lastFieldStart = list.countStart;
-  list.countBytes = file->collected;
-  for (int i = 1; i <= list.count; ++i) {
-    ListRecord record;
-    record.name =
-        topics::ReadTextField(*file, {topics::FieldRole::TopicName, i});
-    record.start = static_cast<std::size_t>(topics::FieldStart(*file));
-    record.file =
-        topics::ReadTextField(*file, {topics::FieldRole::TopicFile, i});
-    list.lastFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
-    list.records.push_back(std::move(record));
+std::string HiddenTopicsText(const DataFileText& list) {
+  std::size_t shown = static_cast<std::size_t>(topics::kMaxTopics);
+  if (list.firsts.size() <= shown) return {};
+  std::string hidden;
+  for (std::size_t i = shown; i < list.firsts.size(); ++i) {
+    const std::string& name = list.firsts[i].text;
+    if (!hidden.empty()) hidden += ", ";
+    hidden += std::to_string(i + 1) + " \"" +
+              (list.utf8 ? name : text::Utf8OfCodePage(name)) + "\"";
   }
-  list.end = static_cast<std::size_t>(topics::ReaderOffset(*file));
-  list.endMet = file->atEnd;
-  return list;
+  return "the menu shows the first 18 topics; it will not show topic " + hidden;
 }
 
 }  // namespace topic_tool

@@ -50,9 +50,4 @@ std::size_t MaxTextBytes(const WrittenField& written);
 
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// A topic file: the mark for a UTF-8 topic, the count, then each term and
-// its definition, one field a line.
-std::string TopicFileBytes(bool utf8, const std::vector<FieldForm>& terms,
-                           const std::vector<FieldForm>& definitions);
-
 }  // namespace topic_tool

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/program_end.h"
-#include "testing/fake_console.h"
-#include "topic_tool/files/topic_files.h"
+#include "testing/topic_texts.h"
 
 namespace topic_tool {
 namespace {
@@ -20,9 +19,9 @@ std::vector<std::string> ReadBack(const std::vector<FieldForm>& forms) {
     terms.push_back(forms[i]);
     definitions.push_back(FormOf("d"));
   }
-  TopicText topic =
-      ReadTopicBytes(TopicFileBytes(false, terms, definitions), "t");
-  return topic.terms;
+  return testing_fakes::ReadTopicBytes(
+             testing_fakes::TopicFileBytes(false, terms, definitions))
+      .terms;
 }
 
 TEST(FormOf, EveryByteWithARoleInTheFieldSyntax) {
@@ -89,20 +88,22 @@ TEST(MaxTextBytes, TheReaderCountsAQuotedFieldsOpeningMark) {
   FieldForm quoted = FormOf(" " + longest.substr(1));
   ASSERT_TRUE(quoted.quoted);
   EXPECT_EQ(MaxTextBytes(quoted), longest.size() - 1);
-  console::ProgramEnd end =
-      testing_fakes::RunUntilEnd([&] { ReadBack({quoted}); });
-  EXPECT_EQ(end.errorNumber, console::kIllegalFunctionCall);
+  EXPECT_EQ(testing_fakes::ReadTopicBytes(
+                testing_fakes::TopicFileBytes(false, {quoted}, {FormOf("d")}))
+                .failure.errorNumber,
+            console::kIllegalFunctionCall);
   FieldForm fits = FormOf(" " + longest.substr(2));
   EXPECT_EQ(ReadBack({fits})[0], fits.text);
 }
 
-TEST(TopicFileBytes, CountFirstOneFieldALineCrLf) {
-  EXPECT_EQ(TopicFileBytes(false, {FormOf("a"), FormOf("b, c")},
-                           {FormOf("1"), FormOf(" 2")}),
+TEST(TopicFileBytesOfTheTests, CountFirstOneFieldALineCrLf) {
+  EXPECT_EQ(testing_fakes::TopicFileBytes(false, {FormOf("a"), FormOf("b, c")},
+                                          {FormOf("1"), FormOf(" 2")}),
             "2\r\na\r\n1\r\n\"b, c\"\r\n\" 2\"\r\n");
-  EXPECT_EQ(TopicFileBytes(true, {FormOf("\xC3\xA9")}, {FormOf("e")}),
-            "\xEF\xBB\xBF"
-            "1\r\n\xC3\xA9\r\ne\r\n");
+  EXPECT_EQ(
+      testing_fakes::TopicFileBytes(true, {FormOf("\xC3\xA9")}, {FormOf("e")}),
+      "\xEF\xBB\xBF"
+      "1\r\n\xC3\xA9\r\ne\r\n");
 }
 
 }  // namespace

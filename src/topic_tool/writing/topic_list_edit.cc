@@ -3,7 +3,7 @@
 
 namespace topic_tool {
 
-std::optional<std::string> ListWithTopic(const TopicListText& list,
+std::optional<std::string> ListWithTopic(const DataFileText& list,
                                          const FieldForm& name,
                                          const FieldForm& file) {
   const std::string& bytes = list.bytes;
@@ -30,7 +30,7 @@ std::optional<std::string> ListWithTopic(const TopicListText& list,
     // mark, a CR at the very end): it is written again in the tool's form,
     // with its line end, so that the new record cannot run into it.
     out.append(bytes, countEnd, list.lastFieldStart - countEnd);
-    AppendField(out, FormOf(list.records.back().file));
+    AppendField(out, FormOf(list.seconds.back().text));
     out += record;
   }
   out.append(bytes, list.end);

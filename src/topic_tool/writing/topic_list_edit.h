@@ -16,7 +16,7 @@ namespace topic_tool {
 // The list with the record (name, file) added, or none when its count field
 // is not a plain number that can be rewritten in place (it runs over a line
 // break or holds NUL bytes).
-std::optional<std::string> ListWithTopic(const TopicListText& list,
+std::optional<std::string> ListWithTopic(const DataFileText& list,
                                          const FieldForm& name,
                                          const FieldForm& file);
 

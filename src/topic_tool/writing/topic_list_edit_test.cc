@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
 
 std::optional<std::string> Added(const std::string& bytes) {
-  return ListWithTopic(ReadTopicList(bytes, "DATLOC.DAT"), FormOf("New, topic"),
-                       FormOf("NEW.DAT"));
+  return ListWithTopic(testing_fakes::ReadTopicList(bytes, "DATLOC.DAT"),
+                       FormOf("New, topic"), FormOf("NEW.DAT"));
 }
 
 TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
@@ -62,15 +63,15 @@ TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
     std::optional<std::string> after = Added(c.before);
     ASSERT_TRUE(after.has_value()) << c.what;
     EXPECT_EQ(*after, c.after) << c.what;
-    TopicListText before = ReadTopicList(c.before, "before");
-    TopicListText read = ReadTopicList(*after, "after");
-    ASSERT_EQ(read.records.size(), before.records.size() + 1) << c.what;
-    for (std::size_t i = 0; i < before.records.size(); ++i) {
-      EXPECT_EQ(read.records[i].name, before.records[i].name) << c.what;
-      EXPECT_EQ(read.records[i].file, before.records[i].file) << c.what;
+    DataFileText before = testing_fakes::ReadTopicList(c.before, "before");
+    DataFileText read = testing_fakes::ReadTopicList(*after, "after");
+    ASSERT_EQ(read.seconds.size(), before.seconds.size() + 1) << c.what;
+    for (std::size_t i = 0; i < before.seconds.size(); ++i) {
+      EXPECT_EQ(read.firsts[i].text, before.firsts[i].text) << c.what;
+      EXPECT_EQ(read.seconds[i].text, before.seconds[i].text) << c.what;
     }
-    EXPECT_EQ(read.records.back().name, "New, topic") << c.what;
-    EXPECT_EQ(read.records.back().file, "NEW.DAT") << c.what;
+    EXPECT_EQ(read.firsts.back().text, "New, topic") << c.what;
+    EXPECT_EQ(read.seconds.back().text, "NEW.DAT") << c.what;
   }
 }
 
