@@ -395,16 +395,10 @@ std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
 
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
   if (!file.open) return std::nullopt;
-  return PositionIn(file.bytes, file.encoding, file.trail.lines, offset);
-}
-
-std::optional<TextPosition> PositionIn(std::string_view bytes,
-                                       text::TextEncoding encoding,
-                                       LineCursor& cursor,
-                                       std::int64_t offset) {
-  std::optional<TextPosition> at = AdvanceLineCursor(cursor, bytes, offset);
-  if (at && encoding == text::TextEncoding::Utf8) {
-    at->column = CharacterColumn(bytes, offset - (at->column - 1), offset,
+  std::optional<TextPosition> at =
+      AdvanceLineCursor(file.trail.lines, file.bytes, offset);
+  if (at && file.encoding == text::TextEncoding::Utf8) {
+    at->column = CharacterColumn(file.bytes, offset - (at->column - 1), offset,
                                  at->line == 1);
   }
   return at;

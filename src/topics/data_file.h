@@ -156,11 +156,6 @@ std::int64_t FieldStart(const DataFile& file);
 // character is one column, whatever its width, and the byte-order mark is
 // none.
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset);
-// The same for any `bytes` of a data file in `encoding`, scanned with
-// `cursor`.
-std::optional<TextPosition> PositionIn(std::string_view bytes,
-                                       text::TextEncoding encoding,
-                                       LineCursor& cursor, std::int64_t offset);
 // The file as the user finds it from the current folder.
 const std::string& ShownName(const DataFile& file);
 

@@ -1,6 +1,5 @@
 // Question screens printed on a console of the tool's own, which has a
-// screen model and no terminal: the rows each part takes, and the whole
-// screen where that is close.
+// screen model and no terminal: the rows each part of a screen takes.
 #include "topic_tool/check/question_fit.h"
 
 #include <algorithm>
@@ -18,8 +17,7 @@ namespace {
 // The term and the rows of a screen that follow the last choice: the
 // prompt and the empty line below it, where the cursor waits.
 constexpr int kPromptRows = 2;
-constexpr int kTermColour = 15;  // no text of the question is in white
-constexpr int kTooTall = 1000;   // a part that already fills the screen
+constexpr int kTooTall = 1000;  // a part that already fills the screen
 
 // Installs a console for as long as it lives; the tool has no other.
 struct ScreenConsole {
@@ -35,20 +33,15 @@ std::string Silent(std::string_view view) {
   return text;
 }
 
-void StartAtTop(console::Console& c) {
-  console::ClearScreen();
-  c.stream.bytes.clear();
-}
-
-// The same for counting rows alone: where printing takes the cursor does
-// not depend on what the cells hold, so they need no clearing.
+// The cursor to the top, for counting rows: where printing takes the cursor
+// does not depend on what the cells hold, so they need no clearing.
 void CursorToTop(console::Console& c) {
   c.screen.cursorRow = 1;
   c.screen.cursorColumn = 1;
   c.stream.bytes.clear();
 }
 
-// The rows printing has taken since StartAtTop; kTooTall once it reaches
+// The rows printing has taken since CursorToTop; kTooTall once it reaches
 // the last row, where the next line end scrolls.
 int RowsTaken(const console::Console& c) {
   return c.screen.cursorRow >= console::kPrintRows ? kTooTall
@@ -60,24 +53,6 @@ int RowsTaken(const console::Console& c) {
 void PrintTerm(std::string_view term, text::TextEncoding encoding) {
   console::PrintText(Silent(term), encoding);
   console::PrintLine(":");
-  console::PrintLine("");
-}
-
-void PrintChoices(const std::vector<std::string>& choices,
-                  text::TextEncoding encoding) {
-  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
-                            .taken = topics::MakeTable<std::int16_t>(kChoices),
-                            .encoding = encoding};
-  for (int i = 1; i <= kChoices; ++i) {
-    bool given = static_cast<std::size_t>(i) <= choices.size();
-    slots.texts[i] = given ? Silent(choices[i - 1]) : std::string();
-    slots.taken[i] = given ? -1 : 0;
-  }
-  review::ShowChoices(slots);
-}
-
-void PrintPrompt() {
-  console::PrintLine("Which choice is most correct?");
   console::PrintLine("");
 }
 
@@ -184,33 +159,6 @@ std::vector<TallQuestion> TallAtLeast(
 }
 
 }  // namespace
-
-int QuestionRows(const std::string& term,
-                 const std::vector<std::string>& choices,
-                 text::TextEncoding encoding) {
-  ScreenConsole screen;
-  console::Screen& cells = screen.console.screen;
-  // The rows of the term and its colon, printed alone: the screen has not
-  // scrolled as long as its top rows still hold them.
-  auto printTerm = [&] {
-    StartAtTop(screen.console);
-    console::SetColours(kTermColour, 0);
-    console::PrintText(Silent(term), encoding);
-    console::SetColours(console::kLightGrey, 0);
-    console::PrintLine(":");
-  };
-  printTerm();
-  int termRows = RowsTaken(screen.console);
-  if (termRows == kTooTall) return 0;
-  std::vector<console::Cell> alone(&cells.cells[0][0],
-                                   &cells.cells[termRows][0]);
-  printTerm();
-  console::PrintLine("");
-  PrintChoices(choices, encoding);
-  PrintPrompt();
-  if (!std::equal(alone.begin(), alone.end(), &cells.cells[0][0])) return 0;
-  return cells.cursorRow - 1;
-}
 
 std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,

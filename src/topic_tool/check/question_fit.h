@@ -28,10 +28,4 @@ std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& definitions,
     text::TextEncoding encoding);
 
-// The rows a question screen of `term` with these `choices` takes, printed
-// as the program prints it, or 0 when the term scrolls off the top.
-int QuestionRows(const std::string& term,
-                 const std::vector<std::string>& choices,
-                 text::TextEncoding encoding);
-
 }  // namespace topic_tool

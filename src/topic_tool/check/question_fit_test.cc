@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/question_rows.h"
+
 namespace topic_tool {
 namespace {
 
+using testing_fakes::QuestionRows;
 using text::TextEncoding;
 
 // Every screen a draw can give term `term`: its own definition and any

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "topics/file_access.h"
@@ -64,20 +66,41 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   read.endMet = file.atEnd;
 }
 
+// An LF ends a line, so does a CR, and a CR LF pair is one line end, as
+// the reader takes them: the LF of a pair stands on the CR's line.
+void RecordLineStarts(const std::string& bytes,
+                      std::vector<std::size_t>& starts) {
+  starts.push_back(0);
+  const char* data = bytes.data();
+  const char* end = data + bytes.size();
+  for (const char* at = text::FindAnyOf(data, end, '\r', '\n', '\n'); at != end;
+       at = text::FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    starts.push_back(static_cast<std::size_t>(at + 1 - data));
+  }
+}
+
 // Takes the bytes of the file open on `fd`, which it closes.
 std::string TakeBytes(int fd, int& readError) {
   std::string bytes;
-  char block[65536];
+  // Read straight into room for the whole file, so that no byte is copied.
+  struct stat info;
+  std::size_t room = 65536;
+  if (fstat(fd, &info) == 0 && info.st_size > 0)
+    room = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t got = 0;
   for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
-    if (got > 0) {
-      bytes.append(block, static_cast<std::size_t>(got));
+    if (got == bytes.size()) bytes.resize(std::max(room, 2 * bytes.size()));
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
       continue;
     }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) readError = topics::ReadErrorNumber(errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = topics::ReadErrorNumber(errno);
     break;
   }
+  bytes.resize(got);
   close(fd);
   return bytes;
 }
@@ -134,10 +157,21 @@ DataFileText ReadDataFileAt(const std::string& path,
 
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,
                                                std::size_t offset) {
-  return topics::PositionIn(
-      file.bytes,
-      file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437,
-      file.lines, static_cast<std::int64_t>(offset));
+  const std::string& bytes = file.bytes;
+  if (offset > bytes.size()) return std::nullopt;
+  std::vector<std::size_t>& starts = file.lineStarts;
+  if (starts.empty()) RecordLineStarts(bytes, starts);
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  std::size_t lineStart = *(after - 1);
+  int column = static_cast<int>(offset - lineStart) + 1;
+  if (file.utf8) {
+    // Characters, not bytes; the mark before the first line is none.
+    column = lineStart == 0 ? 0 : 1;
+    for (std::size_t at = lineStart; at < offset; ++at)
+      column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+  }
+  return topics::TextPosition{.line = static_cast<int>(after - starts.begin()),
+                              .column = column};
 }
 
 std::string FailureLine(const topics::FileFailure& failure, Level level) {

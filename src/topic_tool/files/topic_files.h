@@ -54,7 +54,8 @@ struct DataFileText {
   topics::FileFailure failure{};
   topics::Field failedField{};
   std::size_t failedFieldStart = 0;
-  topics::LineCursor lines{};  // see PositionIn
+  // Where each line begins, counted at the first PositionIn.
+  std::vector<std::size_t> lineStarts{};
 };
 
 // How a file is read. The program makes its tables for a topic's count, and
