@@ -49,10 +49,11 @@ struct Run {
   Totals totals;
 };
 
-void Print(Run& run, Level level, const std::string& line) {
+void Print(Run& run, Level level, std::string_view line) {
   (level == Level::Error ? run.totals.errors : run.totals.warnings) += 1;
   if (run.options.quiet && level != Level::Error) return;
-  std::fprintf(run.out, "%s\n", line.c_str());
+  std::fwrite(line.data(), 1, line.size(), run.out);
+  std::fputc('\n', run.out);
 }
 
 // A failure to open or read, as an error, or as a warning where the
@@ -78,15 +79,18 @@ void CheckScreens(CheckedFile& checked) {
        TallQuestions(TextsOf(fields.firsts), TextsOf(fields.seconds),
                      fields.utf8 ? text::TextEncoding::Utf8
                                  : text::TextEncoding::CodePage437)) {
-    std::string rows = tall.rows == 0 ? "more than a screen of"
-                                      : std::to_string(tall.rows) + " or more";
-    checked.findings.push_back(
-        {.offset = fields.firsts[tall.term].start,
-         .text = "the question screen of term " +
-                 std::to_string(tall.term + 1) + " can take " + rows +
-                 " rows with its definition and the three others that take "
-                 "the most, and the program prints to 24: the term scrolls "
-                 "off the top"});
+    Finding& finding = checked.findings.emplace_back(
+        Finding{.offset = fields.firsts[tall.term].start, .text = {}});
+    std::string& text = finding.text;
+    text.reserve(200);
+    text += "the question screen of term ";
+    text += std::to_string(tall.term + 1);
+    text += " can take ";
+    text += tall.rows == 0 ? "more than a screen of"
+                           : std::to_string(tall.rows) + " or more";
+    text +=
+        " rows with its definition and the three others that take the most, "
+        "and the program prints to 24: the term scrolls off the top";
   }
 }
 
@@ -135,24 +139,22 @@ void PrintFindings(Run& run, CheckedFile& checked) {
                    });
   DataFileText& file = checked.file;
   bool failurePrinted = !file.failure;
+  std::string line;
   for (const Finding& finding : checked.findings) {
     if (!failurePrinted && finding.offset != kWholeFile &&
         finding.offset > file.failedFieldStart) {
       PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    Message message{
-        .file = file.shownName, .level = finding.level, .text = finding.text};
+    topics::TextPosition place{.line = 0, .column = 0};
     if (finding.offset != kWholeFile) {
-      if (auto place = PositionIn(file, finding.offset)) {
-        message.line = place->line;
-        message.column = place->column;
-      }
+      if (auto at = PositionIn(file, finding.offset)) place = *at;
     }
-    Level level = checked.unread.empty() ? finding.level : Level::Warning;
-    std::string line = MessageLine(message);
-    Print(run, level,
-          checked.unread.empty() ? line : line + " " + checked.unread);
+    line.clear();
+    AppendMessageLine(line, file.shownName, place.line, place.column,
+                      finding.level, finding.text);
+    if (!checked.unread.empty()) line += " " + checked.unread;
+    Print(run, checked.unread.empty() ? finding.level : Level::Warning, line);
   }
   if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
 }

@@ -2,8 +2,10 @@
 // and the texts of topics and of the topic list.
 #include "topic_tool/check/check_rules.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
@@ -105,13 +107,23 @@ void CheckEmpty(std::string_view bytes, const DataFileText& fields,
 // Texts that appear more than once, each told at its later places.
 void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                   std::vector<Finding>& findings) {
-  std::unordered_map<std::string_view, std::size_t> first;
-  first.reserve(texts.size());
+  // An open table of the first place of each text (from 1; 0 is free),
+  // made once: a node per text would cost more than the hashing.
+  std::size_t size = 16;
+  while (size < 2 * texts.size()) size *= 2;
+  std::vector<std::uint32_t> first(size, 0);
+  std::hash<std::string_view> hash;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].text.empty()) continue;
-    auto [seen, added] = first.emplace(texts[i].text, i);
-    if (added) continue;
-    std::string earlier = std::to_string(seen->second + 1);
+    const std::string& text = texts[i].text;
+    if (text.empty()) continue;
+    std::size_t slot = hash(text) & (size - 1);
+    while (first[slot] != 0 && texts[first[slot] - 1].text != text)
+      slot = (slot + 1) & (size - 1);
+    if (first[slot] == 0) {
+      first[slot] = static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    std::string earlier = std::to_string(first[slot]);
     std::string later = std::to_string(i + 1);
     findings.push_back(
         {.offset = texts[i].start,
@@ -229,6 +241,8 @@ void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
     for (bool definition : {false, true}) {
       const PlacedText& text =
           definition ? fields.seconds[i] : fields.firsts[i];
+      // Most texts give no finding: their name is made only for one.
+      if (!text.text.empty() && !text::HasControlByte(text.text)) continue;
       std::string what = TopicTextName(definition) + std::to_string(i + 1);
       CheckEmpty(bytes, fields, text, what, findings);
       CheckControlBytes(bytes, text, what, findings);
