@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -133,14 +134,20 @@ void Examine(CheckedFile& checked) {
 // among them.
 void PrintFindings(Run& run, CheckedFile& checked) {
   ++run.totals.files;
-  std::stable_sort(checked.findings.begin(), checked.findings.end(),
-                   [](const Finding& a, const Finding& b) {
-                     return a.offset + 1 < b.offset + 1;  // the file first
+  // The order is sorted, not the findings, which are large to move.
+  const std::vector<Finding>& findings = checked.findings;
+  std::vector<std::uint32_t> order(findings.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     // The whole file first.
+                     return findings[a].offset + 1 < findings[b].offset + 1;
                    });
   DataFileText& file = checked.file;
   bool failurePrinted = !file.failure;
   std::string line;
-  for (const Finding& finding : checked.findings) {
+  for (std::uint32_t index : order) {
+    const Finding& finding = findings[index];
     if (!failurePrinted && finding.offset != kWholeFile &&
         finding.offset > file.failedFieldStart) {
       PrintFailure(run, file.failure, checked.unread);
