@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testing/temp_files.h"
@@ -123,8 +127,32 @@ void ImportBesideLoad(benchmark::State& state, bool csv) {
   state.counters["load_system_ms"] = load.systemSeconds * 1e3 / rounds;
 }
 
+// The whole quillory-topic process on `words`, its output thrown away.
+double ProcessSeconds(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  std::string binary = QUILLORY_TOPIC_BINARY;
+  argv.push_back(binary.data());
+  std::vector<std::string> copies = words;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  int status = 0;
+  if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(),
+                  environ) == 0)
+    waitpid(child, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(end - start).count();
+}
+
 // Checking the topic an import wrote: every field read as the program reads
 // it, every rule, every question screen laid out; beside the program's load.
+// process_per_load is the whole process of `quillory-topic check`, as a
+// user runs it, beside the load.
 void BM_CheckBesideLoad(benchmark::State& state) {
   testing_fakes::TempFolder folder;
   testing_fakes::InFolder in(folder.Path());
@@ -134,6 +162,7 @@ void BM_CheckBesideLoad(benchmark::State& state) {
       {"import", "deck.tsv", "--name", "Bench", "--file", "BENCH.DAT"});
   if (made.status != 0) state.SkipWithError(made.err.c_str());
   Spent check, load;
+  double processSeconds = 0;
   std::size_t lines = 0;
   for (auto _ : state) {
     Spent once = Measure([&] {
@@ -144,6 +173,7 @@ void BM_CheckBesideLoad(benchmark::State& state) {
     });
     Spent loaded = Measure(LoadTopic);
     topics::termTable = topics::TermTable{};
+    processSeconds += ProcessSeconds({"check", "BENCH.DAT"});
     check.seconds += once.seconds;
     check.cpuSeconds += once.cpuSeconds;
     load.seconds += loaded.seconds;
@@ -156,6 +186,8 @@ void BM_CheckBesideLoad(benchmark::State& state) {
   state.counters["check_per_load"] = check.seconds / load.seconds;
   state.counters["cpu_per_load"] = check.cpuSeconds / load.cpuSeconds;
   state.counters["lines_out"] = static_cast<double>(lines);
+  state.counters["process_ms"] = processSeconds * 1e3 / rounds;
+  state.counters["process_per_load"] = processSeconds / load.seconds;
 }
 
 void BM_ImportTsvBesideLoad(benchmark::State& state) {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace testing_fakes {
@@ -19,19 +18,6 @@ namespace {
 }
 
 }  // namespace
-
-int MemoryFileDescriptor(std::string_view bytes) {
-  int fd = memfd_create("quillory-test", MFD_CLOEXEC);
-  if (fd < 0) Fail("memfd_create");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) Fail("write");
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (lseek(fd, 0, SEEK_SET) != 0) Fail("lseek");
-  return fd;
-}
 
 TempFolder::TempFolder() {
   std::string pattern =

@@ -1,15 +1,11 @@
-// Files for tests and benchmarks: data held in an unnamed file, and a
-// temporary folder that can stand in as the current directory.
+// Files for tests and benchmarks: a temporary folder that can stand in as
+// the current directory.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace testing_fakes {
-
-// A readable descriptor on an unnamed regular file holding `bytes`,
-// positioned at its first byte. The caller closes it.
-int MemoryFileDescriptor(std::string_view bytes);
 
 // A fresh folder under the system's temporary directory, removed with
 // everything in it when the TempFolder goes.

@@ -8,17 +8,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "console/program_end.h"
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
-#include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
 #include "topics/topic_list.h"
@@ -26,25 +27,15 @@
 namespace topic_tool {
 namespace {
 
-enum class Kind { Topic, List };
-
-// One file being checked. The reader's file stays open until the findings
-// are placed, since the reader counts lines only when asked.
+// One file being checked, read once; its lines are counted only where the
+// findings are placed.
 struct CheckedFile {
-  CheckedFile() = default;
-  CheckedFile(const CheckedFile&) = delete;
-  CheckedFile& operator=(const CheckedFile&) = delete;
-  ~CheckedFile() { topics::CloseDataFile(*file); }
-
-  std::unique_ptr<topics::DataFile> file = std::make_unique<topics::DataFile>();
-  std::string bytes;
-  FileFields fields;
-  std::vector<Finding> findings;
-  std::optional<console::ProgramEnd> failure;
-  std::size_t failureOffset = 0;
+  DataKind kind = DataKind::Topic;
+  DataFileText file{};
+  std::vector<Finding> findings{};
   // Said after each problem of a file that cannot stop the program, which
   // are then warnings: empty for a file it reads.
-  std::string unread;
+  std::string unread{};
 };
 
 struct Totals {
@@ -59,165 +50,120 @@ struct Run {
   Totals totals;
 };
 
-void Print(Run& run, Level level, const std::string& line) {
+void Print(Run& run, Level level, std::string_view line) {
   (level == Level::Error ? run.totals.errors : run.totals.warnings) += 1;
   if (run.options.quiet && level != Level::Error) return;
-  std::fprintf(run.out, "%s\n", line.c_str());
+  std::fwrite(line.data(), 1, line.size(), run.out);
+  std::fputc('\n', run.out);
 }
 
 // A failure to open or read, as an error, or as a warning where the
 // program never opens or reads so far.
-void PrintFailure(Run& run, const console::ProgramEnd& end,
+void PrintFailure(Run& run, const topics::FileFailure& failure,
                   const std::string& unread) {
-  std::string line = ReaderFailureText(end);
-  if (unread.empty()) return Print(run, Level::Error, line);
-  std::size_t at = line.find(": error: ");
-  line.replace(at, 9, ": warning: ");
-  Print(run, Level::Warning, line + " " + unread);
+  Level level = unread.empty() ? Level::Error : Level::Warning;
+  std::string line = FailureLine(failure, level);
+  Print(run, level, unread.empty() ? line : line + " " + unread);
 }
 
-std::string AllBytes(int fd) {
-  std::string bytes;
-  unsigned char block[65536];
-  for (;;) {
-    int got = topics::ReadFileAt(fd, static_cast<std::int64_t>(bytes.size()),
-                                 block, sizeof block);
-    if (got <= 0) return bytes;
-    bytes.append(reinterpret_cast<const char*>(block),
-                 static_cast<std::size_t>(got));
-  }
-}
-
-PlacedText ReadPlaced(topics::DataFile& file, topics::Field field) {
-  PlacedText text;
-  text.text = topics::ReadTextField(file, field);
-  text.start = static_cast<std::size_t>(topics::FieldStart(file));
-  text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
-  return text;
-}
-
-// The count and every counted record, read as the program reads them; the
-// menu's records past the 18th too, which the program leaves unread.
-void ReadFields(CheckedFile& checked, Kind kind) {
-  topics::DataFile& file = *checked.file;
-  FileFields& fields = checked.fields;
-  bool list = kind == Kind::List;
-  fields.count = topics::ReadIntegerField(
-      file, list ? topics::kCountOfTopics : topics::kCountOfTerms);
-  fields.countStart = static_cast<std::size_t>(topics::FieldStart(file));
-  // The tables the program makes for the count, which fail as its do.
-  topics::MakeTextTable(
-      list ? std::min<int>(fields.count, topics::kMaxTopics) : fields.count,
-      file);
-  using topics::FieldRole;
-  for (int i = 1; i <= fields.count; ++i) {
-    fields.firsts.push_back(
-        ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i}));
-    fields.seconds.push_back(ReadPlaced(
-        file, {list ? FieldRole::TopicFile : FieldRole::Definition, i}));
-  }
-  fields.end = static_cast<std::size_t>(topics::ReaderOffset(file));
-  fields.endMet = file.atEnd;
-}
-
-std::vector<std::string> TextsOf(const std::vector<PlacedText>& placed) {
-  std::vector<std::string> texts;
+// Views of the texts, which the question screens need no copies of.
+std::vector<std::string_view> TextsOf(const std::vector<PlacedText>& placed) {
+  std::vector<std::string_view> texts;
   texts.reserve(placed.size());
   for (const PlacedText& text : placed) texts.push_back(text.text);
   return texts;
 }
 
 void CheckScreens(CheckedFile& checked) {
-  const FileFields& fields = checked.fields;
+  const DataFileText& fields = checked.file;
   for (const TallQuestion& tall :
        TallQuestions(TextsOf(fields.firsts), TextsOf(fields.seconds),
                      fields.utf8 ? text::TextEncoding::Utf8
                                  : text::TextEncoding::CodePage437)) {
-    std::string rows = tall.rows == 0 ? "more than a screen of"
-                                      : std::to_string(tall.rows) + " or more";
-    checked.findings.push_back(
-        {.offset = fields.firsts[tall.term].start,
-         .text = "the question screen of term " +
-                 std::to_string(tall.term + 1) + " can take " + rows +
-                 " rows with its definition and the three others that take "
-                 "the most, and the program prints to 24: the term scrolls "
-                 "off the top"});
+    Finding& finding = checked.findings.emplace_back(
+        Finding{.offset = fields.firsts[tall.term].start, .text = {}});
+    std::string& text = finding.text;
+    text.reserve(200);
+    text += "the question screen of term ";
+    text += std::to_string(tall.term + 1);
+    text += " can take ";
+    text += tall.rows == 0 ? "more than a screen of"
+                           : std::to_string(tall.rows) + " or more";
+    text +=
+        " rows with its definition and the three others that take the most, "
+        "and the program prints to 24: the term scrolls off the top";
   }
 }
 
-void ApplyRules(CheckedFile& checked, Kind kind) {
-  const std::string& bytes = checked.bytes;
-  FileFields& fields = checked.fields;
-  fields.utf8 = std::string_view(bytes).starts_with(kUtf8Mark);
+void ApplyRules(CheckedFile& checked) {
+  DataFileText& fields = checked.file;
+  std::string_view bytes = fields.bytes;
   // A record cut off by a failure is left out of the rules on texts.
   fields.firsts.resize(fields.seconds.size());
+  bool failed = static_cast<bool>(fields.failure);
   CheckLineEnds(bytes, fields, checked.findings);
   CheckEncoding(bytes, fields.utf8, checked.findings);
-  if (!checked.failure) {
-    CheckUncounted(bytes, fields, kind == Kind::List ? "topics" : "terms",
+  if (!failed) {
+    CheckUncounted(bytes, fields,
+                   checked.kind == DataKind::List ? "topics" : "terms",
                    checked.findings);
   }
-  if (kind == Kind::List) {
+  if (checked.kind == DataKind::List) {
     CheckListTexts(bytes, fields, checked.findings);
     return;
   }
   CheckTopicTexts(bytes, fields, checked.findings);
-  if (checked.failure) return;
+  if (failed) return;
   CheckTermCount(fields, checked.findings);
   CheckScreens(checked);
 }
 
-void Examine(CheckedFile& checked, Kind kind) {
-  try {
-    ReadFields(checked, kind);
-  } catch (const console::ProgramEnd& end) {
-    checked.failure = end;
-    checked.failureOffset =
-        static_cast<std::size_t>(topics::FieldStart(*checked.file));
-    // The program reads no record of the list past the 18th.
-    int record = checked.file->trail.field.record;
-    if (kind == Kind::List && record > topics::kMaxTopics &&
-        checked.unread.empty()) {
-      checked.unread =
-          "(the menu shows the first 18 topics, and the program reads no "
-          "further)";
-    }
+// The program reads no record of the list past the 18th.
+void Examine(CheckedFile& checked) {
+  const DataFileText& file = checked.file;
+  if (file.failure && checked.kind == DataKind::List &&
+      file.failedField.record > topics::kMaxTopics && checked.unread.empty()) {
+    checked.unread =
+        "(the menu shows the first 18 topics, and the program reads no "
+        "further)";
   }
-  checked.bytes = AllBytes(checked.file->fd);
-  ApplyRules(checked, kind);
+  ApplyRules(checked);
 }
 
 // Prints the file's findings in the order of their places, its failure
 // among them.
 void PrintFindings(Run& run, CheckedFile& checked) {
   ++run.totals.files;
-  std::stable_sort(checked.findings.begin(), checked.findings.end(),
-                   [](const Finding& a, const Finding& b) {
-                     return a.offset + 1 < b.offset + 1;  // the file first
+  // The order is sorted, not the findings, which are large to move.
+  const std::vector<Finding>& findings = checked.findings;
+  std::vector<std::uint32_t> order(findings.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     // The whole file first.
+                     return findings[a].offset + 1 < findings[b].offset + 1;
                    });
-  bool failurePrinted = !checked.failure;
-  const std::string& name = topics::ShownName(*checked.file);
-  for (const Finding& finding : checked.findings) {
+  DataFileText& file = checked.file;
+  bool failurePrinted = !file.failure;
+  std::string line;
+  for (std::uint32_t index : order) {
+    const Finding& finding = findings[index];
     if (!failurePrinted && finding.offset != kWholeFile &&
-        finding.offset > checked.failureOffset) {
-      PrintFailure(run, *checked.failure, checked.unread);
+        finding.offset > file.failedFieldStart) {
+      PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    Message message{.file = name, .level = finding.level, .text = finding.text};
+    topics::TextPosition place{.line = 0, .column = 0};
     if (finding.offset != kWholeFile) {
-      auto place = topics::PositionAt(
-          *checked.file, static_cast<std::int64_t>(finding.offset));
-      if (place) {
-        message.line = place->line;
-        message.column = place->column;
-      }
+      if (auto at = PositionIn(file, finding.offset)) place = *at;
     }
-    Level level = checked.unread.empty() ? finding.level : Level::Warning;
-    std::string line = MessageLine(message);
-    Print(run, level,
-          checked.unread.empty() ? line : line + " " + checked.unread);
+    line.clear();
+    AppendMessageLine(line, file.shownName, place.line, place.column,
+                      finding.level, finding.text);
+    if (!checked.unread.empty()) line += " " + checked.unread;
+    Print(run, checked.unread.empty() ? finding.level : Level::Warning, line);
   }
-  if (!failurePrinted) PrintFailure(run, *checked.failure, checked.unread);
+  if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
 }
 
 std::string TopicLetter(std::size_t index) {
@@ -229,45 +175,48 @@ std::string TopicLetter(std::size_t index) {
 // Each topic the list names, opened as the program opens the one chosen.
 void CheckTopicsOf(Run& run, CheckedFile& list) {
   std::set<std::string> seen;
-  const FileFields& fields = list.fields;
+  DataFileText& fields = list.file;
   for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
-    auto line = topics::PositionAt(
-        *list.file, static_cast<std::int64_t>(fields.seconds[i].start));
+    auto line = PositionIn(fields, fields.seconds[i].start);
     topics::NameSource namedBy{
-        .place = topics::ShownName(*list.file) +
-                 (line ? ":" + std::to_string(line->line) : ""),
+        .place =
+            fields.shownName + (line ? ":" + std::to_string(line->line) : ""),
         .who = TopicLetter(i),
-        .encoding = list.file->encoding};
+        .encoding = fields.utf8 ? text::TextEncoding::Utf8
+                                : text::TextEncoding::CodePage437};
     CheckedFile topic;
-    if (list.failure && list.unread.empty()) {
+    if (fields.failure && list.unread.empty()) {
       topic.unread =
           "(the program stops at the topic list before it comes to this)";
     } else if (i >= static_cast<std::size_t>(topics::kMaxTopics)) {
       topic.unread = "(the menu does not show " + TopicLetter(i) +
                      ", so the program never reads it)";
     }
-    try {
-      topics::OpenDataFile(*topic.file, ".\\" + fields.seconds[i].text,
-                           namedBy);
-    } catch (const console::ProgramEnd& end) {
-      PrintFailure(run, end, topic.unread);
+    topics::NameResolution found;
+    std::string name = ".\\" + fields.seconds[i].text;
+    // A topic named twice is checked once.
+    if (topics::ResolveDataFileName(name, found, namedBy.encoding) == 0 &&
+        seen.count(topics::PathFromHere(found.path)) > 0)
+      continue;
+    topic.file = ReadNamedDataFile(name, namedBy, {});
+    if (topic.file.failure && topic.file.failure.offset < 0) {
+      PrintFailure(run, topic.file.failure, topic.unread);
       continue;
     }
-    if (!seen.insert(topics::ShownName(*topic.file)).second) continue;
-    Examine(topic, Kind::Topic);
+    seen.insert(topic.file.shownName);
+    Examine(topic);
     PrintFindings(run, topic);
   }
 }
 
 void CheckFolder(Run& run) {
-  CheckedFile list;
-  try {
-    topics::OpenDataFile(*list.file, ".\\DATLOC.DAT");
-  } catch (const console::ProgramEnd& end) {
-    PrintFailure(run, end, "");
+  CheckedFile list{.kind = DataKind::List};
+  list.file = ReadNamedDataFile(".\\DATLOC.DAT", {}, {.kind = DataKind::List});
+  if (list.file.failure && list.file.failure.offset < 0) {
+    PrintFailure(run, list.file.failure, "");
     return;
   }
-  Examine(list, Kind::List);
+  Examine(list);
   PrintFindings(run, list);
   CheckTopicsOf(run, list);
 }
@@ -279,17 +228,14 @@ bool IsListName(const std::string& path) {
 }
 
 void CheckNamedFile(Run& run, const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Print(run, Level::Error,
-          path + ": error: " +
-              console::ErrorMessage(topics::OpenErrorNumber(errno)) + ": " +
-              std::strerror(errno));
+  CheckedFile checked{.kind =
+                          IsListName(path) ? DataKind::List : DataKind::Topic};
+  checked.file = ReadDataFileAt(path, path, {.kind = checked.kind});
+  if (checked.file.failure && checked.file.failure.offset < 0) {
+    Print(run, Level::Error, FailureLine(checked.file.failure, Level::Error));
     return;
   }
-  CheckedFile checked;
-  AttachDescriptor(*checked.file, fd, path);
-  Examine(checked, IsListName(path) ? Kind::List : Kind::Topic);
+  Examine(checked);
   PrintFindings(run, checked);
 }
 

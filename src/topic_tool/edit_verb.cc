@@ -145,12 +145,7 @@ bool WriteTopic(const std::string& target, const std::string& fileName,
   FolderLock lock;
   PendingFile pending;
   if (!WritePending(target, encoded.bytes, pending, &error)) return false;
-  if (!TopicReadsAs(
-          pending.temporary, fileName + " (as written)", encoded.utf8,
-          encoded.terms.size(), [&](std::size_t card, bool definition) {
-            return TextOf(encoded, definition ? encoded.definitions[card]
-                                              : encoded.terms[card]);
-          })) {
+  if (!ReadsBackAs(pending.temporary, fileName + " (as written)", encoded)) {
     error =
         "the topic file does not read back as the cards; this is a bug "
         "in quillory-topic, and nothing was changed";
@@ -198,13 +193,14 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                  choice.fileName.c_str());
     return 1;
   }
-  TopicText topic = ReadTopicNamed(choice.fileName);
+  DataFileText topic = ReadNamedDataFile(choice.fileName, {}, {});
+  if (topic.failure) return ReportFailure(topic.failure, err);
   Cards before;
   int replaced = 0;
-  for (std::size_t i = 0; i < topic.terms.size(); ++i) {
-    before.terms.push_back(AsUtf8(topic.utf8, topic.terms[i], replaced));
+  for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
+    before.terms.push_back(AsUtf8(topic.utf8, topic.firsts[i].text, replaced));
     before.definitions.push_back(
-        AsUtf8(topic.utf8, topic.definitions[i], replaced));
+        AsUtf8(topic.utf8, topic.seconds[i].text, replaced));
   }
   if (replaced > 0) {
     std::fprintf(err,

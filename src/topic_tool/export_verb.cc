@@ -7,6 +7,7 @@
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topics/file_access.h"
+#include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
@@ -41,7 +42,7 @@ void AppendExportField(std::string& out, Format format, std::string_view text) {
 // The topic file that TOPIC names: a file first, then a letter of the menu,
 // then a topic's name in the list.
 bool FindTopicFile(const std::string& topic, std::string& fileName,
-                   Diagnostics& diagnostics) {
+                   Diagnostics& diagnostics, topics::FileFailure& failure) {
   topics::NameResolution found;
   int error = topics::ResolveDataFileName(topic, found);
   if (error != console::kFileNotFound && error != console::kBadFileName &&
@@ -50,21 +51,26 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     return true;
   }
   TopicFolder folder;
-  if (ReadTopicFolder(folder, diagnostics) && folder.hasList) {
-    const auto& records = folder.list.records;
+  bool read = ReadTopicFolder(folder, diagnostics);
+  if (folder.list.failure) {
+    failure = folder.list.failure;
+    return false;
+  }
+  if (read && folder.hasList) {
+    const DataFileText& list = folder.list;
     if (topic.size() == 1) {
       int letter = (topic[0] & ~0x20) - 'A';
-      if (letter >= 0 && letter < static_cast<int>(records.size()) &&
-          letter < 18) {
-        fileName = records[letter].file;
+      if (letter >= 0 && letter < static_cast<int>(list.seconds.size()) &&
+          letter < topics::kMaxTopics) {
+        fileName = list.seconds[letter].text;
         return true;
       }
     }
-    for (const ListRecord& record : records) {
-      std::string name =
-          folder.list.utf8 ? record.name : text::Utf8OfCodePage(record.name);
+    for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+      const std::string& stored = list.firsts[i].text;
+      std::string name = list.utf8 ? stored : text::Utf8OfCodePage(stored);
       if (name == topic) {
-        fileName = record.file;
+        fileName = list.seconds[i].text;
         return true;
       }
     }
@@ -78,7 +84,7 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
   return false;
 }
 
-std::string AsUtf8(const TopicText& topic, const std::string& text,
+std::string AsUtf8(const DataFileText& topic, const std::string& text,
                    int& replaced) {
   if (!topic.utf8) return text::Utf8OfCodePage(text);
   if (text::IsUtf8(text)) return text;
@@ -107,16 +113,19 @@ std::string ExportText(Format format, const std::vector<std::string>& terms,
 int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
   std::string fileName;
-  if (!FindTopicFile(options.topic, fileName, diagnostics)) {
+  topics::FileFailure failure;
+  if (!FindTopicFile(options.topic, fileName, diagnostics, failure)) {
+    if (failure) return ReportFailure(failure, err);
     PrintMessages(diagnostics, err);
     return 1;
   }
-  TopicText topic = ReadTopicNamed(fileName);
+  DataFileText topic = ReadNamedDataFile(".\\" + fileName, {}, {});
+  if (topic.failure) return ReportFailure(topic.failure, err);
   std::vector<std::string> terms, definitions;
   int replaced = 0;
-  for (std::size_t i = 0; i < topic.terms.size(); ++i) {
-    terms.push_back(AsUtf8(topic, topic.terms[i], replaced));
-    definitions.push_back(AsUtf8(topic, topic.definitions[i], replaced));
+  for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
+    terms.push_back(AsUtf8(topic, topic.firsts[i].text, replaced));
+    definitions.push_back(AsUtf8(topic, topic.seconds[i].text, replaced));
   }
   if (replaced > 0) {
     Report(diagnostics,

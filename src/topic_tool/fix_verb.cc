@@ -93,16 +93,10 @@ std::string WithCrLf(std::string_view bytes, std::vector<Mend>& mends) {
   return out;
 }
 
-// The reader's file on bytes of the tool's own, closed however the reading
-// ends.
+// The reader on bytes of the tool's own, closed however the reading ends.
 struct BytesFile {
   explicit BytesFile(const std::string& bytes) {
-    int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
-                      static_cast<ssize_t>(bytes.size()))
-      console::FatalError(console::kOutOfMemory);
-    lseek(fd, 0, SEEK_SET);
-    AttachDescriptor(*file, fd, "the mended file");
+    topics::ReadFromBytes(*file, bytes, "the mended file");
   }
   ~BytesFile() { topics::CloseDataFile(*file); }
   BytesFile(const BytesFile&) = delete;
@@ -130,29 +124,30 @@ std::optional<CountField> ReadCount(const std::string& bytes, bool list) {
   BytesFile reading(bytes);
   topics::DataFile& file = *reading.file;
   CountField field;
-  try {
-    field.count = topics::ReadIntegerField(
-        file, list ? topics::kCountOfTopics : topics::kCountOfTerms);
-  } catch (const console::ProgramEnd&) {
+  std::int16_t count = 0;
+  if (topics::ReadInteger(
+          file, list ? topics::kCountOfTopics : topics::kCountOfTerms, count))
     return std::nullopt;
-  }
+  field.count = count;
   field.start = static_cast<std::size_t>(topics::FieldStart(file));
   field.bytes = file.collected;
   using topics::FieldRole;
-  try {
-    while (field.records < kMostRecords && !file.atEnd &&
-           !RestIsBlank(bytes,
-                        static_cast<std::size_t>(topics::ReaderOffset(file)))) {
-      int record = field.records + 1;
-      topics::ReadTextField(
-          file, {list ? FieldRole::TopicName : FieldRole::Term, record});
-      if (file.atEnd) break;
-      topics::ReadTextField(
-          file, {list ? FieldRole::TopicFile : FieldRole::Definition, record});
-      ++field.records;
-    }
-  } catch (const console::ProgramEnd&) {
-    // A field past the whole records that cannot be read: they are all.
+  // A field past the whole records that cannot be read: they are all.
+  std::string text;
+  while (field.records < kMostRecords && !file.atEnd &&
+         !RestIsBlank(bytes,
+                      static_cast<std::size_t>(topics::ReaderOffset(file)))) {
+    int record = field.records + 1;
+    if (topics::ReadText(
+            file, {list ? FieldRole::TopicName : FieldRole::Term, record},
+            text))
+      break;
+    if (file.atEnd) break;
+    if (topics::ReadText(
+            file, {list ? FieldRole::TopicFile : FieldRole::Definition, record},
+            text))
+      break;
+    ++field.records;
   }
   return field;
 }
@@ -179,15 +174,11 @@ std::string WithCount(const std::string& bytes, bool list,
 // Whether the program can read the file, and why not.
 std::optional<std::string> ReadFailure(const std::string& bytes, bool list,
                                        const std::string& shownName) {
-  try {
-    if (list) {
-      ReadTopicList(bytes, shownName);
-    } else {
-      ReadTopicBytes(bytes, shownName);
-    }
-  } catch (const console::ProgramEnd& end) {
-    return ReaderFailureText(end);
-  }
+  DataFileText read =
+      list ? ReadDataFile(bytes, shownName,
+                          {.kind = DataKind::List, .countMakesTable = false})
+           : ReadDataFile(bytes, shownName, {});
+  if (read.failure) return FailureLine(read.failure, Level::Error);
   return std::nullopt;
 }
 
@@ -285,26 +276,26 @@ void FixFolder(Run& run) {
   std::string listName = std::filesystem::path(found.path).filename().string();
   std::optional<std::string> bytes = FixFile(run, found.path, listName, true);
   if (!bytes) return;
-  TopicListText list;
-  try {
-    list = ReadTopicList(*bytes, listName);
-  } catch (const console::ProgramEnd& end) {
-    Fail(run, ReaderFailureText(end));
+  DataFileText list = ReadDataFile(
+      *bytes, listName, {.kind = DataKind::List, .countMakesTable = false});
+  if (list.failure) {
+    Fail(run, FailureLine(list.failure, Level::Error));
     Fail(run, listName +
                   ": error: its topics are left as they are, since the "
                   "program cannot read the list that names them");
     return;
   }
-  for (const ListRecord& record : list.records) {
+  for (const PlacedText& fileField : list.seconds) {
+    const std::string& file = fileField.text;
     topics::NameResolution topic;
     int topicError = topics::ResolveDataFileName(
-        record.file, topic,
+        file, topic,
         list.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
     if (topicError != 0) {
-      Fail(run, record.file + ": error: " + console::ErrorMessage(topicError));
+      Fail(run, file + ": error: " + console::ErrorMessage(topicError));
       continue;
     }
-    FixFile(run, topic.path, record.file, false);
+    FixFile(run, topic.path, file, false);
   }
 }
 

@@ -85,16 +85,18 @@ bool LoadContext(const MemoryOptions& options, Context& context,
   }
   ParseHistory(std::move(bytes), std::filesystem::current_path().string(),
                options.history, err, context.history);
-  const TopicListText& list = context.folder.list;
+  const DataFileText& list = context.folder.list;
   std::set<std::string> found;
-  for (const ListRecord& record : list.records) {
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    const std::string& recordName = list.firsts[i].text;
+    const std::string& recordFile = list.seconds[i].text;
     Listed topic{
-        .file = record.file,
-        .nameBytes = record.name,
-        .name = list.utf8 ? record.name : text::Utf8OfCodePage(record.name)};
+        .file = recordFile,
+        .nameBytes = recordName,
+        .name = list.utf8 ? recordName : text::Utf8OfCodePage(recordName)};
     topic.historyTopic = HistoryTopicOf(
         context.history,
-        list.utf8 ? record.file : text::Utf8OfCodePage(record.file));
+        list.utf8 ? recordFile : text::Utf8OfCodePage(recordFile));
     bool wanted = options.topics.empty();
     for (const std::string& name : options.topics) {
       if (Matches(topic, name)) {
@@ -122,7 +124,8 @@ struct SourceCard {
 
 struct SourceTopic {
   bool read = false;
-  TopicText text;
+  // A topic that no longer reads has no cards to take.
+  DataFileText text;
   std::unordered_map<std::string, std::size_t> byTerm;  // UTF-8 term
 };
 
@@ -131,9 +134,10 @@ const SourceTopic& ReadSource(std::map<int, SourceTopic>& sources,
   SourceTopic& source = sources[topic];
   if (source.read) return source;
   source.read = true;
-  source.text = ReadTopicNamed(context.topics[topic].file);
-  for (std::size_t i = 0; i < source.text.terms.size(); ++i) {
-    const std::string& term = source.text.terms[i];
+  source.text = ReadNamedDataFile(context.topics[topic].file, {}, {});
+  if (source.text.failure) return source;
+  for (std::size_t i = 0; i < source.text.seconds.size(); ++i) {
+    const std::string& term = source.text.firsts[i].text;
     source.byTerm.try_emplace(
         source.text.utf8 ? term : text::Utf8OfCodePage(term), i);
   }
@@ -186,8 +190,8 @@ int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
     auto at = source.byTerm.find(term);
     if (at == source.byTerm.end()) return false;
     if (!taken.insert({pick.topic, at->second}).second) return true;
-    cards.push_back({.term = source.text.terms[at->second],
-                     .definition = source.text.definitions[at->second],
+    cards.push_back({.term = source.text.firsts[at->second].text,
+                     .definition = source.text.seconds[at->second].text,
                      .utf8 = source.text.utf8});
     return true;
   };
@@ -229,16 +233,16 @@ int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
 
   // The list: the record of this name if there is one, else a new one.
   const TopicFolder& folder = context.folder;
-  const TopicListText& list = folder.list;
+  const DataFileText& list = folder.list;
   Diagnostics diagnostics;
   std::string nameBytes = EncodeLoneText(name, list.utf8, folder.listName,
                                          "the topic's name", diagnostics);
   PrintMessages(diagnostics, err);
   FolderLock lock;
   std::string error;
-  for (std::size_t i = 0; i < list.records.size(); ++i) {
-    if (list.records[i].name != nameBytes) continue;
-    const std::string& file = list.records[i].file;
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    if (list.firsts[i].text != nameBytes) continue;
+    const std::string& file = list.seconds[i].text;
     topics::NameResolution found;
     std::string path =
         topics::ResolveDataFileName(file, found) == 0

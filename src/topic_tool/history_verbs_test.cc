@@ -14,6 +14,7 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/history/history_log.h"
 #include "topic_tool/history/sparkline.h"
@@ -100,7 +101,7 @@ class HistoryFolder {
     std::smatch file;
     if (std::regex_search(outcome.out, file,
                           std::regex("(wrote|replaced) ([A-Z0-9~]+\\.DAT)"))) {
-      outcome.terms = ReadTopicBytes(FileBytes(file[2]), file[2]).terms;
+      outcome.terms = testing_fakes::ReadTopicBytes(FileBytes(file[2])).terms;
     }
     return outcome;
   }

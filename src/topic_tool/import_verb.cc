@@ -23,7 +23,6 @@ namespace topic_tool {
 namespace {
 
 constexpr std::size_t kMaxCards = 32767;
-constexpr std::size_t kChoices = 4;
 constexpr int kMaxTopicsInList = 32767;
 
 // Everything an import decides before it writes.
@@ -57,14 +56,12 @@ bool CheckCardCount(const Deck& deck, const SourceText& source,
              Level::Error, "card 32,768: a topic holds at most 32,767 cards");
     return false;
   }
-  if (deck.cards.size() < kChoices) {
+  if (deck.cards.size() < static_cast<std::size_t>(kChoices)) {
     Report(diagnostics,
            {.file = source.name,
             .level = Level::Warning,
-            .text = "only " +
-                    CountText(static_cast<int>(deck.cards.size()), "card",
-                              "cards") +
-                    ": each question shows four choices, so some stay empty"});
+            .text = FewChoicesText(static_cast<int>(deck.cards.size()), "card",
+                                   "cards")});
   }
   return true;
 }
@@ -176,16 +173,16 @@ void EncodeName(const ImportOptions& options, const TopicFolder& folder,
   }
 }
 
-std::string ListTextAsUtf8(const TopicListText& list, const std::string& text) {
+std::string ListTextAsUtf8(const DataFileText& list, const std::string& text) {
   return list.utf8 ? text : text::Utf8OfCodePage(text);
 }
 
 void WarnSameName(const TopicFolder& folder, const Plan& plan,
                   Diagnostics& diagnostics) {
-  for (std::size_t i = 0; i < folder.list.records.size(); ++i) {
-    if (folder.list.records[i].name != plan.nameForm.text) continue;
+  for (std::size_t i = 0; i < folder.list.firsts.size(); ++i) {
+    if (folder.list.firsts[i].text != plan.nameForm.text) continue;
     int line = 0, column = 0;
-    PlaceInBytes(folder.list.bytes, folder.list.records[i].start, line, column);
+    PlaceInBytes(folder.list.bytes, folder.list.firsts[i].start, line, column);
     Report(diagnostics,
            {.file = folder.listName,
             .line = line,
@@ -196,51 +193,36 @@ void WarnSameName(const TopicFolder& folder, const Plan& plan,
 }
 
 // The menu shows the first 18 topics; name those it leaves out.
-void WarnHiddenTopics(const std::string& listName, const TopicListText& list,
+void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
                       Diagnostics& diagnostics) {
-  if (list.records.size() <= static_cast<std::size_t>(topics::kMaxTopics))
-    return;
-  std::string hidden;
-  for (std::size_t i = topics::kMaxTopics; i < list.records.size(); ++i) {
-    if (!hidden.empty()) hidden += ", ";
-    hidden += std::to_string(i + 1) + " \"" +
-              ListTextAsUtf8(list, list.records[i].name) + "\"";
-  }
+  std::string hidden = HiddenTopicsText(list);
+  if (hidden.empty()) return;
   int line = 0, column = 0;
-  PlaceInBytes(list.bytes, list.records[topics::kMaxTopics].start, line,
-               column);
-  Report(
-      diagnostics,
-      {.file = listName,
-       .line = line,
-       .column = column,
-       .level = Level::Warning,
-       .text = "the menu shows the first 18 topics; it will not show topic " +
-               hidden});
+  PlaceInBytes(list.bytes, list.firsts[topics::kMaxTopics].start, line, column);
+  Report(diagnostics, {.file = listName,
+                       .line = line,
+                       .column = column,
+                       .level = Level::Warning,
+                       .text = hidden});
 }
 
 bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
                         const EncodedDeck& encoded) {
-  return TopicReadsAs(
-      topic.temporary, plan.fileName + " (as written)", encoded.utf8,
-      encoded.terms.size(), [&](std::size_t card, bool definition) {
-        return TextOf(encoded, definition ? encoded.definitions[card]
-                                          : encoded.terms[card]);
-      });
+  return ReadsBackAs(topic.temporary, plan.fileName + " (as written)", encoded);
 }
 
-bool SameListWithTopic(const TopicListText& before, const TopicListText& after,
+bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
                        const Plan& plan) {
-  if (after.records.size() != before.records.size() + 1 ||
+  if (after.seconds.size() != before.seconds.size() + 1 ||
       after.utf8 != before.utf8)
     return false;
-  for (std::size_t i = 0; i < before.records.size(); ++i) {
-    if (after.records[i].name != before.records[i].name ||
-        after.records[i].file != before.records[i].file)
+  for (std::size_t i = 0; i < before.seconds.size(); ++i) {
+    if (after.firsts[i].text != before.firsts[i].text ||
+        after.seconds[i].text != before.seconds[i].text)
       return false;
   }
-  return after.records.back().name == plan.nameForm.text &&
-         after.records.back().file == plan.fileName;
+  return after.firsts.back().text == plan.nameForm.text &&
+         after.seconds.back().text == plan.fileName;
 }
 
 bool Bug(Diagnostics& diagnostics, const std::string& file,
@@ -261,7 +243,7 @@ bool WriteFailed(Diagnostics& diagnostics, const std::string& error) {
 
 // The new topic list's bytes, and the list as the program will read them.
 bool MakeNewList(const TopicFolder& folder, const Plan& plan,
-                 std::string& bytes, TopicListText& after,
+                 std::string& bytes, DataFileText& after,
                  Diagnostics& diagnostics) {
   FieldForm file = FormOf(plan.fileName);
   if (!folder.hasList) {
@@ -285,9 +267,10 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
     }
     bytes = std::move(*edited);
   }
-  after =
-      ReadTopicList(bytes, folder.listName + " (as the tool would write it)");
-  TopicListText none{.utf8 = plan.listUtf8};
+  after = ReadDataFile(bytes, folder.listName + " (as the tool would write it)",
+                       {.kind = DataKind::List, .countMakesTable = false});
+  if (after.failure) return false;
+  DataFileText none{.utf8 = plan.listUtf8};
   if (!SameListWithTopic(folder.hasList ? folder.list : none, after, plan)) {
     return Bug(diagnostics, folder.listName,
                "the new topic list does not read back as the old one and the "
@@ -307,7 +290,7 @@ bool ResolvesTo(const std::string& fileName, const std::string& path) {
 // topic file is read back; that happens before either is renamed, and the
 // topic file is renamed before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
-                const Plan& plan, TopicListText& after,
+                const Plan& plan, DataFileText& after,
                 Diagnostics& diagnostics) {
   PendingFile topic;
   PendingFile list;
@@ -347,10 +330,10 @@ std::string TopicLabel(int topic) {
 }
 
 void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
-                  const TopicFolder& folder, const TopicListText& after,
+                  const TopicFolder& folder, const DataFileText& after,
                   const Diagnostics& diagnostics, std::FILE* out) {
   int topic = plan.listedAs != 0 ? plan.listedAs
-                                 : static_cast<int>(after.records.size());
+                                 : static_cast<int>(after.seconds.size());
   std::string encoding = EncodingName(encoded.utf8);
   if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
   if (encoded.transliterated > 0) {
@@ -360,7 +343,7 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
   }
   std::string name = ListTextAsUtf8(after, plan.nameForm.text);
   if (plan.listedAs != 0)
-    name = ListTextAsUtf8(after, after.records[topic - 1].name);
+    name = ListTextAsUtf8(after, after.firsts[topic - 1].text);
   std::fprintf(
       out, "quillory-topic: %s written to %s (%s), %s \"%s\" of %s; %s\n",
       CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
@@ -405,10 +388,15 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   if (!ok) return Finish(diagnostics, err);
   FolderLock lock;
   TopicFolder folder;
-  TopicListText after;
+  DataFileText after;
   if (!PlanFiles(options, folder, plan, diagnostics) ||
-      !WriteFiles(folder, encoded, plan, after, diagnostics))
+      !WriteFiles(folder, encoded, plan, after, diagnostics)) {
+    // The reader's failure in a topic list is all that is told, as the
+    // program tells only it.
+    if (folder.list.failure) return ReportFailure(folder.list.failure, err);
+    if (after.failure) return ReportFailure(after.failure, err);
     return Finish(diagnostics, err);
+  }
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
   PrintSummary(encoded, plan, folder, after, diagnostics, out);

@@ -9,6 +9,7 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
@@ -31,7 +32,7 @@ class ImportTest : public ::testing::Test {
 
   // The cards as the program's field reader reads them.
   Cards Topic(const std::string& fileName) {
-    TopicText topic = ReadTopicNamed(fileName);
+    testing_fakes::TopicTexts topic = testing_fakes::ReadTopicNamed(fileName);
     Cards cards;
     for (std::size_t i = 0; i < topic.terms.size(); ++i)
       cards.emplace_back(topic.terms[i], topic.definitions[i]);
@@ -39,10 +40,11 @@ class ImportTest : public ::testing::Test {
   }
 
   std::vector<std::pair<std::string, std::string>> List() {
-    TopicListText list = ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
+    DataFileText list =
+        testing_fakes::ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
     std::vector<std::pair<std::string, std::string>> records;
-    for (const ListRecord& record : list.records)
-      records.emplace_back(record.name, record.file);
+    for (std::size_t i = 0; i < list.seconds.size(); ++i)
+      records.emplace_back(list.firsts[i].text, list.seconds[i].text);
     return records;
   }
 

@@ -75,10 +75,10 @@ bool Begin(Edit& edit, const std::string& topic) {
   return FindTopic(folder, topic, false, edit.choice, edit.diagnostics);
 }
 
-Records RecordsOf(const TopicListText& list) {
+Records RecordsOf(const DataFileText& list) {
   Records records;
-  for (const ListRecord& record : list.records)
-    records.emplace_back(record.name, record.file);
+  for (std::size_t i = 0; i < list.seconds.size(); ++i)
+    records.emplace_back(list.firsts[i].text, list.seconds[i].text);
   return records;
 }
 
@@ -91,8 +91,9 @@ bool Replace(Edit& edit, const std::optional<std::string>& bytes,
                      "the count of topics is not a plain number on one "
                      "line; write it as digits and try again");
   }
-  TopicListText after =
-      ReadTopicList(*bytes, folder.listName + " (as the tool would write it)");
+  DataFileText after =
+      ReadDataFile(*bytes, folder.listName + " (as the tool would write it)",
+                   {.kind = DataKind::List, .countMakesTable = false});
   if (RecordsOf(after) != want || after.utf8 != folder.list.utf8) {
     Report(edit.diagnostics,
            {.file = folder.listName,
@@ -111,7 +112,7 @@ bool Replace(Edit& edit, const std::optional<std::string>& bytes,
   return true;
 }
 
-std::string Utf8Name(const TopicListText& list, const std::string& name) {
+std::string Utf8Name(const DataFileText& list, const std::string& name) {
   return list.utf8 ? name : text::Utf8OfCodePage(name);
 }
 
@@ -130,9 +131,12 @@ void Done(Edit& edit, std::FILE* out, std::FILE* err, const std::string& what) {
 void DeleteTopicFile(Edit& edit, const Records& left, std::string& said) {
   const std::string& fileName = edit.choice.fileName;
   TopicFolder after = edit.folder;
-  after.list.records.clear();
-  for (const auto& [name, file] : left)
-    after.list.records.push_back({.name = name, .file = file});
+  after.list.firsts.clear();
+  after.list.seconds.clear();
+  for (const auto& [name, file] : left) {
+    after.list.firsts.push_back({.text = name});
+    after.list.seconds.push_back({.text = file});
+  }
   if (ListedTopic(after, fileName) != 0) {
     said += "; " + fileName + " is kept, since another topic names it";
     return;
@@ -180,17 +184,17 @@ int RemoveTopic(const ListEditOptions& options, std::FILE* out,
                 std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
-  const TopicListText& list = edit.folder.list;
+  const DataFileText& list = edit.folder.list;
   auto index = static_cast<std::size_t>(edit.choice.topic - 1);
-  if (list.records.size() == 1) {
-    ListError(edit, list.records[0].start,
+  if (list.seconds.size() == 1) {
+    ListError(edit, list.firsts[0].start,
               "this is the list's only topic, and the program needs at "
               "least one");
     return Failed(edit, err);
   }
   Records want = RecordsOf(list);
   want.erase(want.begin() + static_cast<long>(index));
-  std::string name = Utf8Name(list, list.records[index].name);
+  std::string name = Utf8Name(list, list.firsts[index].text);
   if (!Replace(edit, ListWithoutTopic(list, index), want))
     return Failed(edit, err);
   std::string said = Label(edit.choice.topic) + " \"" + name + "\" (" +
@@ -205,7 +209,7 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
                 std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
-  const TopicListText& list = edit.folder.list;
+  const DataFileText& list = edit.folder.list;
   auto index = static_cast<std::size_t>(edit.choice.topic - 1);
   int replaced = 0;
   std::string name = CleanText(text::LossyUtf8(options.value, replaced));
@@ -223,8 +227,8 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
             .level = Level::Warning,
             .text = "the topic name's quotation marks become apostrophes"});
   }
-  for (std::size_t i = 0; i < list.records.size(); ++i) {
-    if (i != index && list.records[i].name == form.text) {
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    if (i != index && list.firsts[i].text == form.text) {
       Report(edit.diagnostics,
              {.file = edit.folder.listName,
               .level = Level::Warning,
@@ -233,7 +237,7 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
   }
   Records want = RecordsOf(list);
   want[index].first = form.text;
-  std::string old = Utf8Name(list, list.records[index].name);
+  std::string old = Utf8Name(list, list.firsts[index].text);
   if (!Replace(edit, ListWithName(list, index, form), want))
     return Failed(edit, err);
   Done(edit, out, err,
@@ -245,23 +249,23 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
 int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
-  const TopicListText& list = edit.folder.list;
+  const DataFileText& list = edit.folder.list;
   auto from = static_cast<std::size_t>(edit.choice.topic - 1);
   std::optional<std::size_t> to =
-      PlaceNamed(options.value, list.records.size());
+      PlaceNamed(options.value, list.seconds.size());
   if (!to) {
     Report(edit.diagnostics,
            {.level = Level::Error,
             .text = "the place " + options.value +
                     " is not a menu letter or a number from 1 to " +
-                    std::to_string(list.records.size())});
+                    std::to_string(list.seconds.size())});
     return Failed(edit, err);
   }
   Records want = RecordsOf(list);
   auto moved = want[from];
   want.erase(want.begin() + static_cast<long>(from));
   want.insert(want.begin() + static_cast<long>(*to), moved);
-  std::string name = Utf8Name(list, list.records[from].name);
+  std::string name = Utf8Name(list, list.firsts[from].text);
   if (*to != from && !Replace(edit, ListWithTopicMoved(list, from, *to), want))
     return Failed(edit, err);
   Done(edit, out, err,

@@ -56,33 +56,32 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-Row RowOf(const TopicListText& list, std::size_t index) {
-  const ListRecord& record = list.records[index];
+Row RowOf(const DataFileText& list, std::size_t index) {
+  const std::string& name = list.firsts[index].text;
+  const std::string& file = list.seconds[index].text;
   Row row;
   row.place = index < static_cast<std::size_t>(topics::kMaxTopics)
                   ? std::string(1, static_cast<char>('A' + index))
                   : std::to_string(index + 1);
-  row.name =
-      OneLine(list.utf8 ? record.name : text::Utf8OfCodePage(record.name));
-  row.file = OneLine(record.file);
+  row.name = OneLine(list.utf8 ? name : text::Utf8OfCodePage(name));
+  row.file = OneLine(file);
   topics::NameResolution found;
   int error = topics::ResolveDataFileName(
-      record.file, found,
+      file, found,
       list.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
   if (error != 0) {
     row.status = console::ErrorMessage(error);
     return row;
   }
-  try {
-    TopicText topic = ReadTopicNamed(record.file);
-    row.terms = std::to_string(topic.terms.size());
-    row.encoding = EncodingName(topic.utf8);
-  } catch (const console::ProgramEnd& end) {
-    row.status = OneLine(ReaderFailureText(end));
-    if (row.status.starts_with(record.file + ":"))
-      row.status.erase(0, record.file.size() + 1);
+  DataFileText topic = ReadNamedDataFile(file, {}, {});
+  if (topic.failure) {
+    row.status = OneLine(FailureLine(topic.failure, Level::Error));
+    if (row.status.starts_with(file + ":"))
+      row.status.erase(0, file.size() + 1);
     return row;
   }
+  row.terms = std::to_string(topic.seconds.size());
+  row.encoding = EncodingName(topic.utf8);
   row.status = OneLine(FirstProblem(found.path));
   return row;
 }
@@ -117,7 +116,7 @@ int List(const ListOptions& options, std::FILE* out, std::FILE* err) {
     return 1;
   }
   std::vector<Row> rows;
-  for (std::size_t i = 0; i < folder.list.records.size(); ++i)
+  for (std::size_t i = 0; i < folder.list.seconds.size(); ++i)
     rows.push_back(RowOf(folder.list, i));
   if (options.tsv) {
     for (const Row& row : rows) {

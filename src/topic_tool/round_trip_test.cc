@@ -12,6 +12,7 @@
 #include "console/program_end.h"
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "testing/topic_texts.h"
 #include "text/code_page_text.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/topic_files.h"
@@ -24,7 +25,7 @@ using testing_fakes::RunTopicTool;
 using testing_fakes::ToolRun;
 
 // Texts as characters, whichever encoding their topic has.
-std::vector<std::u32string> Characters(const TopicText& topic) {
+std::vector<std::u32string> Characters(const testing_fakes::TopicTexts& topic) {
   std::vector<std::u32string> texts;
   for (std::size_t i = 0; i < topic.terms.size(); ++i) {
     for (const std::string* text : {&topic.terms[i], &topic.definitions[i]}) {
@@ -39,9 +40,10 @@ std::vector<std::u32string> Characters(const TopicText& topic) {
 
 // Exports `fileName` from the current folder and imports the result into
 // `into` with `options`; returns the new topic as the program reads it.
-TopicText ExportThenImport(const std::string& fileName, const char* format,
-                           const testing_fakes::TempFolder& into,
-                           const std::vector<std::string>& options) {
+testing_fakes::TopicTexts ExportThenImport(
+    const std::string& fileName, const char* format,
+    const testing_fakes::TempFolder& into,
+    const std::vector<std::string>& options) {
   ToolRun exported = RunTopicTool({"export", fileName, "--format", format});
   EXPECT_EQ(exported.status, 0) << fileName << exported.err;
   std::string deck = into.Path() + "/deck." + format;
@@ -52,22 +54,25 @@ TopicText ExportThenImport(const std::string& fileName, const char* format,
   words.insert(words.end(), options.begin(), options.end());
   ToolRun imported = RunTopicTool(words);
   EXPECT_EQ(imported.status, 0) << fileName << imported.err;
-  return ReadTopicNamed("BACK.DAT");
+  return testing_fakes::ReadTopicNamed("BACK.DAT");
 }
 
 TEST(RoundTrip, EveryExampleTopic) {
   testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
-  TopicListText list = ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
-  ASSERT_GE(list.records.size(), 4u);
-  for (const ListRecord& record : list.records) {
-    TopicText original = ReadTopicNamed(record.file);
+  DataFileText list =
+      testing_fakes::ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
+  ASSERT_GE(list.seconds.size(), 4u);
+  for (const PlacedText& record : list.seconds) {
+    testing_fakes::TopicTexts original =
+        testing_fakes::ReadTopicNamed(record.text);
     for (const char* format : {"tsv", "csv"}) {
       testing_fakes::TempFolder into;
-      TopicText back = ExportThenImport(record.file, format, into, {});
-      EXPECT_EQ(back.utf8, original.utf8) << record.file;
-      EXPECT_EQ(back.terms, original.terms) << record.file << " " << format;
+      testing_fakes::TopicTexts back =
+          ExportThenImport(record.text, format, into, {});
+      EXPECT_EQ(back.utf8, original.utf8) << record.text;
+      EXPECT_EQ(back.terms, original.terms) << record.text << " " << format;
       EXPECT_EQ(back.definitions, original.definitions)
-          << record.file << " " << format;
+          << record.text << " " << format;
     }
   }
 }
@@ -86,13 +91,10 @@ const std::string kUtf8Pieces[] = {" ", "\t", "\r\n",   "\n", ",",   "\"",
                                    "a", "é",  "ł",      "“",  "…",   "中",
                                    "Ж", "😀",  "\u0301", "•",  "\x07"};
 
-bool ProgramReads(const std::string& fileName, TopicText& topic) {
-  try {
-    topic = ReadTopicNamed(fileName);
-    return true;
-  } catch (const console::ProgramEnd&) {
-    return false;
-  }
+bool ProgramReads(const std::string& fileName,
+                  testing_fakes::TopicTexts& topic) {
+  topic = testing_fakes::ReadTopicNamed(fileName);
+  return !topic.failure;
 }
 
 // A topic file as someone might write it by hand: every field quoted or
@@ -126,19 +128,20 @@ TEST(RoundTrip, RandomTopicsExportAndImportBack) {
   for (int round = 0; round < 150; ++round) {
     bool utf8 = round % 3 == 0;
     topics.Write("T.DAT", RandomTopic(random, utf8, 1 + round % 7));
-    TopicText original;
+    testing_fakes::TopicTexts original;
     if (!ProgramReads("T.DAT", original))
       continue;  // not a topic the program reads
     ++readable;
     const char* format = round % 2 ? "tsv" : "csv";
     testing_fakes::TempFolder into;
-    TopicText back = ExportThenImport("T.DAT", format, into, {});
+    testing_fakes::TopicTexts back =
+        ExportThenImport("T.DAT", format, into, {});
     EXPECT_EQ(Characters(back), Characters(original)) << round;
     if (!utf8) {
       EXPECT_EQ(back.terms, original.terms) << round;
     }
     if (utf8) {
-      TopicText same =
+      testing_fakes::TopicTexts same =
           ExportThenImport("T.DAT", format, into, {"--encoding", "utf8"});
       EXPECT_EQ(same.terms, original.terms) << round;
       EXPECT_EQ(same.definitions, original.definitions) << round;
@@ -183,7 +186,8 @@ TEST(RoundTrip, RandomDecksReachTheProgramAsTheyRead) {
     folder.Write("deck.csv", QuotedCsv(texts, true));
     ToolRun run = RunTopicTool({"import", "deck.csv", "--name", "Random"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::u32string> read = Characters(ReadTopicNamed("RANDOM.DAT"));
+    std::vector<std::u32string> read =
+        Characters(testing_fakes::ReadTopicNamed("RANDOM.DAT"));
     ASSERT_EQ(read.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
       // NUL and the end mark cannot stand in a data file; a text that must
@@ -199,7 +203,7 @@ TEST(RoundTrip, RandomDecksReachTheProgramAsTheyRead) {
       EXPECT_EQ(read[i], want) << round << " " << i;
     }
     if (run.err.empty()) {
-      EXPECT_EQ(Characters(ReadTopicNamed("RANDOM.DAT")), texts);
+      EXPECT_EQ(Characters(testing_fakes::ReadTopicNamed("RANDOM.DAT")), texts);
     }
   }
 }

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
 #include "topic_tool/arguments.h"
 #include "topic_tool/check_verb.h"
 #include "topic_tool/edit_verb.h"
 #include "topic_tool/export_verb.h"
-#include "topic_tool/files/topic_files.h"
 #include "topic_tool/fix_verb.h"
 #include "topic_tool/history_verbs.h"
 #include "topic_tool/import_verb.h"
@@ -308,13 +306,6 @@ int UsageError(const std::string& text, std::FILE* err) {
   return kExitUsage;
 }
 
-// The report of a failure of the program's field reader or of its opening
-// of a data file, in the form of every other message.
-int ReaderFailure(const console::ProgramEnd& end, std::FILE* err) {
-  std::fprintf(err, "%s\n", ReaderFailureText(end).c_str());
-  return kExitError;
-}
-
 }  // namespace
 
 int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -335,15 +326,9 @@ int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
     words.erase(words.begin());
     if (!ParseArguments(words, verb.options, arguments, &usageError))
       return UsageError(usageError, err);
-    // This is the tool's own top level, as main is the program's: a failure
-    // of the field reader or of opening a data file ends here, reported.
-    try {
-      int status = verb.run(arguments, {.out = out, .err = err}, &usageError);
-      if (status == kExitUsage) return UsageError(usageError, err);
-      return status;
-    } catch (const console::ProgramEnd& end) {
-      return ReaderFailure(end, err);
-    }
+    int status = verb.run(arguments, {.out = out, .err = err}, &usageError);
+    if (status == kExitUsage) return UsageError(usageError, err);
+    return status;
   }
   return UsageError("unknown verb " + words[0], err);
 }

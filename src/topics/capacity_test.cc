@@ -24,7 +24,7 @@ TEST(Capacity, LargestCountLoads) {
     bytes += "t" + std::to_string(i) + ",d" + std::to_string(i) + "\r\n";
   }
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   std::int16_t termCount = ReadIntegerField(file);
   ASSERT_EQ(termCount, 32767);
   termTable.terms = MakeTable<std::string>(termCount);
@@ -102,7 +102,7 @@ TEST(Capacity, TextsThatDoNotFitAreOutOfStringSpace) {
                 8,
                 [] {
                   DataFile file;
-                  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+                  ReadFromBytes(file, bytes);
                   std::int16_t termCount = ReadIntegerField(file);
                   termTable.terms = MakeTable<std::string>(termCount);
                   termTable.definitions = MakeTable<std::string>(termCount);

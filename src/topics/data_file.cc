@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "topics/field_number.h"
 #include "topics/file_access.h"
@@ -24,40 +25,42 @@ constexpr int kEndMark = 0x1A;
 
 enum class FieldKind { Integer, Text };
 
-// Ends the program, naming the statement that the read serves, and telling
-// on standard error where the reader stood and what it was reading.
-[[noreturn]] void Fail(DataFile& file, int errorNumber) {
-  console::FatalError(errorNumber, file.caller, ReadFailure(file, errorNumber));
+// Mapped bytes behind the reader are given back a stretch at a time, so
+// that a large topic takes little more memory than its texts.
+constexpr std::size_t kReleaseStretch = 256 * 1024;
+
+// The read in progress fails with `errorNumber`: every later take meets
+// the end, so that the collecting stops at once.
+void Fail(DataFile& file, int errorNumber) {
+  if (file.failing == 0) file.failing = errorNumber;
+  file.filled = file.position;
 }
 
-// The mark stands at the very start, so the first read holds it whole (a
-// regular file gives all it has).
+// The mark stands at the very start.
 void SkipByteOrderMark(DataFile& file) {
   file.markLookedFor = true;
-  std::string_view start(reinterpret_cast<const char*>(file.readAhead),
-                         file.readAheadFilled);
-  if (!start.starts_with(text::kUtf8ByteOrderMark)) return;
+  if (!file.bytes.starts_with(text::kUtf8ByteOrderMark)) return;
   file.encoding = text::TextEncoding::Utf8;
-  file.readAheadPosition = text::kUtf8ByteOrderMark.size();
+  file.taken = text::kUtf8ByteOrderMark.size();
 }
 
-// Fills the block with the next bytes of the file; false at its end.
+// Fills the block with the next bytes of the file; false at its end, or
+// where a read of the file failed.
 bool FillBlock(DataFile& file) {
-  if (file.readAheadPosition == file.readAheadFilled) {
-    int errorNumber = 0;
-    int got =
-        ReadFileBlock(file.fd, file.readAhead, kReadAheadSize, errorNumber);
-    if (got < 0) Fail(file, errorNumber);
-    file.trail.readAheadStart += file.readAheadFilled;
-    file.readAheadFilled = got;
-    file.readAheadPosition = 0;
-    if (!file.markLookedFor) SkipByteOrderMark(file);
+  if (!file.markLookedFor) SkipByteOrderMark(file);
+  std::size_t left = file.bytes.size() - file.taken;
+  int size = static_cast<int>(std::min<std::size_t>(kBlockSize, left));
+  if (size == 0 && file.source.readError != 0) {
+    Fail(file, file.source.readError);
+    return false;
   }
-  int size =
-      std::min(kBlockSize, file.readAheadFilled - file.readAheadPosition);
-  file.trail.blockStart = file.trail.readAheadStart + file.readAheadPosition;
-  std::memcpy(file.buffer, file.readAhead + file.readAheadPosition, size);
-  file.readAheadPosition += size;
+  file.trail.blockStart = static_cast<std::int64_t>(file.taken);
+  std::memcpy(file.buffer, file.bytes.data() + file.taken, size);
+  file.taken += size;
+  if (file.source.mapping != nullptr &&
+      file.taken - file.source.released >= 2 * kReleaseStretch) {
+    ReleaseBytesBefore(file.source, file.taken - kReleaseStretch);
+  }
   file.buffer[size] = kNul;
   file.filled = size;
   file.position = 0;
@@ -66,9 +69,9 @@ bool FillBlock(DataFile& file) {
 
 int TakeByteSlowly(DataFile& file) {
   for (;;) {
-    if (file.atEnd) return kEnd;
+    if (file.atEnd || file.failing != 0) return kEnd;
     if (file.position == file.filled && !FillBlock(file)) {
-      file.atEnd = true;
+      if (file.failing == 0) file.atEnd = true;
       return kEnd;
     }
     int byte = file.buffer[file.position];
@@ -100,7 +103,7 @@ void PutBack(DataFile& file) { --file.position; }
 
 void Collect(DataFile& file, int byte) {
   if (file.collected.size() >= kMaxFieldBytes) {
-    Fail(file, console::kIllegalFunctionCall);
+    return Fail(file, console::kIllegalFunctionCall);
   }
   file.collected.push_back(static_cast<char>(byte));
 }
@@ -121,6 +124,7 @@ bool CollectRun(DataFile& file, const char* stops) {
   if (end == start) return false;
   if (file.collected.size() + (end - start) > kMaxFieldBytes) {
     Fail(file, console::kIllegalFunctionCall);
+    return false;
   }
   file.collected.append(block + start, end - start);
   file.position = end;
@@ -154,7 +158,7 @@ void CollectQuoted(DataFile& file) {
     int byte = TakeByte(file);
     if (byte == kQuote) return;
     if (byte == kEnd) {
-      file.trail.openQuote = file.trail.fieldStart;
+      if (file.failing == 0) file.trail.openQuote = file.trail.fieldStart;
       return;
     }
     Collect(file, byte);
@@ -185,21 +189,28 @@ bool CollectUnquoted(DataFile& file, FieldKind kind, int byte) {
   }
 }
 
-// Leaves the field's bytes in file.collected and the file at the next field.
-void CollectField(DataFile& file, FieldKind kind) {
+// Leaves the field's bytes in file.collected and the file at the next field;
+// false when the read failed, with the error in file.failing.
+bool CollectField(DataFile& file, FieldKind kind) {
+  file.failing = 0;
   if (file.collected.capacity() < kMaxFieldBytes) {
     try {
       file.collected.reserve(kMaxFieldBytes);
     } catch (const std::bad_alloc&) {
       Fail(file, console::kOutOfStringSpace);
+      return false;
     }
   }
   file.collected.clear();
   int byte = TakeByte(file);
   while (byte == kBlank) byte = TakeByte(file);
+  if (file.failing != 0) return false;
   if (byte == kEnd) {
+    // The end mark, if that is what ended the data, stays in the block for
+    // the words of the failure.
     file.trail.fieldStart = ReaderOffset(file);
-    Fail(file, console::kInputPastEndOfFile);
+    file.failing = console::kInputPastEndOfFile;
+    return false;
   }
   // The byte just taken sits right before `position`.
   file.trail.fieldStart = ReaderOffset(file) - 1;
@@ -208,10 +219,22 @@ void CollectField(DataFile& file, FieldKind kind) {
   }
   if (kind == FieldKind::Text && byte == kQuote) {
     CollectQuoted(file);
-    SkipSeparator(file);
-  } else if (CollectUnquoted(file, kind, byte)) {
+    if (file.failing == 0) SkipSeparator(file);
+  } else if (CollectUnquoted(file, kind, byte) && file.failing == 0) {
     SkipSeparator(file);
   }
+  return file.failing == 0;
+}
+
+// The failure of the read in progress, with its words.
+FileFailure FailureOf(DataFile& file) {
+  int errorNumber = file.failing;
+  file.failing = 0;
+  console::Diagnostic detail = ReadFailureWords(file, errorNumber);
+  return {.errorNumber = errorNumber,
+          .offset = IsFieldFailure(errorNumber) ? FieldStart(file)
+                                                : ReaderOffset(file),
+          .detail = std::move(detail)};
 }
 
 // The text of a field: leading blanks, TABs and LFs go; then either the
@@ -230,17 +253,11 @@ std::string_view FieldText(std::string_view bytes) {
 // The column of the byte at `offset` of a UTF-8 file, counted in characters
 // from the line's first byte at `lineStart`: every byte but a continuation
 // byte starts one. The byte-order mark before the first line is no column.
-int CharacterColumn(int fd, std::int64_t lineStart, std::int64_t offset,
-                    bool firstLine) {
+int CharacterColumn(std::string_view bytes, std::int64_t lineStart,
+                    std::int64_t offset, bool firstLine) {
   int column = 1;
-  unsigned char chunk[4096];
-  for (std::int64_t at = lineStart; at < offset;) {
-    int want =
-        static_cast<int>(std::min<std::int64_t>(sizeof chunk, offset - at));
-    int got = ReadFileAt(fd, at, chunk, want);
-    if (got <= 0) break;
-    for (int i = 0; i < got; ++i) column += (chunk[i] & 0xC0) != 0x80;
-    at += got;
+  for (std::int64_t at = lineStart; at < offset; ++at) {
+    column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
   }
   if (firstLine && lineStart == 0) --column;  // the mark's three bytes
   return column;
@@ -248,70 +265,124 @@ int CharacterColumn(int fd, std::int64_t lineStart, std::int64_t offset,
 
 }  // namespace
 
-void OpenDataFile(DataFile& file, std::string_view name,
-                  const NameSource& namedBy, std::source_location where) {
+FileFailure OpenNamedFile(DataFile& file, std::string_view name,
+                          const NameSource& namedBy) {
   CloseDataFile(file);
   NameResolution found;
   int fd = OpenDataFileByName(name, found, namedBy.encoding);
   if (fd < 0) {
-    console::FatalError(found.errorNumber, where,
-                        OpenFailure(name, namedBy, found));
+    return {.errorNumber = found.errorNumber,
+            .detail = OpenFailureWords(name, namedBy, found)};
   }
-  file.fd = fd;
+  LoadFileBytes(fd, file.source);
+  CloseFileDescriptor(fd);
+  file.bytes = std::string_view(reinterpret_cast<const char*>(file.source.data),
+                                file.source.size);
+  file.open = true;
   file.trail.shownName = PathFromHere(found.path);
+  return {};
 }
 
-std::int16_t ReadIntegerField(DataFile& file, Field field,
-                              std::source_location where) {
-  file.caller = where;
+void ReadFromBytes(DataFile& file, std::string_view bytes,
+                   std::string shownName) {
+  CloseDataFile(file);
+  file.bytes = bytes;
+  file.open = true;
+  file.trail.shownName = std::move(shownName);
+}
+
+FileFailure ReadInteger(DataFile& file, Field field, std::int16_t& value) {
   file.trail.field = field;
-  CollectField(file, FieldKind::Integer);
+  if (!CollectField(file, FieldKind::Integer)) return FailureOf(file);
   IntegerValue integer = IntegerFieldValue(file.collected);
-  if (integer.errorNumber != 0) Fail(file, integer.errorNumber);
+  if (integer.errorNumber != 0) {
+    file.failing = integer.errorNumber;
+    return FailureOf(file);
+  }
   if (IsCount(field)) {
     file.trail.count = integer.value;
     file.trail.countStart = file.trail.fieldStart;
   }
-  return integer.value;
+  value = integer.value;
+  return {};
 }
 
-std::string ReadTextField(DataFile& file, Field field,
-                          std::source_location where) {
-  file.caller = where;
+FileFailure ReadText(DataFile& file, Field field, std::string& text) {
   file.trail.field = field;
-  CollectField(file, FieldKind::Text);
+  if (!CollectField(file, FieldKind::Text)) return FailureOf(file);
   try {
-    return std::string(FieldText(file.collected));
+    text.assign(FieldText(file.collected));
   } catch (const std::bad_alloc&) {
-    Fail(file, console::kOutOfStringSpace);
+    file.failing = console::kOutOfStringSpace;
+    return FailureOf(file);
   }
+  return {};
+}
+
+FileFailure CountFailure(DataFile& countFrom, int count) {
+  if (count >= 1) return {};
+  std::int64_t at = countFrom.trail.countStart >= 0 ? countFrom.trail.countStart
+                                                    : FieldStart(countFrom);
+  return {
+      .errorNumber = console::kSubscriptOutOfRange,
+      .offset = at,
+      .detail = CountFailureWords(countFrom, console::kSubscriptOutOfRange)};
 }
 
 void CloseDataFile(DataFile& file) {
-  CloseFileDescriptor(file.fd);
-  file.fd = -1;
+  FreeLoadedBytes(file.source);
+  file.bytes = {};
+  file.taken = 0;
+  file.open = false;
   file.filled = 0;
   file.position = 0;
   file.atEnd = false;
-  file.readAheadFilled = 0;
-  file.readAheadPosition = 0;
+  file.failing = 0;
   file.encoding = text::TextEncoding::CodePage437;
   file.markLookedFor = false;
   file.trail = ReadTrail{};
 }
 
+void OpenDataFile(DataFile& file, std::string_view name,
+                  const NameSource& namedBy, std::source_location where) {
+  FileFailure failure = OpenNamedFile(file, name, namedBy);
+  if (failure) {
+    console::FatalError(failure.errorNumber, where, std::move(failure.detail));
+  }
+}
+
+std::int16_t ReadIntegerField(DataFile& file, Field field,
+                              std::source_location where) {
+  std::int16_t value = 0;
+  FileFailure failure = ReadInteger(file, field, value);
+  if (failure) {
+    console::FatalError(failure.errorNumber, where, std::move(failure.detail));
+  }
+  return value;
+}
+
+std::string ReadTextField(DataFile& file, Field field,
+                          std::source_location where) {
+  std::string text;
+  FileFailure failure = ReadText(file, field, text);
+  if (failure) {
+    console::FatalError(failure.errorNumber, where, std::move(failure.detail));
+  }
+  return text;
+}
+
 Table<std::string> MakeTextTable(int count, DataFile& countFrom,
                                  std::source_location where) {
-  if (count < 1) {
-    console::FatalError(console::kSubscriptOutOfRange, where,
-                        CountFailure(countFrom, console::kSubscriptOutOfRange));
+  FileFailure failure = CountFailure(countFrom, count);
+  if (failure) {
+    console::FatalError(failure.errorNumber, where, std::move(failure.detail));
   }
   Table<std::string> table;
   try {
     table.items.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     console::FatalError(console::kOutOfMemory, where,
-                        CountFailure(countFrom, console::kOutOfMemory));
+                        CountFailureWords(countFrom, console::kOutOfMemory));
   }
   return table;
 }
@@ -323,10 +394,11 @@ std::int64_t ReaderOffset(const DataFile& file) {
 std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
 
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
+  if (!file.open) return std::nullopt;
   std::optional<TextPosition> at =
-      AdvanceLineCursor(file.trail.lines, file.fd, offset);
+      AdvanceLineCursor(file.trail.lines, file.bytes, offset);
   if (at && file.encoding == text::TextEncoding::Utf8) {
-    at->column = CharacterColumn(file.fd, offset - (at->column - 1), offset,
+    at->column = CharacterColumn(file.bytes, offset - (at->column - 1), offset,
                                  at->line == 1);
   }
   return at;

@@ -1,5 +1,8 @@
 // The field reader that both data files are read through: one field per
 // read, commas and line ends as separators, quoted texts, 16-bit integers.
+// It reads bytes held in memory and gives back what failed and where; the
+// program's own reads below turn a failure into its fatal end at the
+// caller's statement, while the topic tool reports it as a message.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +13,13 @@
 
 #include "console/program_end.h"
 #include "text/text_encoding.h"
+#include "topics/file_access.h"
 #include "topics/file_position.h"
 #include "topics/table.h"
 
 namespace topics {
 
 inline constexpr int kBlockSize = 512;
-// How much is asked of the system at a time: a system call per 512-byte
-// block would cost more than the reading of its bytes.
-inline constexpr int kReadAheadSize = 64 * 1024;
 // The longest field, counted on the bytes a field collects.
 inline constexpr std::size_t kMaxFieldBytes = 32766;
 
@@ -60,11 +61,10 @@ struct NameSource {
 // for the words of a failure and for tools that point into the file. The
 // reader only stores offsets; lines and columns are counted on demand.
 struct ReadTrail {
-  std::string shownName;            // the file as found from the current folder
-  std::int64_t readAheadStart = 0;  // the offset of readAhead[0]
-  std::int64_t blockStart = 0;      // the offset of buffer[0]
-  std::int64_t fieldStart = 0;      // see FieldStart
-  Field field;                      // what the read in progress asks for
+  std::string shownName;        // the file as found from the current folder
+  std::int64_t blockStart = 0;  // the offset of buffer[0]
+  std::int64_t fieldStart = 0;  // see FieldStart
+  Field field;                  // what the read in progress asks for
   // The last count field read: its value and where it begins.
   std::int16_t count = 0;
   std::int64_t countStart = -1;
@@ -74,31 +74,60 @@ struct ReadTrail {
   LineCursor lines;
 };
 
+// What stopped a read, an open or the making of a table: the program's
+// error number, the byte it is about, and the words for standard error.
+struct FileFailure {
+  int errorNumber = 0;  // 0: nothing failed
+  // The field's first byte for a failure of a field or a count, where the
+  // reader stood for one of the file's bytes; -1 for a file not opened.
+  std::int64_t offset = -1;
+  console::Diagnostic detail = {};
+  explicit operator bool() const { return errorNumber != 0; }
+};
+
 struct DataFile {
-  int fd = -1;                                // -1 when closed
+  // The file's bytes: `source` holds them while the file is open, and
+  // `bytes` is what the reader reads (a view of `source`, or of bytes the
+  // caller holds).
+  LoadedBytes source;
+  std::string_view bytes;
+  std::size_t taken = 0;  // bytes of `bytes` moved into blocks so far
+  bool open = false;
   unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
   int filled = 0;                             // valid bytes in buffer
   int position = 0;                           // next byte to hand out
   bool atEnd = false;     // the end was met; stays set until the file is closed
+  int failing = 0;        // the error of the read in progress, once it fails
   std::string collected;  // the bytes of the field being read
   // UTF-8 when the file starts with the byte-order mark, which no field
   // holds; known once the first byte has been taken.
   text::TextEncoding encoding = text::TextEncoding::CodePage437;
   bool markLookedFor = false;
-  // Bytes the system gave that no block holds yet.
-  unsigned char readAhead[kReadAheadSize];
-  int readAheadFilled = 0;
-  int readAheadPosition = 0;
-  // The program's statement that the read in progress serves: a failure
-  // names it.
-  std::source_location caller;
   ReadTrail trail;
 };
 
-// Opens `name` (".\" and a file name; "\" and "/" separate directories) for
-// reading from its first byte. Every failure is fatal; its words name the
-// field that gave the name, if `namedBy` says which, and the name is taken
-// in the encoding of the file it was read from.
+// Opens `name` (".\" and a file name; "\" and "/" separate directories) and
+// takes its bytes, for reading from its first byte. A failure's words name
+// the field that gave the name, if `namedBy` says which, and the name is
+// taken in the encoding of the file it was read from.
+FileFailure OpenNamedFile(DataFile& file, std::string_view name,
+                          const NameSource& namedBy = {});
+// Reads `bytes`, which the caller keeps while the file is open; `shownName`
+// names it in the words of a failure.
+void ReadFromBytes(DataFile& file, std::string_view bytes,
+                   std::string shownName = {});
+[[nodiscard]] FileFailure ReadInteger(DataFile& file, Field field,
+                                      std::int16_t& value);
+[[nodiscard]] FileFailure ReadText(DataFile& file, Field field,
+                                   std::string& text);
+// The failure of a table for `count`, the count field just read from
+// `countFrom`, made as MakeTable makes it: none for a count from 1.
+FileFailure CountFailure(DataFile& countFrom, int count);
+// Closing a closed file does nothing.
+void CloseDataFile(DataFile& file);
+
+// The program's own reads: each ends the program at the caller's statement
+// when it fails, with the failure's words on standard error.
 void OpenDataFile(DataFile& file, std::string_view name,
                   const NameSource& namedBy = {},
                   std::source_location where = std::source_location::current());
@@ -108,9 +137,6 @@ std::int16_t ReadIntegerField(
 std::string ReadTextField(
     DataFile& file, Field field = {},
     std::source_location where = std::source_location::current());
-// Closing a closed file does nothing.
-void CloseDataFile(DataFile& file);
-
 // A table for the count field just read from `countFrom`, as MakeTextTable
 // makes it; a failure also says where that count stands and what it holds.
 Table<std::string> MakeTextTable(
@@ -125,9 +151,10 @@ Table<std::string> MakeTextTable(
 std::int64_t ReaderOffset(const DataFile& file);
 std::int64_t FieldStart(const DataFile& file);
 // The line and column of the byte at `offset`; none when the file is closed
-// or its bytes cannot be read. Cheap for offsets in ascending order. Columns
-// count characters: bytes in code page 437; in a UTF-8 file every character
-// is one column, whatever its width, and the byte-order mark is none.
+// or `offset` lies past its bytes. Cheap for offsets in ascending order.
+// Columns count characters: bytes in code page 437; in a UTF-8 file every
+// character is one column, whatever its width, and the byte-order mark is
+// none.
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset);
 // The file as the user finds it from the current folder.
 const std::string& ShownName(const DataFile& file);

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -110,13 +109,8 @@ void CheckPositions(topics::DataFile& file, std::string_view bytes) {
 
 // Reads until a read fails, as every file must end that way.
 void ReadFields(std::string_view bytes, unsigned pattern) {
-  int fd = memfd_create("fuzz", MFD_CLOEXEC);
-  Require(fd >= 0);
-  Require(write(fd, bytes.data(), bytes.size()) ==
-          static_cast<ssize_t>(bytes.size()));
-  Require(lseek(fd, 0, SEEK_SET) == 0);
   topics::DataFile file;
-  file.fd = fd;
+  topics::ReadFromBytes(file, bytes, "fuzz");
   std::size_t reads = 0;
   try {
     for (;; ++reads) {

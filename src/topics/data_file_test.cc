@@ -68,7 +68,7 @@ std::string Shown(std::string_view text) {
 std::string ReadFields(const std::string& bytes, std::string_view reads,
                        text::TextEncoding* encoding = nullptr) {
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   std::string results;
   auto add = [&](const std::string& result) {
     results += results.empty() ? result : ", " + result;
@@ -250,7 +250,7 @@ TEST(DataFile, ByteOrderMarkMakesAUtf8File) {
 // Failures name the statement that asked for the field.
 TEST(DataFile, FailureNamesTheCaller) {
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor("");
+  ReadFromBytes(file, "");
   int line = 0;
   console::ProgramEnd end = testing_fakes::RunUntilEnd([&] {
     line = __LINE__ + 1;
@@ -271,7 +271,7 @@ std::string PositionText(DataFile& file, std::int64_t offset) {
 // when a read found no field.
 std::string FieldStarts(const std::string& bytes, std::string_view reads) {
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   std::string starts;
   auto add = [&](const std::string& start) {
     starts += starts.empty() ? start : " " + start;
@@ -336,7 +336,7 @@ TEST(DataFile, PositionsOfOffsets) {
   for (int i = 0; i < 20000; ++i) bytes += "abc\r\n";
   bytes += "x\ny\rz";
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   const struct {
     std::int64_t offset;
     std::string_view want;
@@ -360,7 +360,7 @@ TEST(DataFile, PositionsOfOffsets) {
 TEST(DataFile, ReaderOffsetFollowsTheFields) {
   std::string bytes = std::string(600, 'a') + "\r\n12 b\r\n";
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   EXPECT_EQ(ReaderOffset(file), 0);
   ReadTextField(file);
   EXPECT_EQ(ReaderOffset(file), 602);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text_encoding.h"
 
@@ -56,13 +57,24 @@ int OpenDataFileByName(
 // below it, absolute otherwise.
 std::string PathFromHere(const std::string& path);
 
-// Reads up to `size` bytes. Returns the count (0 at the end of the file), or
-// -1 with `errorNumber` set.
-int ReadFileBlock(int fd, unsigned char* buffer, int size, int& errorNumber);
+// A file's bytes, taken once: mapped where the system can map the file,
+// else read whole. `readError` is the program's error number of a read that
+// failed after the bytes held; the reader fails with it when it gets there.
+struct LoadedBytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  int readError = 0;
+  void* mapping = nullptr;          // when mapped
+  std::size_t released = 0;         // mapped bytes handed back to the system
+  std::vector<unsigned char> copy;  // when read
+};
 
-// Reads up to `size` bytes from `offset` on, leaving the reading position
-// as it is. Returns the count, or -1.
-int ReadFileAt(int fd, std::int64_t offset, unsigned char* buffer, int size);
+// Takes the bytes of the file open on `fd`, which the caller still closes.
+void LoadFileBytes(int fd, LoadedBytes& bytes);
+// The bytes before `offset` are not needed soon: the system may drop their
+// pages, and reads them in again if they are looked at after all.
+void ReleaseBytesBefore(LoadedBytes& bytes, std::size_t offset);
+void FreeLoadedBytes(LoadedBytes& bytes);
 
 void CloseFileDescriptor(int fd);
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "testing/fake_console.h"
 #include "testing/temp_files.h"
 #include "topics/data_file.h"
 
@@ -206,33 +207,67 @@ TEST(FileAccess, SystemErrors) {
   }
 }
 
-// What a read error on a real descriptor becomes.
+// What a read error on a real descriptor becomes: the bytes before it are
+// kept, and the reader fails with the error once it has passed them.
 TEST(FileAccess, ReadErrors) {
   testing_fakes::TempFolder folder;
-  unsigned char buffer[kBlockSize];
-  int errorNumber = 0;
   int dir = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dir, 0);
-  EXPECT_EQ(ReadFileBlock(dir, buffer, kBlockSize, errorNumber), -1);
-  EXPECT_EQ(errorNumber, console::kPathFileAccessError);
+  LoadedBytes bytes;
+  LoadFileBytes(dir, bytes);
+  EXPECT_EQ(bytes.size, 0u);
+  EXPECT_EQ(bytes.readError, console::kPathFileAccessError);
   close(dir);
+  DataFile file;
+  ReadFromBytes(file, "2\r\nfirst\r\n");
+  file.source.readError = console::kDeviceIoError;
+  EXPECT_EQ(ReadIntegerField(file), 2);
+  EXPECT_EQ(ReadTextField(file), "first");
+  std::string text;
+  FileFailure failure = ReadText(file, {}, text);
+  EXPECT_EQ(failure.errorNumber, console::kDeviceIoError);
+  EXPECT_EQ(failure.offset, 10);
+  CloseDataFile(file);
 }
 
-// Opening again starts at the first byte; the descriptor goes with the close.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// Opening again starts at the first byte; the file's bytes are taken at the
+// open, which keeps no descriptor, and a large file is mapped.
 TEST(FileAccess, OpenReadCloseReopen) {
   testing_fakes::TempFolder folder;
   folder.Write("topic.dat", "2\r\nfirst,second\r\n");
+  constexpr int kLines = 1'200'000;
+  std::string big;
+  for (int i = 0; i < kLines; ++i) big += "x\r\n";
+  folder.Write("big.dat", big);
   testing_fakes::InFolder in(folder.Path());
   DataFile file;
+  int before = OpenDescriptors();
   for (int pass = 0; pass < 2; ++pass) {
     OpenDataFile(file, ".\\TOPIC.DAT");
+    EXPECT_EQ(OpenDescriptors(), before) << "pass " << pass;
     EXPECT_EQ(ReadIntegerField(file), 2);
     EXPECT_EQ(ReadTextField(file), "first");
-    int fd = file.fd;
     CloseDataFile(file);
-    EXPECT_EQ(file.fd, -1);
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "pass " << pass;
+    EXPECT_FALSE(PositionAt(file, 0));
   }
+  OpenDataFile(file, ".\\BIG.DAT");
+  EXPECT_NE(file.source.mapping, nullptr);
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(ReadTextField(file), "x");
+  EXPECT_GT(file.source.released, 0u);
+  // The words of the failure still read the bytes handed back.
+  console::ProgramEnd end =
+      testing_fakes::RunUntilEnd([&] { ReadTextField(file); });
+  EXPECT_EQ(end.errorNumber, console::kInputPastEndOfFile);
+  EXPECT_EQ(end.detail.place, "big.dat:" + std::to_string(kLines + 1) + ":1");
+  CloseDataFile(file);
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
 // Counting a data file's lines on demand.
 #include "topics/file_position.h"
 
-#include <algorithm>
-
-#include "topics/file_access.h"
-
 namespace topics {
 namespace {
 
-constexpr int kChunkSize = 16 * 1024;
 constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 
@@ -18,8 +13,8 @@ void NewLine(LineCursor& cursor, std::int64_t next) {
   cursor.lineStart = next;
 }
 
-void Scan(LineCursor& cursor, const unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
+void Scan(LineCursor& cursor, const unsigned char* bytes, std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t next = cursor.offset + i + 1;
     if (bytes[i] == kCr) {
       NewLine(cursor, next);
@@ -39,27 +34,21 @@ void Scan(LineCursor& cursor, const unsigned char* bytes, int count) {
 
 }  // namespace
 
-std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor, int fd,
+std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor,
+                                              std::string_view bytes,
                                               std::int64_t offset) {
-  if (fd < 0 || offset < 0) return std::nullopt;
+  if (offset < 0 || static_cast<std::size_t>(offset) > bytes.size())
+    return std::nullopt;
   if (offset < cursor.offset) cursor = LineCursor{};
-  unsigned char chunk[kChunkSize];
-  while (cursor.offset < offset) {
-    int want = static_cast<int>(
-        std::min<std::int64_t>(kChunkSize, offset - cursor.offset));
-    int got = ReadFileAt(fd, cursor.offset, chunk, want);
-    if (got <= 0) return std::nullopt;
-    Scan(cursor, chunk, got);
-  }
-  if (cursor.afterCr) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  Scan(cursor, data + cursor.offset, offset - cursor.offset);
+  if (cursor.afterCr && static_cast<std::size_t>(offset) < bytes.size() &&
+      data[offset] == kLf) {
     // The line end of a CR LF pair is its LF, which still stands on the
     // line that the CR ends.
-    unsigned char next = 0;
-    if (ReadFileAt(fd, offset, &next, 1) == 1 && next == kLf) {
-      return TextPosition{
-          .line = cursor.line - 1,
-          .column = static_cast<int>(offset - cursor.previousLineStart) + 1};
-    }
+    return TextPosition{
+        .line = cursor.line - 1,
+        .column = static_cast<int>(offset - cursor.previousLineStart) + 1};
   }
   return TextPosition{
       .line = cursor.line,

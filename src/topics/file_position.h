@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace topics {
 
@@ -29,11 +30,12 @@ struct LineCursor {
   int crLineEnds = 0;       // CR LF pairs and lone CRs
 };
 
-// The position of the byte at `offset` of the file open on `fd`, scanning on
+// The position of the byte at `offset` of a file's `bytes`, scanning on
 // from `cursor` (from the first byte again when `offset` lies before it).
-// The LF of a CR LF pair stands on the CR's line. None when the bytes up to
-// `offset` cannot be read.
-std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor, int fd,
+// The LF of a CR LF pair stands on the CR's line. None when `offset` lies
+// past the bytes.
+std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor,
+                                              std::string_view bytes,
                                               std::int64_t offset);
 
 }  // namespace topics

@@ -170,19 +170,6 @@ std::string ReadContext(DataFile& file, int errorNumber) {
   }
 }
 
-bool IsFieldError(int errorNumber) {
-  switch (errorNumber) {
-    case console::kInputPastEndOfFile:
-    case console::kOverflow:
-    case console::kTypeMismatch:
-    case console::kIllegalFunctionCall:
-    case console::kOutOfStringSpace:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A field that a CR ended at once is an empty field: on a blank line, or
 // after a comma that ends its line.
 std::string EmptyFieldHint(DataFile& file) {
@@ -190,12 +177,8 @@ std::string EmptyFieldHint(DataFile& file) {
   if (at < 0) return {};
   std::optional<TextPosition> where = PositionAt(file, at);
   if (!where || where->column > kLineBytesLooked) return {};
-  std::vector<unsigned char> line(where->column - 1);
-  if (!line.empty() && ReadFileAt(file.fd, at - (where->column - 1),
-                                  line.data(), static_cast<int>(line.size())) !=
-                           static_cast<int>(line.size())) {
-    return {};
-  }
+  std::string_view line = file.bytes.substr(
+      static_cast<std::size_t>(at - (where->column - 1)), where->column - 1);
   std::size_t last = line.size();
   while (last > 0 && line[last - 1] == ' ') --last;
   std::string lineWords = "line " + std::to_string(where->line);
@@ -327,8 +310,21 @@ std::string OwnFileWords(const std::string& given,
 
 }  // namespace
 
-console::Diagnostic ReadFailure(DataFile& file, int errorNumber) {
-  bool fieldError = IsFieldError(errorNumber);
+bool IsFieldFailure(int errorNumber) {
+  switch (errorNumber) {
+    case console::kInputPastEndOfFile:
+    case console::kOverflow:
+    case console::kTypeMismatch:
+    case console::kIllegalFunctionCall:
+    case console::kOutOfStringSpace:
+      return true;
+    default:
+      return false;
+  }
+}
+
+console::Diagnostic ReadFailureWords(DataFile& file, int errorNumber) {
+  bool fieldError = IsFieldFailure(errorNumber);
   std::int64_t at = fieldError ? FieldStart(file) : ReaderOffset(file);
   // Lines are asked for from the file's start on, so that its bytes are
   // scanned once.
@@ -345,7 +341,7 @@ console::Diagnostic ReadFailure(DataFile& file, int errorNumber) {
           .what = Joined(FieldWords(file.trail.field), context, hints)};
 }
 
-console::Diagnostic CountFailure(DataFile& file, int errorNumber) {
+console::Diagnostic CountFailureWords(DataFile& file, int errorNumber) {
   std::int64_t at =
       file.trail.countStart >= 0 ? file.trail.countStart : FieldStart(file);
   std::string place = PlaceText(file, at);
@@ -355,9 +351,9 @@ console::Diagnostic CountFailure(DataFile& file, int errorNumber) {
                          {LineEndHint(file)})};
 }
 
-console::Diagnostic OpenFailure(std::string_view name,
-                                const NameSource& namedBy,
-                                const NameResolution& found) {
+console::Diagnostic OpenFailureWords(std::string_view name,
+                                     const NameSource& namedBy,
+                                     const NameResolution& found) {
   std::string given(name.starts_with(".\\") ? name.substr(2) : name);
   if (!namedBy.who.empty()) {
     return {.place = namedBy.place,

@@ -11,15 +11,18 @@
 
 namespace topics {
 
+// Whether `errorNumber` is about the field being read rather than the file.
+bool IsFieldFailure(int errorNumber);
+
 // A read of `file` failed with `errorNumber`.
-console::Diagnostic ReadFailure(DataFile& file, int errorNumber);
+console::Diagnostic ReadFailureWords(DataFile& file, int errorNumber);
 
 // A table could not be made for the count field just read from `file`.
-console::Diagnostic CountFailure(DataFile& file, int errorNumber);
+console::Diagnostic CountFailureWords(DataFile& file, int errorNumber);
 
 // Opening `name` stopped where `found` says.
-console::Diagnostic OpenFailure(std::string_view name,
-                                const NameSource& namedBy,
-                                const NameResolution& found);
+console::Diagnostic OpenFailureWords(std::string_view name,
+                                     const NameSource& namedBy,
+                                     const NameResolution& found);
 
 }  // namespace topics

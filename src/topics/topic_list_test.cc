@@ -19,7 +19,7 @@ using testing_fakes::kBanner;
 
 TopicList ReadList(const std::string& bytes, std::int16_t topicCount) {
   DataFile file;
-  file.fd = testing_fakes::MemoryFileDescriptor(bytes);
+  ReadFromBytes(file, bytes);
   TopicList topics;
   topics.names = MakeTable<std::string>(topicCount);
   topics.files = MakeTable<std::string>(topicCount);

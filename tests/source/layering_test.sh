@@ -4,7 +4,10 @@
 # sound rooms sit beside the console: only the program's start-up and its
 # main.cc reach them. The topic tool stands on the text, the console, the
 # topics and the review's layout, never on the terminal or sound; and its
-# binary links neither their libraries.
+# binary links neither their libraries. Within the tool the rooms stand on
+# each other in turn: the data files and messages, reading decks, writing
+# topic files and the list; the check rules on the files and the writing;
+# the verbs on top of them all.
 #   layering_test.sh [QUILLORY-TOPIC-BINARY]
 # Tests and the shared fakes may include anything.
 set -euo pipefail
@@ -29,6 +32,32 @@ layer() {
   esac
 }
 
+# The tool's rooms, by rank: a room may include its own headers and those
+# of the rooms its rank lists.
+tool_room() {
+  case $1 in
+    topic_tool/files/*) echo files ;;
+    topic_tool/decks/*) echo decks ;;
+    topic_tool/writing/*) echo writing ;;
+    topic_tool/check/*) echo check ;;
+    topic_tool/*) echo verbs ;;
+  esac
+}
+
+tool_allowed() {  # FILE HEADER, both of the tool
+  local from to
+  from=$(tool_room "$1")
+  to=$(tool_room "$2")
+  [ "$from" = "$to" ] && return 0
+  case $from:$to in
+    decks:files) return 0 ;;
+    writing:files | writing:decks) return 0 ;;
+    check:files | check:writing) return 0 ;;
+    verbs:*) return 0 ;;
+  esac
+  return 1
+}
+
 allowed() {  # FILE HEADER
   local from to
   from=$(layer "$1")
@@ -37,7 +66,11 @@ allowed() {  # FILE HEADER
   case $from in
     tool)
       case $2 in
-        text/* | console/* | topics/* | topic_tool/* | review/question_screen.h | review/choice_wrap.h) return 0 ;;
+        topic_tool/*)
+          tool_allowed "$1" "$2"
+          return
+          ;;
+        text/* | console/* | topics/* | review/question_screen.h | review/choice_wrap.h) return 0 ;;
         *) return 1 ;;
       esac
       ;;

@@ -2,14 +2,17 @@
 // and the texts of topics and of the topic list.
 #include "topic_tool/check/check_rules.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/source_text.h"
+#include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
 #include "topics/topic_list.h"
 
@@ -18,7 +21,6 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 constexpr int kMenuWidth = 80;
-constexpr std::size_t kChoices = 4;
 
 // What printing a control byte does, by the console's print rules.
 struct ControlRow {
@@ -45,14 +47,10 @@ std::string_view DataOf(std::string_view bytes) {
   return bytes.substr(0, bytes.find(kEndMark));
 }
 
-std::string Quoted(const FileFields& fields, const std::string& text) {
-  return "\"" + (fields.utf8 ? text : text::Utf8OfCodePage(text)) + "\"";
-}
-
 // The stretches of the quoted fields the reader took, in file order, where
 // a line break is part of the text.
 std::vector<std::pair<std::size_t, std::size_t>> QuotedStretches(
-    std::string_view bytes, const FileFields& fields) {
+    std::string_view bytes, const DataFileText& fields) {
   std::vector<std::pair<std::size_t, std::size_t>> quoted;
   for (std::size_t i = 0; i < fields.seconds.size(); ++i) {
     for (const PlacedText* text : {&fields.firsts[i], &fields.seconds[i]}) {
@@ -91,7 +89,7 @@ bool AtLineStart(std::string_view bytes, std::size_t offset, bool utf8) {
          bytes[offset - 1] == '\r';
 }
 
-void CheckEmpty(std::string_view bytes, const FileFields& fields,
+void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                 const PlacedText& text, const std::string& what,
                 std::vector<Finding>& findings) {
   if (!text.text.empty()) return;
@@ -109,13 +107,23 @@ void CheckEmpty(std::string_view bytes, const FileFields& fields,
 // Texts that appear more than once, each told at its later places.
 void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                   std::vector<Finding>& findings) {
-  std::unordered_map<std::string_view, std::size_t> first;
-  first.reserve(texts.size());
+  // An open table of the first place of each text (from 1; 0 is free),
+  // made once: a node per text would cost more than the hashing.
+  std::size_t size = 16;
+  while (size < 2 * texts.size()) size *= 2;
+  std::vector<std::uint32_t> first(size, 0);
+  std::hash<std::string_view> hash;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].text.empty()) continue;
-    auto [seen, added] = first.emplace(texts[i].text, i);
-    if (added) continue;
-    std::string earlier = std::to_string(seen->second + 1);
+    const std::string& text = texts[i].text;
+    if (text.empty()) continue;
+    std::size_t slot = hash(text) & (size - 1);
+    while (first[slot] != 0 && texts[first[slot] - 1].text != text)
+      slot = (slot + 1) & (size - 1);
+    if (first[slot] == 0) {
+      first[slot] = static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    std::string earlier = std::to_string(first[slot]);
     std::string later = std::to_string(i + 1);
     findings.push_back(
         {.offset = texts[i].start,
@@ -129,7 +137,7 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
 }
 
 // "A. NAME." in the menu, counted as the screen counts it.
-int MenuLineColumns(const FileFields& fields, const std::string& name) {
+int MenuLineColumns(const DataFileText& fields, const std::string& name) {
   return text::TextColumns(
       "A. " + name + ".",
       fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
@@ -137,7 +145,7 @@ int MenuLineColumns(const FileFields& fields, const std::string& name) {
 
 }  // namespace
 
-void CheckLineEnds(std::string_view bytes, const FileFields& fields,
+void CheckLineEnds(std::string_view bytes, const DataFileText& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
   auto quoted = QuotedStretches(bytes, fields);
@@ -205,7 +213,7 @@ void CheckEncoding(std::string_view bytes, bool utf8,
                "an editor's \"UTF-8 with BOM\")"});
 }
 
-void CheckUncounted(std::string_view bytes, const FileFields& fields,
+void CheckUncounted(std::string_view bytes, const DataFileText& fields,
                     const char* records, std::vector<Finding>& findings) {
   if (fields.endMet) return;
   std::string_view data = DataOf(bytes);
@@ -220,22 +228,21 @@ void CheckUncounted(std::string_view bytes, const FileFields& fields,
                "reads them"});
 }
 
-void CheckTermCount(const FileFields& fields, std::vector<Finding>& findings) {
-  if (fields.count < 1 || static_cast<std::size_t>(fields.count) >= kChoices)
-    return;
-  findings.push_back(
-      {.offset = fields.countStart,
-       .text = "only " + std::to_string(fields.count) +
-               (fields.count == 1 ? " term" : " terms") +
-               ": each question shows four choices, so some stay empty"});
+void CheckTermCount(const DataFileText& fields,
+                    std::vector<Finding>& findings) {
+  if (fields.count < 1 || fields.count >= kChoices) return;
+  findings.push_back({.offset = fields.countStart,
+                      .text = FewChoicesText(fields.count, "term", "terms")});
 }
 
-void CheckTopicTexts(std::string_view bytes, const FileFields& fields,
+void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     for (bool definition : {false, true}) {
       const PlacedText& text =
           definition ? fields.seconds[i] : fields.firsts[i];
+      // Most texts give no finding: their name is made only for one.
+      if (!text.text.empty() && !text::HasControlByte(text.text)) continue;
       std::string what = TopicTextName(definition) + std::to_string(i + 1);
       CheckEmpty(bytes, fields, text, what, findings);
       CheckControlBytes(bytes, text, what, findings);
@@ -245,7 +252,7 @@ void CheckTopicTexts(std::string_view bytes, const FileFields& fields,
   CheckRepeats(fields.seconds, true, findings);
 }
 
-void CheckListTexts(std::string_view bytes, const FileFields& fields,
+void CheckListTexts(std::string_view bytes, const DataFileText& fields,
                     std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     const PlacedText& name = fields.firsts[i];
@@ -260,18 +267,12 @@ void CheckListTexts(std::string_view bytes, const FileFields& fields,
     }
     CheckControlBytes(bytes, name, what, findings);
   }
-  std::size_t shown = static_cast<std::size_t>(topics::kMaxTopics);
-  if (fields.firsts.size() <= shown) return;
-  std::string hidden;
-  for (std::size_t i = shown; i < fields.firsts.size(); ++i) {
-    if (!hidden.empty()) hidden += ", ";
-    hidden +=
-        std::to_string(i + 1) + " " + Quoted(fields, fields.firsts[i].text);
-  }
+  std::string hidden = HiddenTopicsText(fields);
+  if (hidden.empty()) return;
   findings.push_back(
-      {.offset = fields.firsts[shown].start,
-       .text = "the menu shows the first 18 topics; it will not show topic " +
-               hidden});
+      {.offset =
+           fields.firsts[static_cast<std::size_t>(topics::kMaxTopics)].start,
+       .text = hidden});
 }
 
 }  // namespace topic_tool

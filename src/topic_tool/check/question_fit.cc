@@ -1,6 +1,5 @@
 // Question screens printed on a console of the tool's own, which has a
-// screen model and no terminal: the rows each part takes, and the whole
-// screen where that is close.
+// screen model and no terminal: the rows each part of a screen takes.
 #include "topic_tool/check/question_fit.h"
 
 #include <algorithm>
@@ -10,16 +9,15 @@
 #include "console/screen.h"
 #include "review/question_screen.h"
 #include "text/byte_scan.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
 
-constexpr int kChoices = 4;
 // The term and the rows of a screen that follow the last choice: the
 // prompt and the empty line below it, where the cursor waits.
 constexpr int kPromptRows = 2;
-constexpr int kTermColour = 15;  // no text of the question is in white
-constexpr int kTooTall = 1000;   // a part that already fills the screen
+constexpr int kTooTall = 1000;  // a part that already fills the screen
 
 // Installs a console for as long as it lives; the tool has no other.
 struct ScreenConsole {
@@ -29,25 +27,21 @@ struct ScreenConsole {
 };
 
 // Byte 7 leaves the screen as it is and beeps, which needs a terminal.
-std::string Silent(std::string text) {
+std::string Silent(std::string_view view) {
+  std::string text(view);
   std::erase(text, '\a');
   return text;
 }
 
-void StartAtTop(console::Console& c) {
-  console::ClearScreen();
-  c.stream.bytes.clear();
-}
-
-// The same for counting rows alone: where printing takes the cursor does
-// not depend on what the cells hold, so they need no clearing.
+// The cursor to the top, for counting rows: where printing takes the cursor
+// does not depend on what the cells hold, so they need no clearing.
 void CursorToTop(console::Console& c) {
   c.screen.cursorRow = 1;
   c.screen.cursorColumn = 1;
   c.stream.bytes.clear();
 }
 
-// The rows printing has taken since StartAtTop; kTooTall once it reaches
+// The rows printing has taken since CursorToTop; kTooTall once it reaches
 // the last row, where the next line end scrolls.
 int RowsTaken(const console::Console& c) {
   return c.screen.cursorRow >= console::kPrintRows ? kTooTall
@@ -56,41 +50,23 @@ int RowsTaken(const console::Console& c) {
 
 // The term as the question screen shows it: the term, a colon, an empty
 // line.
-void PrintTerm(const std::string& term, text::TextEncoding encoding) {
+void PrintTerm(std::string_view term, text::TextEncoding encoding) {
   console::PrintText(Silent(term), encoding);
   console::PrintLine(":");
-  console::PrintLine("");
-}
-
-void PrintChoices(const std::vector<std::string>& choices,
-                  text::TextEncoding encoding) {
-  review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
-                            .taken = topics::MakeTable<std::int16_t>(kChoices),
-                            .encoding = encoding};
-  for (int i = 1; i <= kChoices; ++i) {
-    bool given = static_cast<std::size_t>(i) <= choices.size();
-    slots.texts[i] = given ? Silent(choices[i - 1]) : std::string();
-    slots.taken[i] = given ? -1 : 0;
-  }
-  review::ShowChoices(slots);
-}
-
-void PrintPrompt() {
-  console::PrintLine("Which choice is most correct?");
   console::PrintLine("");
 }
 
 // Whether `text` has no control byte and takes fewer than `columns`
 // columns: printed from column 1 with `columns` of room, it then takes one
 // row by the print rules, and need not be printed to be counted.
-bool OneRow(const std::string& text, int columns, text::TextEncoding encoding) {
+bool OneRow(std::string_view text, int columns, text::TextEncoding encoding) {
   if (static_cast<int>(text.size()) >= 4 * columns ||
       text::HasControlByte(text))
     return false;
   return text::TextColumns(text, encoding) < columns;
 }
 
-int TermRows(console::Console& c, const std::string& term,
+int TermRows(console::Console& c, std::string_view term,
              text::TextEncoding encoding) {
   // The term and its colon on one row, and the empty line.
   if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
@@ -109,7 +85,7 @@ struct ChoiceCounter {
 };
 
 // A choice's rows: it is printed with three empty ones, two rows each.
-int ChoiceRows(ChoiceCounter& counter, const std::string& definition) {
+int ChoiceRows(ChoiceCounter& counter, std::string_view definition) {
   // After the letter and ":  " a choice has 76 columns on its row.
   if (OneRow(definition, console::kScreenWidth - 4, counter.slots.encoding))
     return 2;
@@ -144,7 +120,7 @@ int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
 // The fewest rows a text can take printed from column 1 after `before`
 // columns, and the empty line after it: no row holds more than 80 columns.
 // -1 for a text with control bytes, which can move the cursor anywhere.
-int RowsAtLeast(const std::string& text, int before,
+int RowsAtLeast(std::string_view text, int before,
                 text::TextEncoding encoding) {
   if (text::HasControlByte(text)) return -1;
   int columns = before + text::TextColumns(text, encoding);
@@ -157,8 +133,9 @@ int RowsAtLeast(const std::string& text, int before,
 // that is already more than fits, no text needs printing. Empty when a
 // text has control bytes, or when some screen may still fit.
 std::vector<TallQuestion> TallAtLeast(
-    const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+    const std::vector<std::string_view>& terms,
+    const std::vector<std::string_view>& definitions,
+    text::TextEncoding encoding) {
   std::vector<int> defRows(definitions.size());
   std::vector<std::pair<int, std::size_t>> tallest;
   for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -168,7 +145,7 @@ std::vector<TallQuestion> TallAtLeast(
     tallest.emplace_back(defRows[i], i);
     std::sort(tallest.begin(), tallest.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > kChoices) tallest.pop_back();
+    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
   }
   std::vector<TallQuestion> tall;
   for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -183,36 +160,10 @@ std::vector<TallQuestion> TallAtLeast(
 
 }  // namespace
 
-int QuestionRows(const std::string& term,
-                 const std::vector<std::string>& choices,
-                 text::TextEncoding encoding) {
-  ScreenConsole screen;
-  console::Screen& cells = screen.console.screen;
-  // The rows of the term and its colon, printed alone: the screen has not
-  // scrolled as long as its top rows still hold them.
-  auto printTerm = [&] {
-    StartAtTop(screen.console);
-    console::SetColours(kTermColour, 0);
-    console::PrintText(Silent(term), encoding);
-    console::SetColours(console::kLightGrey, 0);
-    console::PrintLine(":");
-  };
-  printTerm();
-  int termRows = RowsTaken(screen.console);
-  if (termRows == kTooTall) return 0;
-  std::vector<console::Cell> alone(&cells.cells[0][0],
-                                   &cells.cells[termRows][0]);
-  printTerm();
-  console::PrintLine("");
-  PrintChoices(choices, encoding);
-  PrintPrompt();
-  if (!std::equal(alone.begin(), alone.end(), &cells.cells[0][0])) return 0;
-  return cells.cursorRow - 1;
-}
-
 std::vector<TallQuestion> TallQuestions(
-    const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions, text::TextEncoding encoding) {
+    const std::vector<std::string_view>& terms,
+    const std::vector<std::string_view>& definitions,
+    text::TextEncoding encoding) {
   std::vector<TallQuestion> tall;
   if (terms.empty()) return tall;
   // Long definitions fill every screen: no need to lay them out.
@@ -228,7 +179,7 @@ std::vector<TallQuestion> TallQuestions(
     // Four are enough: one may be the term's own.
     std::sort(tallest.begin(), tallest.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > kChoices) tallest.pop_back();
+    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
   }
   for (std::size_t i = 0; i < terms.size(); ++i) {
     int rows = TermRows(counter.screen.console, terms[i], encoding) +

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text_encoding.h"
@@ -23,13 +24,8 @@ struct TallQuestion {
 // The terms whose screens can take more rows than the program prints to.
 // REQUIRES: terms.size() == definitions.size().
 std::vector<TallQuestion> TallQuestions(
-    const std::vector<std::string>& terms,
-    const std::vector<std::string>& definitions, text::TextEncoding encoding);
-
-// The rows a question screen of `term` with these `choices` takes, printed
-// as the program prints it, or 0 when the term scrolls off the top.
-int QuestionRows(const std::string& term,
-                 const std::vector<std::string>& choices,
-                 text::TextEncoding encoding);
+    const std::vector<std::string_view>& terms,
+    const std::vector<std::string_view>& definitions,
+    text::TextEncoding encoding);
 
 }  // namespace topic_tool

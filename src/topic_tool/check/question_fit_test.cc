@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/question_rows.h"
+
 namespace topic_tool {
 namespace {
 
+using testing_fakes::QuestionRows;
 using text::TextEncoding;
 
 // Every screen a draw can give term `term`: its own definition and any
@@ -73,7 +76,8 @@ TEST(TallQuestions, AgreeWithEveryDrawPrintedWhole) {
                             (mostWords > 36 ? std::string(240, 'w') : ""));
     }
     std::vector<TallQuestion> found =
-        TallQuestions(terms, definitions, encoding);
+        TallQuestions({terms.begin(), terms.end()},
+                      {definitions.begin(), definitions.end()}, encoding);
     for (std::size_t t = 0; t < terms.size(); ++t) {
       int most = MostRowsOfAnyDraw(terms, definitions, t, encoding);
       bool flagged =

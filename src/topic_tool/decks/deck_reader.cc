@@ -271,13 +271,6 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   return diagnostics.errors == errorsBefore;
 }
 
-const char* FormatName(Format format) {
-  for (const FormatRow& row : kFormats) {
-    if (row.format == format) return row.name;
-  }
-  return "tsv";
-}
-
 std::optional<Format> FormatNamed(std::string_view name) {
   for (const FormatRow& row : kFormats) {
     if (name == row.name) return row.format;

@@ -57,7 +57,6 @@ struct Deck {
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics);
 
-const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
 }  // namespace topic_tool

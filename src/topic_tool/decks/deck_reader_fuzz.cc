@@ -79,12 +79,8 @@ void CheckTopicRoundTrip(const topic_tool::Deck& deck,
   if (!topic_tool::EncodeDeck(deck, source, encoding, encoded, diagnostics))
     return;
   const std::string& bytes = encoded.bytes;
-  int fd = memfd_create("fuzz", MFD_CLOEXEC);
-  Require(fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
-                         static_cast<ssize_t>(bytes.size()));
-  Require(lseek(fd, 0, SEEK_SET) == 0);
   auto file = std::make_unique<topics::DataFile>();
-  topic_tool::AttachDescriptor(*file, fd, "fuzz");
+  topics::ReadFromBytes(*file, bytes, "fuzz");
   try {
     Require(topics::ReadIntegerField(*file) ==
             static_cast<int>(encoded.terms.size()));

@@ -38,13 +38,28 @@ void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark) {
   diagnostics.warnings = mark.warnings;
 }
 
-std::string MessageLine(const Message& message) {
-  std::string line = message.file.empty() ? "quillory-topic" : message.file;
-  if (message.line > 0) {
-    line += ":" + std::to_string(message.line);
-    if (message.column > 0) line += ":" + std::to_string(message.column);
+void AppendMessageLine(std::string& out, std::string_view file, int line,
+                       int column, Level level, std::string_view text) {
+  out += file.empty() ? std::string_view("quillory-topic") : file;
+  if (line > 0) {
+    out += ':';
+    out += std::to_string(line);
+    if (column > 0) {
+      out += ':';
+      out += std::to_string(column);
+    }
   }
-  return line + ": " + LevelName(message.level) + ": " + message.text;
+  out += ": ";
+  out += LevelName(level);
+  out += ": ";
+  out += text;
+}
+
+std::string MessageLine(const Message& message) {
+  std::string line;
+  AppendMessageLine(line, message.file, message.line, message.column,
+                    message.level, message.text);
+  return line;
 }
 
 void PrintMessages(const Diagnostics& diagnostics, std::FILE* to) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace topic_tool {
@@ -41,6 +42,9 @@ void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark);
 // "FILE:LINE:COLUMN: error: TEXT", leaving out the parts that are unknown;
 // "quillory-topic: error: TEXT" for a message without a file.
 std::string MessageLine(const Message& message);
+// The same line appended to `out`, from its parts.
+void AppendMessageLine(std::string& out, std::string_view file, int line,
+                       int column, Level level, std::string_view text);
 
 void PrintMessages(const Diagnostics& diagnostics, std::FILE* to);
 

@@ -17,12 +17,12 @@ int MenuLetter(const TopicFolder& folder, const std::string& word) {
   if (word.size() != 1) return 0;
   int letter = (word[0] & ~0x20) - 'A' + 1;
   std::size_t shown = std::min<std::size_t>(
-      folder.list.records.size(), static_cast<std::size_t>(topics::kMaxTopics));
+      folder.list.seconds.size(), static_cast<std::size_t>(topics::kMaxTopics));
   return letter >= 1 && static_cast<std::size_t>(letter) <= shown ? letter : 0;
 }
 
-std::string NameOf(const TopicFolder& folder, const ListRecord& record) {
-  return folder.list.utf8 ? record.name : text::Utf8OfCodePage(record.name);
+std::string NameOf(const TopicFolder& folder, const PlacedText& name) {
+  return folder.list.utf8 ? name.text : text::Utf8OfCodePage(name.text);
 }
 
 bool Refuse(Diagnostics& diagnostics, const std::string& word,
@@ -35,16 +35,18 @@ bool Refuse(Diagnostics& diagnostics, const std::string& word,
 
 bool FindTopic(const TopicFolder& folder, const std::string& word, bool anyFile,
                TopicChoice& choice, Diagnostics& diagnostics) {
-  const std::vector<ListRecord>& records = folder.list.records;
+  // Only whole records: a record cut off by a failure has no file.
+  const std::vector<PlacedText>& names = folder.list.firsts;
+  const std::vector<PlacedText>& files = folder.list.seconds;
   auto take = [&](int topic) {
     choice.topic = topic;
-    choice.fileName = records[topic - 1].file;
+    choice.fileName = files[topic - 1].text;
     return true;
   };
   if (int letter = MenuLetter(folder, word)) return take(letter);
   std::vector<int> named;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (NameOf(folder, records[i]) == word)
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (NameOf(folder, names[i]) == word)
       named.push_back(static_cast<int>(i + 1));
   }
   if (named.size() > 1) {

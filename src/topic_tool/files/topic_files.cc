@@ -1,150 +1,211 @@
-// Data files through topics::ReadIntegerField and topics::ReadTextField.
+// Data files through the program's field reader.
 #include "topic_tool/files/topic_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
-#include "topic_tool/writing/field_writer.h"
+#include "text/byte_scan.h"
+#include "text/code_page_text.h"
+#include "text/text_encoding.h"
 #include "topics/file_access.h"
-#include "topics/table.h"
+#include "topics/read_failure.h"
+#include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
 
-// A descriptor holding `bytes`, so that the reader reads exactly the bytes
-// the tool edits.
-int DescriptorOf(const std::string& bytes) {
-  int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
-  if (fd < 0) console::FatalError(console::kOutOfMemory);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) console::FatalError(console::kOutOfMemory);
-    done += static_cast<std::size_t>(wrote);
+// Reads a field into `texts`, placed; false when it failed.
+bool ReadPlaced(topics::DataFile& file, topics::Field field,
+                std::vector<PlacedText>& texts, DataFileText& read) {
+  PlacedText& text = texts.emplace_back();
+  read.failure = topics::ReadText(file, field, text.text);
+  if (read.failure) {
+    texts.pop_back();
+    return false;
   }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
+  text.start = static_cast<std::size_t>(topics::FieldStart(file));
+  text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
+  read.lastFieldStart = text.start;
+  return true;
 }
 
-// The reader's file, closed however the reading ends.
-struct ReaderFile {
-  ReaderFile() : file(std::make_unique<topics::DataFile>()) {}
-  ~ReaderFile() { topics::CloseDataFile(*file); }
-  topics::DataFile& operator*() { return *file; }
-  topics::DataFile* operator->() { return file.get(); }
-  std::unique_ptr<topics::DataFile> file;
-};
-
-// Reads a topic from `fd` as the program does, handing each text to
-// `take(card, definition, text)`, card from 0. Returns the count.
-template <typename Take>
-int ReadTopicTexts(topics::DataFile& file, bool& utf8, const Take& take) {
-  int count = topics::ReadIntegerField(file, topics::kCountOfTerms);
-  // As the program makes its table, so that a count below 1 fails alike.
-  topics::MakeTextTable(count, file);
-  utf8 = file.encoding == text::TextEncoding::Utf8;
+void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
+  bool list = rules.kind == DataKind::List;
+  read.failure = topics::ReadInteger(
+      file, list ? topics::kCountOfTopics : topics::kCountOfTerms, read.count);
+  read.utf8 = file.encoding == text::TextEncoding::Utf8;
+  if (read.failure) return;
+  read.countStart = static_cast<std::size_t>(topics::FieldStart(file));
+  read.lastFieldStart = read.countStart;
+  read.countBytes = file.collected;
+  if (rules.countMakesTable) {
+    int tables = list ? std::min(read.count, topics::kMaxTopics) : read.count;
+    read.failure = topics::CountFailure(file, tables);
+    if (read.failure) return;
+  }
+  using topics::FieldRole;
+  int count = std::max<int>(read.count, 0);
+  read.firsts.reserve(static_cast<std::size_t>(count));
+  read.seconds.reserve(static_cast<std::size_t>(count));
   for (int i = 1; i <= count; ++i) {
-    take(i - 1, false,
-         topics::ReadTextField(file, {topics::FieldRole::Term, i}));
-    take(i - 1, true,
-         topics::ReadTextField(file, {topics::FieldRole::Definition, i}));
+    if (!ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
+                    read.firsts, read) ||
+        !ReadPlaced(file,
+                    {list ? FieldRole::TopicFile : FieldRole::Definition, i},
+                    read.seconds, read))
+      return;
   }
-  return count;
+  read.end = static_cast<std::size_t>(topics::ReaderOffset(file));
+  read.endMet = file.atEnd;
 }
 
-// Opens `path` as it is, not by the program's name rules: a file the tool
-// has just written.
-void OpenPath(topics::DataFile& file, const std::string& path,
-              const std::string& shownName) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) console::FatalError(topics::OpenErrorNumber(errno));
-  AttachDescriptor(file, fd, shownName);
+// An LF ends a line, so does a CR, and a CR LF pair is one line end, as
+// the reader takes them: the LF of a pair stands on the CR's line.
+void RecordLineStarts(const std::string& bytes,
+                      std::vector<std::size_t>& starts) {
+  starts.push_back(0);
+  const char* data = bytes.data();
+  const char* end = data + bytes.size();
+  for (const char* at = text::FindAnyOf(data, end, '\r', '\n', '\n'); at != end;
+       at = text::FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    starts.push_back(static_cast<std::size_t>(at + 1 - data));
+  }
 }
 
-TopicText ReadTopicFrom(topics::DataFile& file) {
-  TopicText topic;
-  ReadTopicTexts(file, topic.utf8,
-                 [&](int, bool definition, std::string&& text) {
-                   (definition ? topic.definitions : topic.terms)
-                       .push_back(std::move(text));
-                 });
-  return topic;
+// Takes the bytes of the file open on `fd`, which it closes.
+std::string TakeBytes(int fd, int& readError) {
+  std::string bytes;
+  // Read straight into room for the whole file, so that no byte is copied.
+  struct stat info;
+  std::size_t room = 65536;
+  if (fstat(fd, &info) == 0 && info.st_size > 0)
+    room = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(std::max(room, 2 * bytes.size()));
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = topics::ReadErrorNumber(errno);
+    break;
+  }
+  bytes.resize(got);
+  close(fd);
+  return bytes;
 }
 
 }  // namespace
 
-void AttachDescriptor(topics::DataFile& file, int fd,
-                      const std::string& shownName) {
-  file.fd = fd;
-  file.trail.shownName = shownName;
-}
-
-std::string ReaderFailureText(const console::ProgramEnd& end) {
-  std::string message = console::ErrorMessage(end.errorNumber);
-  const console::Diagnostic& detail = end.detail;
-  if (!detail.what.empty()) message += ": " + detail.what;
-  std::string place = detail.place.empty() ? "quillory-topic" : detail.place;
-  return place + ": error: " + message;
-}
-
-bool TopicReadsAs(
-    const std::string& path, const std::string& shownName, bool utf8,
-    std::size_t cards,
-    const std::function<std::string_view(std::size_t card, bool definition)>&
-        want) {
-  ReaderFile file;
-  OpenPath(*file, path, shownName);
-  bool same = true;
-  bool fileUtf8 = false;
-  int count = ReadTopicTexts(
-      *file, fileUtf8, [&](int card, bool definition, std::string&& text) {
-        auto i = static_cast<std::size_t>(card);
-        same = same && i < cards && text == want(i, definition);
-      });
-  return same && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
-}
-
-TopicText ReadTopicBytes(const std::string& bytes,
-                         const std::string& shownName) {
-  ReaderFile file;
-  AttachDescriptor(*file, DescriptorOf(bytes), shownName);
-  return ReadTopicFrom(*file);
-}
-
-TopicText ReadTopicNamed(const std::string& name) {
-  ReaderFile file;
-  topics::OpenDataFile(*file, ".\\" + name);
-  return ReadTopicFrom(*file);
-}
-
-TopicListText ReadTopicList(std::string bytes, const std::string& shownName) {
-  TopicListText list;
-  list.bytes = std::move(bytes);
-  ReaderFile file;
-  AttachDescriptor(*file, DescriptorOf(list.bytes), shownName);
-  list.count = topics::ReadIntegerField(*file, topics::kCountOfTopics);
-  list.utf8 = file->encoding == text::TextEncoding::Utf8;
-  list.countStart = static_cast<std::size_t>(topics::FieldStart(*file));
-  list.lastFieldStart = list.countStart;
-  list.countBytes = file->collected;
-  for (int i = 1; i <= list.count; ++i) {
-    ListRecord record;
-    record.name =
-        topics::ReadTextField(*file, {topics::FieldRole::TopicName, i});
-    record.start = static_cast<std::size_t>(topics::FieldStart(*file));
-    record.file =
-        topics::ReadTextField(*file, {topics::FieldRole::TopicFile, i});
-    list.lastFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
-    list.records.push_back(std::move(record));
+DataFileText ReadDataFile(std::string bytes, std::string shownName,
+                          ReadRules rules, int readError) {
+  DataFileText read{.shownName = std::move(shownName),
+                    .bytes = std::move(bytes)};
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, read.bytes, read.shownName);
+  file->source.readError = readError;
+  ReadFields(*file, rules, read);
+  if (read.failure) {
+    read.failedField = file->trail.field;
+    read.failedFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
   }
-  list.end = static_cast<std::size_t>(topics::ReaderOffset(*file));
-  list.endMet = file->atEnd;
-  return list;
+  read.utf8 = read.bytes.starts_with(text::kUtf8ByteOrderMark);
+  topics::CloseDataFile(*file);
+  return read;
+}
+
+DataFileText ReadNamedDataFile(std::string_view name,
+                               const topics::NameSource& namedBy,
+                               ReadRules rules) {
+  topics::NameResolution found;
+  int fd = topics::OpenDataFileByName(name, found, namedBy.encoding);
+  if (fd < 0) {
+    return {
+        .failure = {.errorNumber = found.errorNumber,
+                    .detail = topics::OpenFailureWords(name, namedBy, found)}};
+  }
+  int readError = 0;
+  std::string bytes = TakeBytes(fd, readError);
+  return ReadDataFile(std::move(bytes), topics::PathFromHere(found.path), rules,
+                      readError);
+}
+
+DataFileText ReadDataFileAt(const std::string& path,
+                            const std::string& shownName, ReadRules rules) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int systemError = errno;
+    return {.shownName = shownName,
+            .failure = {.errorNumber = topics::OpenErrorNumber(systemError),
+                        .detail = {.place = shownName,
+                                   .what = std::strerror(systemError)}}};
+  }
+  int readError = 0;
+  std::string bytes = TakeBytes(fd, readError);
+  return ReadDataFile(std::move(bytes), shownName, rules, readError);
+}
+
+std::optional<topics::TextPosition> PositionIn(DataFileText& file,
+                                               std::size_t offset) {
+  const std::string& bytes = file.bytes;
+  if (offset > bytes.size()) return std::nullopt;
+  std::vector<std::size_t>& starts = file.lineStarts;
+  if (starts.empty()) RecordLineStarts(bytes, starts);
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  std::size_t lineStart = *(after - 1);
+  int column = static_cast<int>(offset - lineStart) + 1;
+  if (file.utf8) {
+    // Characters, not bytes; the mark before the first line is none.
+    column = lineStart == 0 ? 0 : 1;
+    for (std::size_t at = lineStart; at < offset; ++at)
+      column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+  }
+  return topics::TextPosition{.line = static_cast<int>(after - starts.begin()),
+                              .column = column};
+}
+
+std::string FailureLine(const topics::FileFailure& failure, Level level) {
+  std::string message = console::ErrorMessage(failure.errorNumber);
+  const console::Diagnostic& detail = failure.detail;
+  if (!detail.what.empty()) message += ": " + detail.what;
+  return MessageLine(
+      {.file = detail.place.empty() ? "quillory-topic" : detail.place,
+       .level = level,
+       .text = message});
+}
+
+int ReportFailure(const topics::FileFailure& failure, std::FILE* err) {
+  std::fprintf(err, "%s\n", FailureLine(failure, Level::Error).c_str());
+  return 1;
+}
+
+std::string FewChoicesText(int count, const char* singular,
+                           const char* plural) {
+  return "only " + CountText(count, singular, plural) +
+         ": each question shows four choices, so some stay empty";
+}
+
+std::string HiddenTopicsText(const DataFileText& list) {
+  std::size_t shown = static_cast<std::size_t>(topics::kMaxTopics);
+  if (list.firsts.size() <= shown) return {};
+  std::string hidden;
+  for (std::size_t i = shown; i < list.firsts.size(); ++i) {
+    const std::string& name = list.firsts[i].text;
+    if (!hidden.empty()) hidden += ", ";
+    hidden += std::to_string(i + 1) + " \"" +
+              (list.utf8 ? name : text::Utf8OfCodePage(name)) + "\"";
+  }
+  return "the menu shows the first 18 topics; it will not show topic " + hidden;
 }
 
 }  // namespace topic_tool

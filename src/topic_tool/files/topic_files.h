@@ -1,77 +1,100 @@
 // Reading data files with the program's own field reader, as the program
 // reads them, so that what the tool checks, writes and exports can never
 // disagree with the drill: topic files, and the topic list with the byte
-// offsets that adding a topic to it needs.
+// offsets that adding a topic to it needs. A failure of the reader comes
+// back in the file as read, for the verb to report.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "topic_tool/files/diagnostics.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
 
-struct TopicText {
-  bool utf8 = false;  // the file starts with the UTF-8 mark
-  std::vector<std::string> terms;
-  std::vector<std::string> definitions;
+// The choices a question screen shows.
+inline constexpr int kChoices = 4;
+
+enum class DataKind { Topic, List };
+
+// A text field as the program reads it, and where it stands: `start` is its
+// first byte that is neither a blank nor a NUL (the opening quotation mark
+// of a quoted one), `end` the reader's offset after it and its separator.
+struct PlacedText {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t end = 0;
 };
 
-// Hands `fd`, at its first byte, to the reader; `shownName` names the file
-// in the words of a failure. The reader closes it.
-void AttachDescriptor(topics::DataFile& file, int fd,
-                      const std::string& shownName);
-
-// A failure of the field reader or of opening a data file, in the form of
-// every other message: "FILE:LINE:COLUMN: error: MESSAGE: WHAT", with the
-// program's own message and the words of its line on standard error.
-std::string ReaderFailureText(const console::ProgramEnd& end);
-
-// Reads the topic in `bytes` as the program does: the count, then that many
-// terms and definitions. `shownName` names it in a failure. A failure of a
-// field ends through console::FatalError, as in the program, with the same
-// words.
-TopicText ReadTopicBytes(const std::string& bytes,
-                         const std::string& shownName);
-// The same for a topic named as in the topic list, found by the program's
-// name rules.
-TopicText ReadTopicNamed(const std::string& name);
-
-// Whether the topic at `path`, read as the program reads it, is `utf8` or
-// not and holds exactly `cards` cards whose texts are `want(card,
-// definition)` (card from 0). Each text is compared as it is read and none
-// is kept. A failure ends as in ReadTopicBytes.
-bool TopicReadsAs(const std::string& path, const std::string& shownName,
-                  bool utf8, std::size_t cards,
-                  const std::function<std::string_view(std::size_t card,
-                                                       bool definition)>& want);
-
-struct ListRecord {
-  std::string name;
-  std::string file;
-  std::size_t start = 0;  // offset of the name field's first byte
-};
-
-struct TopicListText {
-  std::string bytes{};  // the whole file
-  bool utf8 = false;
-  std::int16_t count = 0;             // as the count field says
-  std::vector<ListRecord> records{};  // the counted ones (none for a count < 1)
-  std::size_t countStart = 0;         // the count field's bytes
-  std::string countBytes{};
+// A data file as read: its bytes, then its fields in file order as the
+// program reads them, the count and the counted records of two texts each.
+struct DataFileText {
+  std::string shownName{};  // for messages
+  std::string bytes{};      // the whole file
+  bool utf8 = false;        // the file starts with the UTF-8 mark
+  std::int16_t count = 0;   // as the count field says
+  std::size_t countStart = 0;
+  std::string countBytes{};  // the count field's bytes
+  // Of the terms and definitions, or the topics' names and file names; a
+  // record cut off by a failure keeps only its first text.
+  std::vector<PlacedText> firsts{};
+  std::vector<PlacedText> seconds{};
   // Where the reader stood after the last counted record (or the count),
   // and whether it had met the end of the data there.
   std::size_t end = 0;
   bool endMet = false;
   std::size_t lastFieldStart = 0;  // first byte of the last field read
+  // What stopped the reading, if anything: the field it was reading and
+  // where that began.
+  topics::FileFailure failure{};
+  topics::Field failedField{};
+  std::size_t failedFieldStart = 0;
+  // Where each line begins, counted at the first PositionIn.
+  std::vector<std::size_t> lineStarts{};
 };
 
-// Reads the topic list in `bytes` as the program reads it, every counted
-// record (past the 18th too).
-TopicListText ReadTopicList(std::string bytes, const std::string& shownName);
+// How a file is read. The program makes its tables for a topic's count, and
+// for a topic list's up to the menu's 18; a count that makes none stops it.
+struct ReadRules {
+  DataKind kind = DataKind::Topic;
+  bool countMakesTable = true;
+};
+
+// Reads `bytes` as the program reads them, every counted record (past the
+// 18th of a list too). `readError` is the error of a read of the file that
+// failed after `bytes`.
+DataFileText ReadDataFile(std::string bytes, std::string shownName,
+                          ReadRules rules, int readError = 0);
+// The same for a file found by the program's name rules (".\\" and a name),
+// or opened at `path` as it is; a failure to open comes back as the
+// failure too.
+DataFileText ReadNamedDataFile(std::string_view name,
+                               const topics::NameSource& namedBy,
+                               ReadRules rules);
+DataFileText ReadDataFileAt(const std::string& path,
+                            const std::string& shownName, ReadRules rules);
+
+// The line and column of byte `offset` of the file, as the reader counts
+// them; cheap for offsets in ascending order.
+std::optional<topics::TextPosition> PositionIn(DataFileText& file,
+                                               std::size_t offset);
+
+// A failure of the field reader or of opening a data file, in the form of
+// every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the
+// program's own message and the words of its line on standard error.
+std::string FailureLine(const topics::FileFailure& failure, Level level);
+// Prints the failure as an error; returns the exit status of an error.
+int ReportFailure(const topics::FileFailure& failure, std::FILE* err);
+
+// The warnings that more than one verb gives: a topic of fewer cards than a
+// question's choices (counted as `singular`, `plural`), and the topics of a
+// list that the menu does not show (empty when it shows them all).
+std::string FewChoicesText(int count, const char* singular, const char* plural);
+std::string HiddenTopicsText(const DataFileText& list);
 
 }  // namespace topic_tool

@@ -86,15 +86,17 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
             .text = std::string("cannot be read: ") + std::strerror(errno)});
     return false;
   }
-  folder.list = ReadTopicList(std::move(bytes), folder.listName);
+  folder.list =
+      ReadDataFile(std::move(bytes), folder.listName,
+                   {.kind = DataKind::List, .countMakesTable = false});
   folder.hasList = true;
-  return true;
+  return !folder.list.failure;
 }
 
 int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
   std::vector<std::string> wanted = LookupParts(fileName);
-  for (std::size_t i = 0; i < folder.list.records.size(); ++i) {
-    if (LookupParts(folder.list.records[i].file) == wanted)
+  for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
+    if (LookupParts(folder.list.seconds[i].text) == wanted)
       return static_cast<int>(i + 1);
   }
   return 0;

@@ -28,12 +28,12 @@ struct TopicFolder {
   bool hasList = false;
   std::string listPath;  // the list's path on disk, whether or not it exists
   std::string listName;  // as stored in the folder, for messages
-  TopicListText list;
+  DataFileText list;
 };
 
 // Finds DATLOC.DAT as the program does (in any letter case) and reads it.
-// False with an error when it cannot be read; a failure of the field reader
-// in it is fatal, as in the program.
+// False with an error when it cannot be read, and false with the list's
+// failure when the field reader fails in it, as in the program.
 bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics);
 
 // The counted topic (from 1) whose file field names `fileName`, or 0.

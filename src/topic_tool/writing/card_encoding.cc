@@ -7,6 +7,7 @@
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
@@ -214,6 +215,20 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
 
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
   return std::string_view(encoded.bytes).substr(span.at, span.size);
+}
+
+bool ReadsBackAs(const std::string& path, const std::string& shownName,
+                 const EncodedDeck& encoded) {
+  DataFileText read = ReadDataFileAt(path, shownName, {});
+  if (read.failure || read.utf8 != encoded.utf8 ||
+      read.seconds.size() != encoded.terms.size())
+    return false;
+  for (std::size_t i = 0; i < read.seconds.size(); ++i) {
+    if (read.firsts[i].text != TextOf(encoded, encoded.terms[i]) ||
+        read.seconds[i].text != TextOf(encoded, encoded.definitions[i]))
+      return false;
+  }
+  return true;
 }
 
 bool FitsCodePage(std::string_view text) {

@@ -38,6 +38,11 @@ struct EncodedDeck {
 
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span);
 
+// Whether the topic file at `path` reads back, with the program's own
+// reader, as exactly the cards of `encoded`.
+bool ReadsBackAs(const std::string& path, const std::string& shownName,
+                 const EncodedDeck& encoded);
+
 // False when a text is too long for the field reader (an error each).
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
                 EncodedDeck& encoded, Diagnostics& diagnostics);

@@ -75,10 +75,6 @@ void AppendField(std::string& out, const FieldForm& form) {
 std::string TopicFileBytes(bool utf8, const std::vector<FieldForm>& terms,
                            const std::vector<FieldForm>& definitions) {
   std::string bytes;
-  std::size_t size = 16;
-  for (std::size_t i = 0; i < terms.size(); ++i)
-    size += terms[i].text.size() + definitions[i].text.size() + 8;
-  bytes.reserve(size);
   if (utf8) bytes += kUtf8Mark;
   bytes += std::to_string(terms.size()) + "\r\n";
   for (std::size_t i = 0; i < terms.size(); ++i) {

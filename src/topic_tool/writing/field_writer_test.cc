@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/program_end.h"
-#include "testing/fake_console.h"
-#include "topic_tool/files/topic_files.h"
+#include "testing/topic_texts.h"
 
 namespace topic_tool {
 namespace {
@@ -20,9 +19,9 @@ std::vector<std::string> ReadBack(const std::vector<FieldForm>& forms) {
     terms.push_back(forms[i]);
     definitions.push_back(FormOf("d"));
   }
-  TopicText topic =
-      ReadTopicBytes(TopicFileBytes(false, terms, definitions), "t");
-  return topic.terms;
+  return testing_fakes::ReadTopicBytes(
+             TopicFileBytes(false, terms, definitions))
+      .terms;
 }
 
 TEST(FormOf, EveryByteWithARoleInTheFieldSyntax) {
@@ -89,9 +88,10 @@ TEST(MaxTextBytes, TheReaderCountsAQuotedFieldsOpeningMark) {
   FieldForm quoted = FormOf(" " + longest.substr(1));
   ASSERT_TRUE(quoted.quoted);
   EXPECT_EQ(MaxTextBytes(quoted), longest.size() - 1);
-  console::ProgramEnd end =
-      testing_fakes::RunUntilEnd([&] { ReadBack({quoted}); });
-  EXPECT_EQ(end.errorNumber, console::kIllegalFunctionCall);
+  EXPECT_EQ(testing_fakes::ReadTopicBytes(
+                TopicFileBytes(false, {quoted}, {FormOf("d")}))
+                .failure.errorNumber,
+            console::kIllegalFunctionCall);
   FieldForm fits = FormOf(" " + longest.substr(2));
   EXPECT_EQ(ReadBack({fits})[0], fits.text);
 }

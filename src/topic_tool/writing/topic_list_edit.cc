@@ -1,21 +1,14 @@
 // Splicing records and a new count into the bytes of a topic list.
 #include "topic_tool/writing/topic_list_edit.h"
 
-#include <memory>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "console/program_end.h"
 #include "topic_tool/writing/atomic_file.h"
-#include "topics/data_file.h"
 
 namespace topic_tool {
 namespace {
 
 // Whether the count field's bytes are exactly those the reader collected,
 // on one line, so that a new number can take their place.
-bool CountRewritable(const TopicListText& list) {
+bool CountRewritable(const DataFileText& list) {
   return list.bytes.compare(list.countStart, list.countBytes.size(),
                             list.countBytes) == 0 &&
          list.countBytes.find('\n') == std::string::npos;
@@ -31,19 +24,19 @@ struct RecordBytes {
   std::string tail;
 };
 
-RecordBytes SplitRecords(const TopicListText& list) {
+RecordBytes SplitRecords(const DataFileText& list) {
   const std::string& bytes = list.bytes;
   std::size_t countEnd = list.countStart + list.countBytes.size();
   RecordBytes split;
   split.head = bytes.substr(0, list.countStart);
   std::size_t first =
-      list.records.empty() ? list.end : list.records.front().start;
+      list.seconds.empty() ? list.end : list.firsts.front().start;
   split.beforeRecords = bytes.substr(countEnd, first - countEnd);
-  for (std::size_t i = 0; i < list.records.size(); ++i) {
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
     std::size_t end =
-        i + 1 < list.records.size() ? list.records[i + 1].start : list.end;
+        i + 1 < list.seconds.size() ? list.firsts[i + 1].start : list.end;
     split.records.push_back(
-        bytes.substr(list.records[i].start, end - list.records[i].start));
+        bytes.substr(list.firsts[i].start, end - list.firsts[i].start));
   }
   split.tail = bytes.substr(list.end);
   return split;
@@ -52,11 +45,10 @@ RecordBytes SplitRecords(const TopicListText& list) {
 // The last record when the data ended in it: its file field written again
 // in the tool's form, with its line end, so that no record after it can run
 // into it (see ListWithTopic).
-std::string Terminated(const TopicListText& list) {
-  std::string record =
-      list.bytes.substr(list.records.back().start,
-                        list.lastFieldStart - list.records.back().start);
-  AppendField(record, FormOf(list.records.back().file));
+std::string Terminated(const DataFileText& list) {
+  std::size_t start = list.firsts[list.seconds.size() - 1].start;
+  std::string record = list.bytes.substr(start, list.lastFieldStart - start);
+  AppendField(record, FormOf(list.seconds.back().text));
   return record;
 }
 
@@ -66,34 +58,18 @@ std::string Joined(const RecordBytes& split, std::size_t count) {
   return out + split.tail;
 }
 
-// Where the name field of each counted record ends with its separator, read
-// again with the program's reader from the bytes it has read once without a
-// fault.
-std::vector<std::size_t> NameFieldEnds(const TopicListText& list) {
-  std::vector<std::size_t> starts;
-  int fd = memfd_create("quillory-topic", MFD_CLOEXEC);
-  if (fd < 0 || write(fd, list.bytes.data(), list.bytes.size()) !=
-                    static_cast<ssize_t>(list.bytes.size())) {
-    if (fd >= 0) close(fd);
-    console::FatalError(console::kOutOfMemory);
+// Where the name field of each counted record ends with its separator.
+std::vector<std::size_t> NameFieldEnds(const DataFileText& list) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    ends.push_back(list.firsts[i].end);
   }
-  lseek(fd, 0, SEEK_SET);
-  auto file = std::make_unique<topics::DataFile>();
-  AttachDescriptor(*file, fd, "DATLOC.DAT");
-  topics::ReadIntegerField(*file, topics::kCountOfTopics);
-  for (std::size_t i = 1; i <= list.records.size(); ++i) {
-    int record = static_cast<int>(i);
-    topics::ReadTextField(*file, {topics::FieldRole::TopicName, record});
-    starts.push_back(static_cast<std::size_t>(topics::ReaderOffset(*file)));
-    topics::ReadTextField(*file, {topics::FieldRole::TopicFile, record});
-  }
-  topics::CloseDataFile(*file);
-  return starts;
+  return ends;
 }
 
 }  // namespace
 
-std::optional<std::string> ListWithTopic(const TopicListText& list,
+std::optional<std::string> ListWithTopic(const DataFileText& list,
                                          const FieldForm& name,
                                          const FieldForm& file) {
   const std::string& bytes = list.bytes;
@@ -120,41 +96,41 @@ std::optional<std::string> ListWithTopic(const TopicListText& list,
     // mark, a CR at the very end): it is written again in the tool's form,
     // with its line end, so that the new record cannot run into it.
     out.append(bytes, countEnd, list.lastFieldStart - countEnd);
-    AppendField(out, FormOf(list.records.back().file));
+    AppendField(out, FormOf(list.seconds.back().text));
     out += record;
   }
   out.append(bytes, list.end);
   return out;
 }
 
-std::optional<std::string> ListWithoutTopic(const TopicListText& list,
+std::optional<std::string> ListWithoutTopic(const DataFileText& list,
                                             std::size_t index) {
-  if (!CountRewritable(list) || index >= list.records.size())
+  if (!CountRewritable(list) || index >= list.seconds.size())
     return std::nullopt;
   RecordBytes split = SplitRecords(list);
   split.records.erase(split.records.begin() + static_cast<long>(index));
-  return Joined(split, list.records.size() - 1);
+  return Joined(split, list.seconds.size() - 1);
 }
 
-std::optional<std::string> ListWithName(const TopicListText& list,
+std::optional<std::string> ListWithName(const DataFileText& list,
                                         std::size_t index,
                                         const FieldForm& name) {
-  if (!CountRewritable(list) || index >= list.records.size())
+  if (!CountRewritable(list) || index >= list.seconds.size())
     return std::nullopt;
   RecordBytes split = SplitRecords(list);
-  std::size_t start = list.records[index].start;
+  std::size_t start = list.firsts[index].start;
   std::size_t nameEnd = NameFieldEnds(list)[index];
   std::string record;
   AppendField(record, name);
   record += split.records[index].substr(nameEnd - start);
   split.records[index] = std::move(record);
-  return Joined(split, list.records.size());
+  return Joined(split, list.seconds.size());
 }
 
-std::optional<std::string> ListWithTopicMoved(const TopicListText& list,
+std::optional<std::string> ListWithTopicMoved(const DataFileText& list,
                                               std::size_t from,
                                               std::size_t to) {
-  std::size_t count = list.records.size();
+  std::size_t count = list.seconds.size();
   if (!CountRewritable(list) || from >= count || to >= count)
     return std::nullopt;
   RecordBytes split = SplitRecords(list);

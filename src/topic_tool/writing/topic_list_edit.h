@@ -17,24 +17,24 @@ namespace topic_tool {
 // The list with the record (name, file) added, or none when its count field
 // is not a plain number that can be rewritten in place (it runs over a line
 // break or holds NUL bytes).
-std::optional<std::string> ListWithTopic(const TopicListText& list,
+std::optional<std::string> ListWithTopic(const DataFileText& list,
                                          const FieldForm& name,
                                          const FieldForm& file);
 
 // The list without counted record `index` (from 0), or none as above.
-std::optional<std::string> ListWithoutTopic(const TopicListText& list,
+std::optional<std::string> ListWithoutTopic(const DataFileText& list,
                                             std::size_t index);
 
 // The list with the name of record `index` replaced, its file field and
 // everything else kept, or none as above.
-std::optional<std::string> ListWithName(const TopicListText& list,
+std::optional<std::string> ListWithName(const DataFileText& list,
                                         std::size_t index,
                                         const FieldForm& name);
 
 // The list with record `from` moved to place `to` (both from 0), the others
 // keeping their order, or none as above. A record moved off the end gets a
 // line end if it had none.
-std::optional<std::string> ListWithTopicMoved(const TopicListText& list,
+std::optional<std::string> ListWithTopicMoved(const DataFileText& list,
                                               std::size_t from, std::size_t to);
 
 // A new topic list holding only the record (name, file).

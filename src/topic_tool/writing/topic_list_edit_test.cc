@@ -7,14 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
 
 std::optional<std::string> Added(const std::string& bytes) {
-  return ListWithTopic(ReadTopicList(bytes, "DATLOC.DAT"), FormOf("New, topic"),
-                       FormOf("NEW.DAT"));
+  return ListWithTopic(testing_fakes::ReadTopicList(bytes, "DATLOC.DAT"),
+                       FormOf("New, topic"), FormOf("NEW.DAT"));
 }
 
 TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
@@ -64,15 +65,15 @@ TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
     std::optional<std::string> after = Added(c.before);
     ASSERT_TRUE(after.has_value()) << c.what;
     EXPECT_EQ(*after, c.after) << c.what;
-    TopicListText before = ReadTopicList(c.before, "before");
-    TopicListText read = ReadTopicList(*after, "after");
-    ASSERT_EQ(read.records.size(), before.records.size() + 1) << c.what;
-    for (std::size_t i = 0; i < before.records.size(); ++i) {
-      EXPECT_EQ(read.records[i].name, before.records[i].name) << c.what;
-      EXPECT_EQ(read.records[i].file, before.records[i].file) << c.what;
+    DataFileText before = testing_fakes::ReadTopicList(c.before, "before");
+    DataFileText read = testing_fakes::ReadTopicList(*after, "after");
+    ASSERT_EQ(read.seconds.size(), before.seconds.size() + 1) << c.what;
+    for (std::size_t i = 0; i < before.seconds.size(); ++i) {
+      EXPECT_EQ(read.firsts[i].text, before.firsts[i].text) << c.what;
+      EXPECT_EQ(read.seconds[i].text, before.seconds[i].text) << c.what;
     }
-    EXPECT_EQ(read.records.back().name, "New, topic") << c.what;
-    EXPECT_EQ(read.records.back().file, "NEW.DAT") << c.what;
+    EXPECT_EQ(read.firsts.back().text, "New, topic") << c.what;
+    EXPECT_EQ(read.seconds.back().text, "NEW.DAT") << c.what;
   }
 }
 
@@ -91,8 +92,9 @@ using Records = std::vector<std::pair<std::string, std::string>>;
 
 Records RecordsOf(const std::string& bytes) {
   Records records;
-  for (const ListRecord& record : ReadTopicList(bytes, "DATLOC.DAT").records)
-    records.emplace_back(record.name, record.file);
+  DataFileText list = testing_fakes::ReadTopicList(bytes, "DATLOC.DAT");
+  for (std::size_t i = 0; i < list.seconds.size(); ++i)
+    records.emplace_back(list.firsts[i].text, list.seconds[i].text);
   return records;
 }
 
@@ -135,7 +137,7 @@ TEST(ListEdits, KeepEveryByteTheyDoNotChange) {
        "3\r\nB\r\nB.DAT\r\nA\r\nA.DAT\r\nC\r\nC.DAT\r\nX\r\n"},
   };
   for (const auto& c : cases) {
-    TopicListText list = ReadTopicList(c.before, "DATLOC.DAT");
+    DataFileText list = testing_fakes::ReadTopicList(c.before, "DATLOC.DAT");
     Records want = RecordsOf(c.before);
     std::optional<std::string> after;
     switch (c.kind) {
@@ -163,8 +165,8 @@ TEST(ListEdits, KeepEveryByteTheyDoNotChange) {
 
 TEST(ListEdits, RefuseACountThatCannotBeRewritten) {
   // As in ListWithTopic: LF alone does not end the count field.
-  TopicListText list =
-      ReadTopicList("1\n\r\nA\r\nA.DAT\r\nB.DAT\r\n", "DATLOC.DAT");
+  DataFileText list = testing_fakes::ReadTopicList(
+      "1\n\r\nA\r\nA.DAT\r\nB.DAT\r\n", "DATLOC.DAT");
   EXPECT_FALSE(ListWithoutTopic(list, 0).has_value());
   EXPECT_FALSE(ListWithName(list, 0, FormOf("X")).has_value());
   EXPECT_FALSE(ListWithTopicMoved(list, 0, 0).has_value());
