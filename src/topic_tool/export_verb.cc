@@ -91,10 +91,11 @@ std::string AsUtf8(const TopicText& topic, const std::string& text,
 }  // namespace
 
 std::string ExportText(Format format, const std::vector<std::string>& terms,
-                       const std::vector<std::string>& definitions) {
+                       const std::vector<std::string>& definitions,
+                       bool exact) {
   const char* lineEnd = format == Format::Csv ? "\r\n" : "\n";
   char separator = format == Format::Csv ? ',' : '\t';
-  std::string out = std::string(kExportMarker) + lineEnd;
+  std::string out = exact ? std::string(kExportMarker) + lineEnd : "";
   for (std::size_t i = 0; i < terms.size(); ++i) {
     AppendExportField(out, format, terms[i]);
     out += separator;
@@ -125,7 +126,8 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
             .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
                     " written as U+FFFD, as the program shows them"});
   }
-  std::string text = ExportText(options.format, terms, definitions);
+  std::string text =
+      ExportText(options.format, terms, definitions, options.exact);
   PrintMessages(diagnostics, err);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
       std::fflush(out) != 0) {

@@ -100,11 +100,23 @@ TEST_F(ImportTest, AnExistingTopicFileOnlyWithForce) {
             "quillory-topic: no topic written (1 error)\n");
   EXPECT_EQ(FileBytes("old.dat"), "1\r\na\r\nb\r\n");
 
+  // A listed topic is no free file: --replace says which topic goes.
   ToolRun forced = Import(kFourCards, {"--file", "OLD.DAT", "--force"});
-  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.status, 1);
   EXPECT_EQ(forced.err,
-            "DATLOC.DAT: note: topic 1 already names OLD.DAT; the list is left "
-            "as it is\n");
+            "OLD.DAT: error: topic A of the list is in this file; --replace A "
+            "writes over it and keeps its place\n"
+            "quillory-topic: no topic written (1 error)\n");
+  EXPECT_EQ(FileBytes("old.dat"), "1\r\na\r\nb\r\n");
+
+  ToolRun replaced = Import(kFourCards, {"--replace", "Old"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.err,
+            "DATLOC.DAT: note: topic A is replaced; the list keeps its place "
+            "and name\n");
+  EXPECT_EQ(replaced.out,
+            "quillory-topic: 4 cards written to OLD.DAT (code page 437), "
+            "topic A \"Old\" of DATLOC.DAT; 0 warnings\n");
   EXPECT_EQ(Topic("OLD.DAT").size(), 4u);
   EXPECT_EQ(FileBytes("DATLOC.DAT"), "1\r\nOld\r\nOLD.DAT\r\n");
   EXPECT_EQ(Files(),
@@ -280,14 +292,15 @@ TEST_F(ImportTest, EncodingsOfTopicAndList) {
       "that "
       "must be quoted cannot hold one\n"
       "deck.tsv:3:1: warning: U+4E2D '中' has no code page 437 form; written "
-      "as ?\n"
-      "deck.tsv:4:2: warning: U+0301 has no code page 437 form; left out\n");
+      "as ?\n");
   EXPECT_EQ(Topic("FORCED.DAT"), (Cards{{"l\xA2"
                                          "dz",
                                          "boat"},
                                         {"'x', y", "quote"},
                                         {"?", "middle"},
-                                        {"e", "combining"}}));
+                                        // Composed first: code page 437
+                                        // has é.
+                                        {"\x82", "combining"}}));
 }
 
 }  // namespace

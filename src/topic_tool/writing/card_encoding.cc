@@ -3,10 +3,14 @@
 // 437); only the others are converted character by character.
 #include "topic_tool/writing/card_encoding.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include <utf8proc.h>
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/control_bytes.h"
 
 namespace topic_tool {
 namespace {
@@ -25,6 +29,7 @@ struct Converter {
   text::Transliterator transliterator{"IBM437"};
   int transliterated = 0;
   std::string converted{};   // the text being converted, reused
+  std::string composed{};    // the text in NFC, when it had to be made
   std::vector<char> room{};  // for text::ExactBytes, grown as needed
 };
 
@@ -65,15 +70,38 @@ char* RoomFor(Converter& converter, std::string_view text) {
   return converter.room.data();
 }
 
+// `text` composed (NFC), so that a letter and its accent typed apart find
+// the one character code page 437 has for them; `text` itself when that
+// changes nothing.
+std::string_view Composed(Converter& converter, std::string_view text) {
+  utf8proc_uint8_t* made = nullptr;
+  utf8proc_ssize_t size = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+      static_cast<utf8proc_ssize_t>(text.size()), &made,
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (size < 0 || made == nullptr) return text;
+  converter.composed.assign(reinterpret_cast<char*>(made),
+                            static_cast<std::size_t>(size));
+  std::free(made);
+  return converter.composed;
+}
+
 // `text` in the topic's encoding, in `out` or in the converter's room.
 template <typename Complaint>
 std::string_view Convert(Converter& converter, std::string_view text,
                          const Complaint& complain, std::string& out) {
   std::size_t i = 0;
   if (!converter.utf8) {
-    // Every character with an exact byte, as nearly every one has.
-    std::size_t made = 0;
     char* room = RoomFor(converter, text);
+    std::size_t made = 0;
+    if (text::ExactBytes(text, room, made) == text.size())
+      return std::string_view(room, made);
+    // NUL and 1Ah never need composing; the rest of the text might.
+    if (text::IsUtf8(text)) text = Composed(converter, text);
+
+    // Every character with an exact byte, as nearly every one has.
+    made = 0;
+    room = RoomFor(converter, text);
     i = text::ExactBytes(text, room, made);
     if (i == text.size()) return std::string_view(room, made);
     out.assign(room, made);
@@ -141,14 +169,30 @@ bool EncodeField(Converter& converter, const SourceText& source,
     bytes = Convert(converter, text, complain, converter.converted);
     if (converter.stopped) return true;
   }
-  WrittenField written = AppendTextField(encoded.bytes, bytes);
   std::size_t start = FieldStart(source, field);
+  if (bytes.empty() && !text.empty()) {
+    // An empty text would be an empty right answer in the drill.
+    ReportAt(diagnostics, source, start, Level::Error,
+             "this text is empty once the characters a topic cannot hold "
+             "are left out; write it again, or leave the row out");
+  }
+  if (text::HasControlByte(bytes)) {
+    ForEachControlByte(bytes, [&](std::size_t, unsigned char byte) {
+      std::size_t at = text.find(static_cast<char>(byte));
+      ReportAt(diagnostics, source,
+               at == std::string_view::npos ? start
+                                            : OffsetOf(source, field, text, at),
+               Level::Warning, ControlByteWarning("this text", byte));
+    });
+  }
+  WrittenField written = AppendTextField(encoded.bytes, bytes);
   if (written.quotesReplaced) {
     ReportAt(diagnostics, source, start, Level::Warning,
              "its quotation marks become apostrophes: a text that must be "
              "quoted cannot hold one");
   }
-  bool fits = written.size <= MaxTextBytes(written);
+  bool fits = written.size <= MaxTextBytes(written) &&
+              !(bytes.empty() && !text.empty());
   if (!fits) {
     ReportAt(diagnostics, source, start, Level::Error,
              "this text is " + std::to_string(written.size) +
