@@ -3,6 +3,7 @@
 #include "topic_tool/check/check_rules.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "text/byte_scan.h"
@@ -191,10 +192,12 @@ void CheckUncounted(std::string_view bytes, const FileFields& fields,
   if (more == std::string_view::npos) return;
   findings.push_back(
       {.offset = more,
-       .text = "the count says " + std::to_string(fields.count) + " " +
-               records +
-               ", and more records follow them from here; the program never "
-               "reads them"});
+       .text =
+           "the count says " + std::to_string(fields.count) + " " +
+           (fields.count == 1 ? std::string(records, std::strlen(records) - 1)
+                              : std::string(records)) +
+           ", and more records follow them from here; the program never "
+           "reads them"});
 }
 
 void CheckTermCount(const FileFields& fields, std::vector<Finding>& findings) {
