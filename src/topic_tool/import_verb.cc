@@ -3,12 +3,13 @@
 // rename them into place, the topic file before the list that names it.
 #include "topic_tool/import_verb.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -301,11 +302,12 @@ void WarnHiddenTopics(const std::string& listName, const TopicListText& list,
 
 bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
                         const EncodedDeck& encoded) {
-  return TopicReadsAs(
+  return TopicReadsAlike(
       topic.temporary, plan.fileName + " (as written)", encoded.utf8,
-      encoded.terms.size(), [&](std::size_t card, bool definition) {
-        return TextOf(encoded, definition ? encoded.definitions[card]
-                                          : encoded.terms[card]);
+      encoded.terms.size(),
+      [&](std::size_t card, bool definition, std::string_view text) {
+        return IsTextOf(
+            definition ? encoded.definitions[card] : encoded.terms[card], text);
       });
 }
 
@@ -395,19 +397,39 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
+// The cards to the side, as they are encoded, and flushed in the
+// background from then on. False with the errors reported.
+bool EncodeTopic(const Deck& deck, const SourceText& source,
+                 const ImportOptions& options, const Plan& plan,
+                 EncodedDeck& encoded, PendingFile& topic,
+                 Diagnostics& diagnostics) {
+  std::string error;
+  if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
+                    &error))
+    return WriteFailed(diagnostics, error);
+  PieceSink sink{.write =
+                     [&](std::string_view piece) {
+                       return AppendPending(topic, piece, &error);
+                     },
+                 .restart = [&] { return RestartPending(topic, &error); }};
+  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
+                  &sink)) {
+    if (encoded.sinkFailed) WriteFailed(diagnostics, error);
+    return false;
+  }
+  ReportPendingNotes(topic, plan.fileName, diagnostics);
+  FlushPending(topic);
+  return true;
+}
+
 // Both files go to the side first, and are flushed to the disk while the
 // topic file is read back; that happens before either is renamed, and the
 // topic file is renamed before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
-                const Plan& plan, TopicListText& after,
+                const Plan& plan, PendingFile& topic, TopicListText& after,
                 Diagnostics& diagnostics) {
-  PendingFile topic;
   PendingFile list;
   std::string error;
-  if (!WritePending(plan.guard, WriteRole::TopicFile, plan.topicPath,
-                    encoded.bytes, topic, &error))
-    return WriteFailed(diagnostics, error);
-  ReportPendingNotes(topic, plan.fileName, diagnostics);
   bool changeList = plan.listedAs == 0;
   after = folder.list;
   if (changeList) {
@@ -485,8 +507,22 @@ bool CountReadable(const TopicFolder& folder, Diagnostics& diagnostics) {
 }
 
 // The same cards imported again would be a second topic of them.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  std::vector<char> x(65536), y(65536);
+  while (first && second) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount() ||
+        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+      return false;
+  }
+  return !first && !second;
+}
+
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,
-                   const EncodedDeck& encoded, Diagnostics& diagnostics) {
+                   const EncodedDeck& encoded, const PendingFile& written,
+                   Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < folder.list.records.size(); ++i) {
     int topic = static_cast<int>(i + 1);
     if (topic == plan.replacing) continue;
@@ -494,12 +530,9 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
     struct stat info;
     if (topics::ResolveDataFileName(folder.list.records[i].file, found) != 0 ||
         stat(found.path.c_str(), &info) != 0 ||
-        static_cast<std::size_t>(info.st_size) != encoded.bytes.size())
+        static_cast<std::uint64_t>(info.st_size) != encoded.size ||
+        !SameBytes(found.path, written.temporary))
       continue;
-    std::string bytes;
-    std::ifstream in(found.path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (bytes != encoded.bytes) continue;
     Report(diagnostics,
            {.file = folder.listName,
             .level = Level::Warning,
@@ -548,8 +581,6 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Deck deck;
   bool ok = ReadDeck(source, options.deck, deck, diagnostics);
   ok = CheckCardCount(deck, source, diagnostics) && ok;
-  EncodedDeck encoded;
-  ok = ok && EncodeDeck(deck, source, options.encoding, encoded, diagnostics);
   Plan plan;
   ok = ChooseName(options, deck, plan, diagnostics) && ok;
   if (!ok) return Finish(diagnostics, err);
@@ -566,10 +597,13 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   }
   TopicFolder folder;
   TopicListText after;
-  if (!PlanFiles(options, folder, plan, diagnostics))
+  EncodedDeck encoded;
+  PendingFile topic;
+  if (!PlanFiles(options, folder, plan, diagnostics) ||
+      !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
     return Finish(diagnostics, err);
-  WarnSameCards(folder, plan, encoded, diagnostics);
-  if (!WriteFiles(folder, encoded, plan, after, diagnostics))
+  WarnSameCards(folder, plan, encoded, topic, diagnostics);
+  if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
     return Finish(diagnostics, err);
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);

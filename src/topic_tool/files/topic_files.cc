@@ -109,6 +109,22 @@ bool TopicReadsAs(
   return same && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
 }
 
+bool TopicReadsAlike(const std::string& path, const std::string& shownName,
+                     bool utf8, std::size_t cards,
+                     const std::function<bool(std::size_t card, bool definition,
+                                              std::string_view text)>& same) {
+  ReaderFile file;
+  OpenPath(*file, path, shownName);
+  bool alike = true;
+  bool fileUtf8 = false;
+  int count = ReadTopicTexts(
+      *file, fileUtf8, [&](int card, bool definition, std::string&& text) {
+        auto i = static_cast<std::size_t>(card);
+        alike = alike && i < cards && same(i, definition, text);
+      });
+  return alike && fileUtf8 == utf8 && static_cast<std::size_t>(count) == cards;
+}
+
 TopicText ReadTopicBytes(const std::string& bytes,
                          const std::string& shownName) {
   ReaderFile file;

@@ -50,6 +50,13 @@ bool TopicReadsAs(const std::string& path, const std::string& shownName,
                   const std::function<std::string_view(std::size_t card,
                                                        bool definition)>& want);
 
+// The same, with each text handed to `same(card, definition, text)`, for a
+// caller that no longer holds the texts but knows them by a digest.
+bool TopicReadsAlike(const std::string& path, const std::string& shownName,
+                     bool utf8, std::size_t cards,
+                     const std::function<bool(std::size_t card, bool definition,
+                                              std::string_view text)>& same);
+
 struct ListRecord {
   std::string name;
   std::string file;

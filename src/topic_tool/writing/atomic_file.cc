@@ -106,10 +106,27 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
 
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error) {
-  if (WriteAll(pending.fd, bytes)) return true;
-  Fail(error, pending.target);
-  DiscardPending(pending);
-  return false;
+  if (!WriteAll(pending.fd, bytes)) {
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
+  // Only a hint: where the system cannot, the flush does it all.
+  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
+                  SYNC_FILE_RANGE_WRITE);
+  pending.written += static_cast<off_t>(bytes.size());
+  return true;
+}
+
+bool RestartPending(PendingFile& pending, std::string* error) {
+  if (pending.written == 0) return true;
+  if (ftruncate(pending.fd, 0) != 0 || lseek(pending.fd, 0, SEEK_SET) != 0) {
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
+  pending.written = 0;
+  return true;
 }
 
 void FlushPending(PendingFile& pending) {

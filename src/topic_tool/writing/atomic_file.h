@@ -30,6 +30,7 @@ struct PendingFile {
   std::string keptNote;   // what of the owner and group could not be kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
+  off_t written = 0;      // bytes in it so far
   std::thread flushing;   // its fsync, while the caller goes on
   int flushError = 0;     // what the fsync met, once it has returned
 };
@@ -41,9 +42,12 @@ struct PendingFile {
 bool StartPending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, PendingFile& pending,
                   std::string* error);
-// Adds bytes to a started file as they are made.
+// Adds bytes to a started file as they are made, and has the disk start on
+// them at once rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
+// Empties a started file, to write it again.
+bool RestartPending(PendingFile& pending, std::string* error);
 // Starts flushing it to the disk in the background, so that the disk's work
 // goes on while the caller does its own (such as reading the file back).
 void FlushPending(PendingFile& pending);

@@ -3,6 +3,7 @@
 // 437); only the others are converted character by character.
 #include "topic_tool/writing/card_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/control_bytes.h"
+#include "topics/data_file.h"
 
 namespace topic_tool {
 namespace {
@@ -131,6 +133,22 @@ std::string_view Convert(Converter& converter, std::string_view text,
   return out;
 }
 
+// A digest of a text, cheap enough to take of every one twice: eight bytes
+// a multiplication. It only has to catch a writer that went wrong.
+std::size_t Digest(std::string_view text) {
+  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  for (; i < text.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 // The offset in the source of the character at byte `index` of a field's
 // text: the same character counted as often in the field's own bytes, or
 // the field's start where the text no longer shows it (an HTML entity).
@@ -200,7 +218,11 @@ bool EncodeField(Converter& converter, const SourceText& source,
                  std::to_string(MaxTextBytes(written)) +
                  (written.quoted ? " (when quoted)" : ""));
   }
-  spans.push_back({.at = written.at, .size = written.size});
+  std::string_view made =
+      std::string_view(encoded.bytes).substr(written.at, written.size);
+  spans.push_back({.at = encoded.size + written.at,
+                   .size = written.size,
+                   .digest = Digest(made)});
   return fits;
 }
 
@@ -222,12 +244,34 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
+// The bytes made so far to the sink, once there are a piece's worth.
+bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last) {
+  if (sink == nullptr || (!last && encoded.bytes.size() < kPieceBytes))
+    return true;
+  if (!encoded.bytes.empty() && !sink->write(encoded.bytes)) {
+    encoded.sinkFailed = true;
+    return false;
+  }
+  encoded.size += encoded.bytes.size();
+  encoded.bytes.clear();
+  return true;
+}
+
 // Encodes every card, or stops where the converter stops, with the reason.
 bool EncodeCards(const Deck& deck, const SourceText& source,
                  Converter& converter, EncodedDeck& encoded,
-                 Diagnostics& diagnostics) {
+                 Diagnostics& diagnostics, const PieceSink* sink) {
   encoded.bytes.clear();
-  encoded.bytes.reserve(TopicSizeOf(deck));
+  encoded.size = 0;
+  if (sink != nullptr && !sink->restart()) {
+    encoded.sinkFailed = true;
+    return false;
+  }
+  // A piece may run over its size by one card, two texts at their longest.
+  encoded.bytes.reserve(
+      sink == nullptr ? TopicSizeOf(deck)
+                      : std::min(TopicSizeOf(deck),
+                                 kPieceBytes + 2 * topics::kMaxFieldBytes + 8));
   if (converter.utf8) encoded.bytes += kUtf8Mark;
   encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
   encoded.terms.clear();
@@ -249,8 +293,11 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         return fits;
       }
     }
+    if (!PassOn(encoded, sink, false)) return false;
   }
   encoded.transliterated = converter.transliterated;
+  if (!PassOn(encoded, sink, true)) return false;
+  if (sink == nullptr) encoded.size = encoded.bytes.size();
   return fits;
 }
 
@@ -258,6 +305,11 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
 
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
   return std::string_view(encoded.bytes).substr(span.at, span.size);
+}
+
+bool IsTextOf(TextSpan span, std::string_view text) {
+  return text.size() == span.size &&
+         Digest(text) == span.digest;
 }
 
 bool FitsCodePage(std::string_view text) {
@@ -274,19 +326,20 @@ bool FitsCodePage(std::string_view text) {
 }
 
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
-                EncodedDeck& encoded, Diagnostics& diagnostics) {
+                EncodedDeck& encoded, Diagnostics& diagnostics,
+                const PieceSink* sink) {
   if (encoding == Encoding::Auto) {
     // Most decks fit code page 437: encode them so at once, and again in
     // UTF-8 when a character does not fit, reporting only the second time.
     DiagnosticsMark mark = MarkOf(diagnostics);
     Converter codePage{.exactOnly = true};
-    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics);
-    if (!codePage.stopped) return fits;
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink);
+    if (!codePage.stopped || encoded.sinkFailed) return fits;
     TakeBackTo(diagnostics, mark);
   }
   encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  return EncodeCards(deck, source, converter, encoded, diagnostics);
+  return EncodeCards(deck, source, converter, encoded, diagnostics, sink);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,
