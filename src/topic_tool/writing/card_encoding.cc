@@ -308,8 +308,7 @@ std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
 }
 
 bool IsTextOf(TextSpan span, std::string_view text) {
-  return text.size() == span.size &&
-         Digest(text) == span.digest;
+  return text.size() == span.size && Digest(text) == span.digest;
 }
 
 bool FitsCodePage(std::string_view text) {
