@@ -40,15 +40,21 @@ void StartAgain(const testing_fakes::TempFolder& folder) {
   folder.Write("DATLOC.DAT", kOldList);
 }
 
-pid_t StartImport(const std::string& folder) {
+// `replace`: the import writes over topic B instead of adding one.
+pid_t StartImport(const std::string& folder, bool replace = false) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(3);
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
-    execl(QUILLORY_TOPIC_BINARY, "quillory-topic", "import", "deck.tsv",
-          "--name", "Killed", static_cast<char*>(nullptr));
+    if (replace) {
+      execl(QUILLORY_TOPIC_BINARY, "quillory-topic", "import", "deck.tsv",
+            "--replace", "B", static_cast<char*>(nullptr));
+    } else {
+      execl(QUILLORY_TOPIC_BINARY, "quillory-topic", "import", "deck.tsv",
+            "--name", "Killed", static_cast<char*>(nullptr));
+    }
     _exit(3);
   }
   return child;
@@ -98,6 +104,51 @@ TEST(ImportKilled, LeavesTheOldListOrTheNewOne) {
               renewed);
   EXPECT_GT(old, 0);
   EXPECT_GT(renewed, 0);
+}
+
+// A topic replaced: the list never changes, and the topic's file is the old
+// one or the new one, whole.
+TEST(ImportKilled, LeavesTheOldTopicOrTheNewOne) {
+  testing_fakes::TempFolder folder;
+  folder.Write("deck.tsv", Deck());
+  const std::string oldTopic = "1\r\nold\r\ncard\r\n";
+  auto again = [&] {
+    StartAgain(folder);
+    folder.Write("B.DAT", oldTopic);
+  };
+  again();
+  auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  waitpid(StartImport(folder.Path(), true), &status, 0);
+  auto whole = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string newTopic = FileBytes(folder.Path() + "/B.DAT");
+  ASSERT_NE(newTopic, oldTopic);
+
+  std::mt19937 random(11);
+  long span =
+      std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 3 /
+      2;
+  int old = 0, renewed = 0;
+  for (int round = 0; round < 60; ++round) {
+    again();
+    pid_t child = StartImport(folder.Path(), true);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % (span + 1)));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    EXPECT_EQ(FileBytes(folder.Path() + "/DATLOC.DAT"), kOldList) << round;
+    std::string topic = FileBytes(folder.Path() + "/B.DAT");
+    if (topic == oldTopic) {
+      ++old;
+    } else {
+      ++renewed;
+      EXPECT_EQ(topic, newTopic) << round;
+    }
+  }
+  std::printf("killed %d times before the topic changed, %d after\n", old,
+              renewed);
+  EXPECT_GT(old, 0);
 }
 
 }  // namespace

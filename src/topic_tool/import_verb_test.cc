@@ -154,6 +154,17 @@ TEST_F(ImportTest, UsageAndNameErrors) {
        2,
        "quillory-topic: error: --swap takes no value"},
       {{"verify"}, 2, "quillory-topic: error: unknown verb verify"},
+      {{"import", "deck.tsv", "--replace", "A", "--file", "A.DAT"},
+       2,
+       "quillory-topic: error: --replace keeps the topic's file and name; "
+       "leave out --file and --name"},
+      {{"import", "deck.tsv", "--separator="},
+       2,
+       "quillory-topic: error: --separator needs a text that is not empty"},
+      {{"import", "deck.tsv", "--replace", "Z"},
+       1,
+       "DATLOC.DAT: error: --replace Z: there is no topic list (DATLOC.DAT) "
+       "here"},
       {{"export", "A", "--format", "anki"},
        2,
        "quillory-topic: error: --format is tsv or csv"},
