@@ -4,6 +4,7 @@
 #include "console/program_end.h"
 #include "text/code_page_text.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topics/file_access.h"
@@ -50,23 +51,12 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     return true;
   }
   TopicFolder folder;
+  std::string why;
   if (ReadTopicFolder(folder, diagnostics) && folder.hasList) {
-    const auto& records = folder.list.records;
-    if (topic.size() == 1) {
-      int letter = (topic[0] & ~0x20) - 'A';
-      if (letter >= 0 && letter < static_cast<int>(records.size()) &&
-          letter < 18) {
-        fileName = records[letter].file;
-        return true;
-      }
-    }
-    for (const ListRecord& record : records) {
-      std::string name =
-          folder.list.utf8 ? record.name : text::Utf8OfCodePage(record.name);
-      if (name == topic) {
-        fileName = record.file;
-        return true;
-      }
+    int listed = FindTopic(folder, topic, &why);
+    if (listed != 0) {
+      fileName = folder.list.records[listed - 1].file;
+      return true;
     }
   }
   Report(diagnostics,

@@ -551,6 +551,14 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
       !ChooseFile(options, folder, plan, diagnostics))
     return false;
   plan.guard = GuardFor(folder, plan.replacing, {options.source});
+  struct stat link;
+  if (folder.hasList && lstat(folder.listName.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Note,
+            .text = "a link: its target " + folder.listPath + " is written"});
+  }
   EncodeName(options, folder, plan, diagnostics);
   if (plan.replacing != 0) {
     Report(diagnostics,

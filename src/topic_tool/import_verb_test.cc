@@ -546,6 +546,21 @@ TEST_F(ImportTest, OwnerGroupAndModeKeptAndLinksFollowed) {
   EXPECT_EQ(List().size(), 2u);
 }
 
+TEST_F(ImportTest, AListThatIsALinkStaysOne) {
+  folder.MakeFolder("lists");
+  folder.Write("lists/MINE.DAT", "1\r\nOld\r\nOLD.DAT\r\n");
+  std::filesystem::create_symlink("lists/MINE.DAT",
+                                  folder.Path() + "/DATLOC.DAT");
+  ToolRun run = Import(kFourCards, {"--name", "New"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "DATLOC.DAT: note: a link: its target " +
+                         std::filesystem::canonical(folder.Path()).string() +
+                         "/lists/MINE.DAT is written\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/DATLOC.DAT"));
+  EXPECT_EQ(FileBytes("lists/MINE.DAT"),
+            "2\r\nOld\r\nOLD.DAT\r\nNew\r\nNEW.DAT\r\n");
+}
+
 TEST_F(ImportTest, WarningsCheckAlsoGives) {
   // Control bytes the drill acts on, in the words of check.
   ToolRun run =
