@@ -566,12 +566,6 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
             .level = Level::Note,
             .text = "topic " + LetterOf(plan.replacing) +
                     " is replaced; the list keeps its place and name"});
-  } else if (plan.listedAs != 0) {
-    Report(diagnostics, {.file = folder.listName,
-                         .level = Level::Note,
-                         .text = "topic " + std::to_string(plan.listedAs) +
-                                 " already names " + plan.fileName +
-                                 "; the list is left as it is"});
   } else {
     WarnSameName(folder, plan, diagnostics);
   }
