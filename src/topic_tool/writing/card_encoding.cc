@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <utf8proc.h>
 
@@ -28,7 +29,9 @@ struct Converter {
   bool exactOnly = false;
   bool stopped = false;
   std::size_t stoppedAt = 0;
-  text::Transliterator transliterator{"IBM437"};
+  // Made when first needed: opening it loads the locale, which most
+  // imports never need.
+  std::optional<text::Transliterator> transliterator{};
   int transliterated = 0;
   std::string converted{};   // the text being converted, reused
   std::string composed{};    // the text in NFC, when it had to be made
@@ -45,7 +48,8 @@ void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
     out += static_cast<char>(*byte);
     return;
   }
-  std::string form = converter.transliterator.Convert(c);
+  if (!converter.transliterator) converter.transliterator.emplace("IBM437");
+  std::string form = converter.transliterator->Convert(c);
   bool plain = !form.empty();
   for (char b : form) plain = plain && PlainByte(static_cast<unsigned char>(b));
   if (form.empty()) {
