@@ -1,5 +1,5 @@
-// Files compared as the system knows them (device and inode) where they
-// exist, and by their full path where they do not yet.
+// Files compared as the system knows them (device and inode), and by the
+// names the program would look them up by.
 #include "topic_tool/writing/write_guard.h"
 
 #include <cerrno>
@@ -16,16 +16,14 @@
 namespace topic_tool {
 namespace {
 
-// The same file: one inode, or, for files not there yet, one full path, or
-// one name as the program looks names up (any letter case, 8.3) in one
-// folder.
+// The same file to the program: one inode, or one name as the program
+// looks names up (any letter case, 8.3) in one folder, whether or not it
+// exists yet, since the program would take either for the other.
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first, second;
-  bool aThere = stat(a.c_str(), &first) == 0;
-  bool bThere = stat(b.c_str(), &second) == 0;
-  if (aThere && bThere)
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  if (aThere || bThere) return false;
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+      first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+    return true;
   std::error_code ignored;
   std::filesystem::path x = std::filesystem::weakly_canonical(a, ignored);
   std::filesystem::path y = std::filesystem::weakly_canonical(b, ignored);
