@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testing/temp_files.h"
@@ -543,6 +545,41 @@ TEST_F(ImportTest, OwnerGroupAndModeKeptAndLinksFollowed) {
   }
   EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/OLD.DAT"));
   EXPECT_EQ(Topic("OLD.DAT").size(), 4u);
+  EXPECT_EQ(List().size(), 2u);
+}
+
+// A user who may not give the list back to its owner is told so.
+TEST_F(ImportTest, SaysWhatOfTheOwnerCannotBeKept) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to make a list its user does not own";
+  folder.Write("DATLOC.DAT", "1\r\nOld\r\nOLD.DAT\r\n");
+  folder.Write("deck.tsv", kFourCards);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod((folder.Path() + "/DATLOC.DAT").c_str(), 0666), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 &&
+                   setresgid(65534, 65534, 65534) == 0 &&
+                   setresuid(65534, 65534, 65534) == 0;
+    ToolRun run = RunTopicTool({"import", "deck.tsv", "--name", "New"});
+    std::string said = dropped ? run.err : "could not drop root";
+    if (write(report[1], said.data(), said.size()) < 0) _exit(3);
+    _exit(run.status);
+  }
+  close(report[1]);
+  std::string said;
+  char block[512];
+  for (ssize_t got; (got = read(report[0], block, sizeof block)) > 0;)
+    said.append(block, static_cast<std::size_t>(got));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_EQ(said,
+            "DATLOC.DAT: warning: its owner (uid 0) and group (gid 0) cannot "
+            "be kept by you; the new file has yours\n");
   EXPECT_EQ(List().size(), 2u);
 }
 
