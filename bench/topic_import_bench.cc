@@ -190,6 +190,84 @@ void BM_CheckBesideLoad(benchmark::State& state) {
   state.counters["process_per_load"] = processSeconds / load.seconds;
 }
 
+// The least any import could take: a process that writes the two files the
+// import writes, each to the side, flushed and renamed, and flushes the
+// folder. Forked from this one, so that it does not even load a program.
+double PlainWrite(const std::string& topic, const std::string& list) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    auto write = [](const char* temporary, const char* target,
+                    const std::string& bytes) {
+      int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      bool ok = fd >= 0 &&
+                ::write(fd, bytes.data(), bytes.size()) ==
+                    static_cast<ssize_t>(bytes.size()) &&
+                fsync(fd) == 0 && close(fd) == 0 &&
+                rename(temporary, target) == 0;
+      if (!ok) _exit(1);
+    };
+    write(".plain.topic", "BENCH.DAT", topic);
+    write(".plain.list", "DATLOC.DAT", list);
+    int folder = open(".", O_RDONLY | O_DIRECTORY);
+    _exit(folder >= 0 && fsync(folder) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The whole quillory-topic process, started as a user's shell starts it.
+double ImportProcess(const std::string& source) {
+  const char* argv[] = {"quillory-topic", "import", source.c_str(), "--name",
+                        "Bench",          "--file", "BENCH.DAT",    nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, QUILLORY_TOPIC_BINARY, &actions, nullptr,
+                            const_cast<char* const*>(argv), environ);
+  int status = 0;
+  if (spawned == 0) waitpid(child, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The import as a process beside the plain write of the same two files,
+// taking turns so that the disk's moods fall on both alike.
+void BM_ImportProcessBesidePlainWrite(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in(folder.Path());
+  std::string deck = Deck(false);
+  folder.Write("deck.tsv", deck);
+  folder.Write("DATLOC.DAT", kList);
+  if (ImportProcess("deck.tsv") < 0) state.SkipWithError("the import failed");
+  const std::string topic = testing_fakes::FileBytes("BENCH.DAT");
+  const std::string list = testing_fakes::FileBytes("DATLOC.DAT");
+  double import = 0, plain = 0;
+  for (auto _ : state) {
+    unlink("BENCH.DAT");
+    folder.Write("DATLOC.DAT", kList);
+    double once = ImportProcess("deck.tsv");
+    double written = PlainWrite(topic, list);
+    if (once < 0 || written < 0) state.SkipWithError("a round failed");
+    import += once;
+    plain += written;
+    state.SetIterationTime(once);
+  }
+  double rounds = static_cast<double>(state.iterations());
+  state.counters["topic_MB"] = topic.size() / 1e6;
+  state.counters["import_ms"] = import * 1e3 / rounds;
+  state.counters["plain_write_ms"] = plain * 1e3 / rounds;
+  state.counters["import_per_plain"] = import / plain;
+}
+
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
   ImportBesideLoad(state, false);
 }
@@ -197,6 +275,10 @@ void BM_ImportCsvBesideLoad(benchmark::State& state) {
   ImportBesideLoad(state, true);
 }
 
+BENCHMARK(BM_ImportProcessBesidePlainWrite)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 BENCHMARK(BM_ImportTsvBesideLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -11,8 +11,10 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -209,6 +211,43 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
   }
 }
 
+// Topic files here that the list does not name: an import killed between
+// its two renames leaves one, and nothing else would ever show it.
+void NameUnlistedFiles(Run& run, const CheckedFile& list) {
+  std::set<std::pair<dev_t, ino_t>> listed;
+  auto identity = [](const std::string& path, std::pair<dev_t, ino_t>& id) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+  };
+  std::pair<dev_t, ino_t> id;
+  for (const PlacedText& file : list.file.seconds) {
+    topics::NameResolution found;
+    if (topics::ResolveDataFileName(file.text, found) == 0 &&
+        identity(found.path, id))
+      listed.insert(id);
+  }
+  std::vector<std::string> unlisted;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ignored)) {
+    std::string name = entry.path().filename().string();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    if (!upper.ends_with(".DAT") || upper == "DATLOC.DAT" ||
+        !identity(entry.path().string(), id) || listed.count(id) > 0)
+      continue;
+    unlisted.push_back(name);
+  }
+  std::sort(unlisted.begin(), unlisted.end());
+  for (const std::string& name : unlisted) {
+    Print(run, Level::Warning,
+          name +
+              ": warning: no topic of the topic list is in this file, so "
+              "the program never shows it");
+  }
+}
+
 void CheckFolder(Run& run) {
   CheckedFile list{.kind = DataKind::List};
   list.file = ReadNamedDataFile(".\\DATLOC.DAT", {}, {.kind = DataKind::List});
@@ -219,6 +258,7 @@ void CheckFolder(Run& run) {
   Examine(list);
   PrintFindings(run, list);
   CheckTopicsOf(run, list);
+  if (!list.file.failure) NameUnlistedFiles(run, list);
 }
 
 bool IsListName(const std::string& path) {

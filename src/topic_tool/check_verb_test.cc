@@ -219,6 +219,30 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
        1,
        "T.DAT:4:1: error: Input past end of file: term 3 (the count on line 1 "
        "says 5 terms, and the file ends after 2)\n"},
+      {"a topic file no list names, and a count of 1",
+       {{"DATLOC.DAT", "1\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\n"},
+        {"A.DAT", kFourCards},
+        {"b.dat", kFourCards},
+        {"notes.txt", "not a topic"}},
+       {},
+       0,
+       "DATLOC.DAT:4:1: warning: the count says 1 topic, and more records "
+       "follow them from here; the program never reads them\n"
+       "b.dat: warning: no topic of the topic list is in this file, so the "
+       "program never shows it\n" +
+           Summary(2, 0, 2)},
+      {"escape, bell and form feed, in the words import uses",
+       {{"T.DAT",
+         "4\r\na\x1b[1m\r\n1\x07\r\nb\r\n2\x0c\r\nc\r\n3\r\nd\r\n4\r\n"}},
+       {"T.DAT"},
+       0,
+       "T.DAT:2:2: warning: term 1 holds byte 27, which shows as an arrow "
+       "glyph, not as an escape, when the program prints it\n"
+       "T.DAT:3:2: warning: the definition of term 1 holds byte 7, which "
+       "beeps when the program prints it\n"
+       "T.DAT:5:2: warning: the definition of term 2 holds byte 12, which "
+       "clears the screen when the program prints it\n" +
+           Summary(1, 0, 3)},
       {"a file that does not exist",
        {},
        {"NONE.DAT"},

@@ -140,11 +140,14 @@ bool AskAgain(std::FILE* err, std::FILE* answers) {
 }
 
 // Writes the topic file over `target` once it reads back as the cards.
-bool WriteTopic(const std::string& target, const std::string& fileName,
-                const EncodedDeck& encoded, std::string& error) {
+bool WriteTopic(const WriteGuard& guard, const std::string& target,
+                const std::string& fileName, const EncodedDeck& encoded,
+                std::string& error) {
   FolderLock lock;
   PendingFile pending;
-  if (!WritePending(target, encoded.bytes, pending, &error)) return false;
+  if (!WritePending(guard, WriteRole::TopicFile, target, encoded.bytes, pending,
+                    &error))
+    return false;
   if (!ReadsBackAs(pending.temporary, fileName + " (as written)", encoded)) {
     error =
         "the topic file does not read back as the cards; this is a bug "
@@ -211,7 +214,7 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
   }
   std::string path = TemporaryPath();
   if (path.empty() || !WriteText(path, ExportText(Format::Tsv, before.terms,
-                                                  before.definitions))) {
+                                                  before.definitions, true))) {
     std::fprintf(err, "quillory-topic: error: no temporary file: %s\n",
                  std::strerror(errno));
     return 1;
@@ -249,7 +252,8 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
       return 0;
     }
     std::string error;
-    if (!WriteTopic(target, choice.fileName, encoded, error)) {
+    if (!WriteTopic(GuardFor(folder, choice.topic, {path}), target,
+                    choice.fileName, encoded, error)) {
       std::fprintf(err, "quillory-topic: error: %s; the text is kept in %s\n",
                    error.c_str(), path.c_str());
       return 1;

@@ -4,6 +4,7 @@
 #include "console/program_end.h"
 #include "text/code_page_text.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topics/file_access.h"
@@ -56,23 +57,12 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
     failure = folder.list.failure;
     return false;
   }
+  std::string why;
   if (read && folder.hasList) {
-    const DataFileText& list = folder.list;
-    if (topic.size() == 1) {
-      int letter = (topic[0] & ~0x20) - 'A';
-      if (letter >= 0 && letter < static_cast<int>(list.seconds.size()) &&
-          letter < topics::kMaxTopics) {
-        fileName = list.seconds[letter].text;
-        return true;
-      }
-    }
-    for (std::size_t i = 0; i < list.seconds.size(); ++i) {
-      const std::string& stored = list.firsts[i].text;
-      std::string name = list.utf8 ? stored : text::Utf8OfCodePage(stored);
-      if (name == topic) {
-        fileName = list.seconds[i].text;
-        return true;
-      }
+    int listed = FindTopic(folder, topic, &why);
+    if (listed != 0) {
+      fileName = folder.list.seconds[listed - 1].text;
+      return true;
     }
   }
   Report(diagnostics,
@@ -97,10 +87,11 @@ std::string AsUtf8(const DataFileText& topic, const std::string& text,
 }  // namespace
 
 std::string ExportText(Format format, const std::vector<std::string>& terms,
-                       const std::vector<std::string>& definitions) {
+                       const std::vector<std::string>& definitions,
+                       bool exact) {
   const char* lineEnd = format == Format::Csv ? "\r\n" : "\n";
   char separator = format == Format::Csv ? ',' : '\t';
-  std::string out = std::string(kExportMarker) + lineEnd;
+  std::string out = exact ? std::string(kExportMarker) + lineEnd : "";
   for (std::size_t i = 0; i < terms.size(); ++i) {
     AppendExportField(out, format, terms[i]);
     out += separator;
@@ -134,7 +125,8 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
             .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
                     " written as U+FFFD, as the program shows them"});
   }
-  std::string text = ExportText(options.format, terms, definitions);
+  std::string text =
+      ExportText(options.format, terms, definitions, options.exact);
   PrintMessages(diagnostics, err);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
       std::fflush(out) != 0) {

@@ -16,12 +16,16 @@ struct ExportOptions {
   // name in the current folder's topic list.
   std::string topic;
   Format format = Format::Tsv;
+  // The marker line first, so that an import takes every text exactly as
+  // written (blanks at its ends, line breaks).
+  bool exact = false;
 };
 
 int Export(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
-// The export of these UTF-8 texts: the marker line, then one record a card.
+// The export of these UTF-8 texts: one record a card, after the marker line
+// when `exact`.
 std::string ExportText(Format format, const std::vector<std::string>& terms,
-                       const std::vector<std::string>& definitions);
+                       const std::vector<std::string>& definitions, bool exact);
 
 }  // namespace topic_tool

@@ -24,12 +24,12 @@ TEST_F(ExportTest, CodePageTextsAsTheirCharacters) {
   folder.Write("T.DAT",
                "2\r\n\x01 smile\r\nbeep\x07\r\ncaf\x82\r\n\"a\xFF"
                "b, c\"\r\n");
-  ToolRun run = RunTopicTool({"export", "t.dat"});
+  ToolRun run = RunTopicTool({"export", "t.dat", "--exact"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "#quillory-topic export\n☺ smile\tbeep\x07\ncafé\ta\u00A0b, c\n");
   EXPECT_EQ(
-      RunTopicTool({"export", "T.DAT", "--format", "csv"}).out,
+      RunTopicTool({"export", "T.DAT", "--format", "csv", "--exact"}).out,
       "#quillory-topic export\r\n☺ smile,beep\x07\r\ncafé,\"a\u00A0b, c\"\r\n");
 }
 
@@ -38,10 +38,10 @@ TEST_F(ExportTest, QuotesWhatTheFormatCannotCarry) {
       "T.DAT",
       "3\r\n\"tab\there\"\r\n\"two\r\nlines\"\r\n\" edges \"\r\nsemi;colon\r\n"
       "say \"hi\"\r\nplain\r\n");
-  EXPECT_EQ(RunTopicTool({"export", "T.DAT"}).out,
+  EXPECT_EQ(RunTopicTool({"export", "T.DAT", "--exact"}).out,
             "#quillory-topic export\n\"tab\there\"\t\"two\r\nlines\"\n"
             " edges \tsemi;colon\nsay \"hi\"\tplain\n");
-  EXPECT_EQ(RunTopicTool({"export", "T.DAT", "--format=csv"}).out,
+  EXPECT_EQ(RunTopicTool({"export", "T.DAT", "--format=csv", "--exact"}).out,
             "#quillory-topic export\r\ntab\there,\"two\r\nlines\"\r\n"
             "\" edges \",\"semi;colon\"\r\n\"say \"\"hi\"\"\",plain\r\n");
 }
@@ -50,7 +50,7 @@ TEST_F(ExportTest, Utf8TopicsPassThrough) {
   folder.Write("U.DAT",
                "\xEF\xBB\xBF"
                "1\r\nкот\r\ncat \xFF!\r\n");
-  ToolRun run = RunTopicTool({"export", "U.DAT"});
+  ToolRun run = RunTopicTool({"export", "U.DAT", "--exact"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "#quillory-topic export\nкот\tcat \uFFFD!\n");
   EXPECT_EQ(
@@ -64,11 +64,13 @@ TEST_F(ExportTest, ATopicByFileLetterOrName) {
                "2\r\nBirds\r\nB.DAT\r\n\"Fish, sea\"\r\nSEA\\F.DAT\r\n");
   folder.Write("B.DAT", "1\r\nrobin\r\nred\r\n");
   folder.Write("sea/f.dat", "1\r\ncod\r\nwhite\r\n");
-  const std::string kFish = "#quillory-topic export\ncod\twhite\n";
+  // Only the cards, as a spreadsheet expects, unless --exact.
+  const std::string kFish = "cod\twhite\n";
   EXPECT_EQ(RunTopicTool({"export", "SEA\\F.DAT"}).out, kFish);
   EXPECT_EQ(RunTopicTool({"export", "b"}).out, kFish);
   EXPECT_EQ(RunTopicTool({"export", "Fish, sea"}).out, kFish);
-  EXPECT_EQ(RunTopicTool({"export", "Birds"}).out,
+  EXPECT_EQ(RunTopicTool({"export", "Birds"}).out, "robin\tred\n");
+  EXPECT_EQ(RunTopicTool({"export", "Birds", "--exact"}).out,
             "#quillory-topic export\nrobin\tred\n");
   ToolRun none = RunTopicTool({"export", "Reptiles"});
   EXPECT_EQ(none.status, 1);

@@ -250,7 +250,11 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
   if (run.options.dryRun) return mended;
   PendingFile pending;
   std::string error;
-  if (!WritePending(target, mended, pending, &error) ||
+  // The file is written over itself only: the guard knows it as the list
+  // when it is one, and nothing else is in the way.
+  WriteGuard guard{.listPath = list ? target : ""};
+  if (!WritePending(guard, list ? WriteRole::TopicList : WriteRole::TopicFile,
+                    target, mended, pending, &error) ||
       !CommitPending(pending, &error)) {
     Fail(run, shown + ": error: " + error);
     return bytes;

@@ -248,7 +248,8 @@ int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
         topics::ResolveDataFileName(file, found) == 0
             ? found.path
             : std::filesystem::current_path().string() + "/" + file;
-    if (!ReplaceTopicFile(path, topicBytes, &error))
+    if (!ReplaceTopicFile(GuardFor(folder, static_cast<int>(i) + 1, {}), path,
+                          topicBytes, &error))
       return Failure(err, file + " cannot be written: " + error);
     written.fileName = file;
     written.listedAs = static_cast<int>(i) + 1;
@@ -269,8 +270,11 @@ int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
     PendingFile topicFile, listFile;
     std::string path =
         std::filesystem::current_path().string() + "/" + written.fileName;
-    if (!WritePending(path, topicBytes, topicFile, &error) ||
-        !WritePending(folder.listPath, *listBytes, listFile, &error) ||
+    WriteGuard guard = GuardFor(folder, 0, {});
+    if (!WritePending(guard, WriteRole::TopicFile, path, topicBytes, topicFile,
+                      &error) ||
+        !WritePending(guard, WriteRole::TopicList, folder.listPath, *listBytes,
+                      listFile, &error) ||
         !CommitPending(topicFile, &error) || !CommitPending(listFile, &error)) {
       return Failure(err, "the topic cannot be written: " + error);
     }
@@ -550,7 +554,9 @@ int RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
         std::filesystem::path(place.path).parent_path(), failed);
     PendingFile pending;
     std::string error;
-    if (!WritePending(place.path, kHistoryHeader, pending, &error) ||
+    // The history is no data file of a folder: nothing of a list guards it.
+    if (!WritePending(WriteGuard{}, WriteRole::TopicFile, place.path,
+                      kHistoryHeader, pending, &error) ||
         !CommitPending(pending, &error)) {
       return Failure(err, place.path + " cannot be made: " + error);
     }

@@ -194,5 +194,50 @@ TEST(ImportKilled, LeavesTheOldListOrTheNewOne) {
   EXPECT_GT(renewed, 0);
 }
 
+// A topic replaced: the list never changes, and the topic's file is the old
+// one or the new one, whole.
+TEST(ImportKilled, LeavesTheOldTopicOrTheNewOne) {
+  testing_fakes::TempFolder folder;
+  const std::string oldTopic = "1\r\nold\r\ncard\r\n";
+  const Files kStart = {
+      {"deck.tsv", Deck()}, {"DATLOC.DAT", kOldList}, {"B.DAT", oldTopic}};
+  auto again = [&] { StartAgain(folder, kStart); };
+  again();
+  auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  waitpid(Start(folder.Path(), {"import", "deck.tsv", "--replace", "B"}),
+          &status, 0);
+  auto whole = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string newTopic = FileBytes(folder.Path() + "/B.DAT");
+  ASSERT_NE(newTopic, oldTopic);
+
+  std::mt19937 random(11);
+  long span =
+      std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 3 /
+      2;
+  int old = 0, renewed = 0;
+  for (int round = 0; round < 60; ++round) {
+    again();
+    pid_t child =
+        Start(folder.Path(), {"import", "deck.tsv", "--replace", "B"});
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % (span + 1)));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    EXPECT_EQ(FileBytes(folder.Path() + "/DATLOC.DAT"), kOldList) << round;
+    std::string topic = FileBytes(folder.Path() + "/B.DAT");
+    if (topic == oldTopic) {
+      ++old;
+    } else {
+      ++renewed;
+      EXPECT_EQ(topic, newTopic) << round;
+    }
+  }
+  std::printf("killed %d times before the topic changed, %d after\n", old,
+              renewed);
+  EXPECT_GT(old, 0);
+}
+
 }  // namespace
 }  // namespace topic_tool

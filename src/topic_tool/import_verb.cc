@@ -3,13 +3,21 @@
 // rename them into place, the topic file before the list that names it.
 #include "topic_tool/import_verb.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "console/program_end.h"
 #include "text/unicode_text.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/files/source_text.h"
+#include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topic_tool/writing/atomic_file.h"
@@ -24,6 +32,10 @@ namespace {
 
 constexpr std::size_t kMaxCards = 32767;
 constexpr int kMaxTopicsInList = 32767;
+// Larger than the source of the largest topic could be: every text of
+// 32,767 cards at its longest, twice over for UTF-16.
+constexpr std::uint64_t kMaxSourceBytes =
+    std::uint64_t{4} * kMaxCards * topics::kMaxFieldBytes + (1u << 20);
 
 // Everything an import decides before it writes.
 struct Plan {
@@ -33,6 +45,8 @@ struct Plan {
   FieldForm nameForm;     // in the list's encoding
   bool listUtf8 = false;  // the list is (or will be) UTF-8
   int listedAs = 0;       // the topic that already names the file, or 0
+  int replacing = 0;      // --replace: that topic, from 1
+  WriteGuard guard{};
 };
 
 int Finish(const Diagnostics& diagnostics, std::FILE* err) {
@@ -40,6 +54,31 @@ int Finish(const Diagnostics& diagnostics, std::FILE* err) {
   std::fprintf(err, "quillory-topic: no topic written (%s)\n",
                CountText(diagnostics.errors, "error", "errors").c_str());
   return 1;
+}
+
+// Only a regular file of a size a deck can have: a device such as
+// /dev/zero never ends, and a FIFO without a writer never starts.
+bool CheckSourceFile(const std::string& path, Diagnostics& diagnostics) {
+  struct stat info;
+  std::string problem;
+  if (stat(path.c_str(), &info) != 0) {
+    problem = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? "a folder, not a deck"
+              : S_ISFIFO(info.st_mode)
+                  ? "a pipe, not a file; save the deck to a file and "
+                    "import that"
+                  : "a device, not a file; save the deck to a file and "
+                    "import that";
+  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxSourceBytes) {
+    problem = std::to_string(info.st_size) +
+              " bytes, more than any deck a topic can hold (at most " +
+              std::to_string(kMaxSourceBytes) + ")";
+  }
+  if (problem.empty()) return true;
+  Report(diagnostics,
+         {.file = path, .level = Level::Error, .text = std::move(problem)});
+  return false;
 }
 
 bool CheckCardCount(const Deck& deck, const SourceText& source,
@@ -134,12 +173,48 @@ bool ChooseGivenFile(const ImportOptions& options, Plan& plan,
   return false;
 }
 
+std::string LetterOf(int topic) {
+  return topic <= topics::kMaxTopics
+             ? std::string(1, static_cast<char>('A' + topic - 1))
+             : std::to_string(topic);
+}
+
+// --replace: the topic's own file, place and name.
+bool ChooseReplaced(const ImportOptions& options, const TopicFolder& folder,
+                    Plan& plan, Diagnostics& diagnostics) {
+  std::string why;
+  int topic = FindTopic(folder, options.replace, &why);
+  if (topic == 0) {
+    Report(diagnostics, {.file = folder.listName,
+                         .level = Level::Error,
+                         .text = "--replace " + options.replace + ": " + why});
+    return false;
+  }
+  const std::string& file = folder.list.seconds[topic - 1].text;
+  plan.fileName = file;
+  plan.listedAs = plan.replacing = topic;
+  topics::NameResolution found;
+  plan.topicPath = topics::ResolveDataFileName(file, found) == 0
+                       ? found.path
+                       : std::filesystem::current_path().string() + "/" + file;
+  return true;
+}
+
 bool ChooseFile(const ImportOptions& options, const TopicFolder& folder,
                 Plan& plan, Diagnostics& diagnostics) {
+  if (!options.replace.empty())
+    return ChooseReplaced(options, folder, plan, diagnostics);
   if (!options.file.empty()) {
     if (!ChooseGivenFile(options, plan, diagnostics)) return false;
-    plan.listedAs = ListedTopic(folder, plan.fileName);
-    return true;
+    int listed = ListedTopic(folder, plan.fileName);
+    if (listed == 0) return true;
+    Report(diagnostics,
+           {.file = plan.fileName,
+            .level = Level::Error,
+            .text = "topic " + LetterOf(listed) +
+                    " of the list is in this file; --replace " +
+                    LetterOf(listed) + " writes over it and keeps its place"});
+    return false;
   }
   plan.fileName = NewTopicFileName(plan.name, [&](const std::string& name) {
     return NameTaken(folder, name);
@@ -159,6 +234,11 @@ bool ChooseFile(const ImportOptions& options, const TopicFolder& folder,
 // the name needs UTF-8.
 void EncodeName(const ImportOptions& options, const TopicFolder& folder,
                 Plan& plan, Diagnostics& diagnostics) {
+  if (plan.replacing != 0) {
+    plan.listUtf8 = folder.list.utf8;
+    plan.nameForm = FormOf(folder.list.firsts[plan.replacing - 1].text);
+    return;
+  }
   plan.listUtf8 = folder.hasList ? folder.list.utf8
                                  : options.encoding != Encoding::CodePage437 &&
                                        !FitsCodePage(plan.name);
@@ -286,24 +366,60 @@ bool ResolvesTo(const std::string& fileName, const std::string& path) {
   return std::filesystem::equivalent(found.path, path, ignored);
 }
 
+void ReportPendingNotes(const PendingFile& pending, const std::string& file,
+                        Diagnostics& diagnostics) {
+  if (!pending.linkNote.empty()) {
+    Report(diagnostics,
+           {.file = file, .level = Level::Note, .text = pending.linkNote});
+  }
+  if (!pending.keptNote.empty()) {
+    Report(diagnostics,
+           {.file = file, .level = Level::Warning, .text = pending.keptNote});
+  }
+}
+
+// The cards to the side, as they are encoded, and flushed in the
+// background from then on. False with the errors reported.
+bool EncodeTopic(const Deck& deck, const SourceText& source,
+                 const ImportOptions& options, const Plan& plan,
+                 EncodedDeck& encoded, PendingFile& topic,
+                 Diagnostics& diagnostics) {
+  std::string error;
+  if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
+                    &error))
+    return WriteFailed(diagnostics, error);
+  PieceSink sink{.write =
+                     [&](std::string_view piece) {
+                       return AppendPending(topic, piece, &error);
+                     },
+                 .restart = [&] { return RestartPending(topic, &error); }};
+  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
+                  &sink)) {
+    if (encoded.sinkFailed) WriteFailed(diagnostics, error);
+    return false;
+  }
+  ReportPendingNotes(topic, plan.fileName, diagnostics);
+  FlushPending(topic);
+  return true;
+}
+
 // Both files go to the side first, and are flushed to the disk while the
 // topic file is read back; that happens before either is renamed, and the
 // topic file is renamed before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
-                const Plan& plan, DataFileText& after,
+                const Plan& plan, PendingFile& topic, DataFileText& after,
                 Diagnostics& diagnostics) {
-  PendingFile topic;
   PendingFile list;
   std::string error;
-  if (!WritePending(plan.topicPath, encoded.bytes, topic, &error))
-    return WriteFailed(diagnostics, error);
   bool changeList = plan.listedAs == 0;
   after = folder.list;
   if (changeList) {
     std::string bytes;
     if (!MakeNewList(folder, plan, bytes, after, diagnostics)) return false;
-    if (!WritePending(folder.listPath, bytes, list, &error))
+    if (!WritePending(plan.guard, WriteRole::TopicList, folder.listPath, bytes,
+                      list, &error))
       return WriteFailed(diagnostics, error);
+    ReportPendingNotes(list, folder.listName, diagnostics);
   }
   if (!ReadsBackAsWritten(topic, plan, encoded)) {
     return Bug(diagnostics, plan.fileName,
@@ -353,18 +469,84 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
       CountText(diagnostics.warnings, "warning", "warnings").c_str());
 }
 
+// A count below 1 (0, a word, a negative number) makes the program list
+// no topic: a record added after it would hide the ones there.
+bool CountReadable(const TopicFolder& folder, Diagnostics& diagnostics) {
+  if (!folder.hasList || folder.list.count >= 1) return true;
+  int line = 0, column = 0;
+  PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
+  Report(diagnostics,
+         {.file = folder.listName,
+          .line = line,
+          .column = column,
+          .level = Level::Error,
+          .text = "the count of topics \"" + CleanText(folder.list.countBytes) +
+                  "\" reads as " + std::to_string(folder.list.count) +
+                  ", so the program lists no topic; the list is left "
+                  "unchanged: write the number of its topics there"});
+  return false;
+}
+
+// The same cards imported again would be a second topic of them.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  std::vector<char> x(65536), y(65536);
+  while (first && second) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount() ||
+        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+      return false;
+  }
+  return !first && !second;
+}
+
+void WarnSameCards(const TopicFolder& folder, const Plan& plan,
+                   const EncodedDeck& encoded, const PendingFile& written,
+                   Diagnostics& diagnostics) {
+  for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
+    int topic = static_cast<int>(i + 1);
+    if (topic == plan.replacing) continue;
+    topics::NameResolution found;
+    struct stat info;
+    if (topics::ResolveDataFileName(folder.list.seconds[i].text, found) != 0 ||
+        stat(found.path.c_str(), &info) != 0 ||
+        static_cast<std::uint64_t>(info.st_size) != encoded.size ||
+        !SameBytes(found.path, written.temporary))
+      continue;
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Warning,
+            .text = "topic " + LetterOf(topic) + " (" +
+                    folder.list.seconds[i].text +
+                    ") already holds these cards, and this import adds them "
+                    "again; --replace " +
+                    LetterOf(topic) + " writes over that topic instead"});
+  }
+}
+
 bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
                Diagnostics& diagnostics) {
   if (!ReadTopicFolder(folder, diagnostics) ||
+      !CountReadable(folder, diagnostics) ||
       !ChooseFile(options, folder, plan, diagnostics))
     return false;
+  plan.guard = GuardFor(folder, plan.replacing, {options.source});
+  struct stat link;
+  if (folder.hasList && lstat(folder.listName.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Note,
+            .text = "a link: its target " + folder.listPath + " is written"});
+  }
   EncodeName(options, folder, plan, diagnostics);
-  if (plan.listedAs != 0) {
-    Report(diagnostics, {.file = folder.listName,
-                         .level = Level::Note,
-                         .text = "topic " + std::to_string(plan.listedAs) +
-                                 " already names " + plan.fileName +
-                                 "; the list is left as it is"});
+  if (plan.replacing != 0) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Note,
+            .text = "topic " + LetterOf(plan.replacing) +
+                    " is replaced; the list keeps its place and name"});
   } else {
     WarnSameName(folder, plan, diagnostics);
   }
@@ -376,27 +558,43 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
   SourceText source;
-  if (!ReadSource(options.source, source, diagnostics))
+  if (!CheckSourceFile(options.source, diagnostics) ||
+      !ReadSource(options.source, source, diagnostics))
     return Finish(diagnostics, err);
   Deck deck;
   bool ok = ReadDeck(source, options.deck, deck, diagnostics);
   ok = CheckCardCount(deck, source, diagnostics) && ok;
-  EncodedDeck encoded;
-  ok = ok && EncodeDeck(deck, source, options.encoding, encoded, diagnostics);
   Plan plan;
   ok = ChooseName(options, deck, plan, diagnostics) && ok;
   if (!ok) return Finish(diagnostics, err);
   FolderLock lock;
+  // Under the lock, a temporary no run is writing is one a killed run left.
+  int stale = RemoveStaleTemporaries(".");
+  if (stale > 0) {
+    Report(
+        diagnostics,
+        {.level = Level::Note,
+         .text = "removed " +
+                 CountText(stale, "temporary file", "temporary files") + " (" +
+                 kTemporaryPrefix + "*) that a stopped run left behind"});
+  }
   TopicFolder folder;
   DataFileText after;
-  if (!PlanFiles(options, folder, plan, diagnostics) ||
-      !WriteFiles(folder, encoded, plan, after, diagnostics)) {
-    // The reader's failure in a topic list is all that is told, as the
-    // program tells only it.
+  EncodedDeck encoded;
+  PendingFile topic;
+  // The reader's failure in a topic list is all that is told, as the
+  // program tells only it.
+  auto failed = [&] {
     if (folder.list.failure) return ReportFailure(folder.list.failure, err);
     if (after.failure) return ReportFailure(after.failure, err);
     return Finish(diagnostics, err);
-  }
+  };
+  if (!PlanFiles(options, folder, plan, diagnostics) ||
+      !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
+    return failed();
+  WarnSameCards(folder, plan, encoded, topic, diagnostics);
+  if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
+    return failed();
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
   PrintSummary(encoded, plan, folder, after, diagnostics, out);

@@ -17,7 +17,8 @@ struct ImportOptions {
   std::string file;  // the topic file; empty: made from the name
   DeckRequest deck{};
   Encoding encoding = Encoding::Auto;
-  bool force = false;  // an existing topic file may be replaced
+  bool force = false;   // an existing topic file may be replaced
+  std::string replace;  // the topic (letter, name or file) written over
 };
 
 // Imports into the current folder. Messages go to `err`, the closing line

@@ -1,16 +1,24 @@
 #include "topic_tool/import_verb.h"
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
 #include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
+#include "topic_tool/tool.h"
 
 namespace topic_tool {
 namespace {
@@ -102,11 +110,23 @@ TEST_F(ImportTest, AnExistingTopicFileOnlyWithForce) {
             "quillory-topic: no topic written (1 error)\n");
   EXPECT_EQ(FileBytes("old.dat"), "1\r\na\r\nb\r\n");
 
+  // A listed topic is no free file: --replace says which topic goes.
   ToolRun forced = Import(kFourCards, {"--file", "OLD.DAT", "--force"});
-  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.status, 1);
   EXPECT_EQ(forced.err,
-            "DATLOC.DAT: note: topic 1 already names OLD.DAT; the list is left "
-            "as it is\n");
+            "OLD.DAT: error: topic A of the list is in this file; --replace A "
+            "writes over it and keeps its place\n"
+            "quillory-topic: no topic written (1 error)\n");
+  EXPECT_EQ(FileBytes("old.dat"), "1\r\na\r\nb\r\n");
+
+  ToolRun replaced = Import(kFourCards, {"--replace", "Old"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.err,
+            "DATLOC.DAT: note: topic A is replaced; the list keeps its place "
+            "and name\n");
+  EXPECT_EQ(replaced.out,
+            "quillory-topic: 4 cards written to OLD.DAT (code page 437), "
+            "topic A \"Old\" of DATLOC.DAT; 0 warnings\n");
   EXPECT_EQ(Topic("OLD.DAT").size(), 4u);
   EXPECT_EQ(FileBytes("DATLOC.DAT"), "1\r\nOld\r\nOLD.DAT\r\n");
   EXPECT_EQ(Files(),
@@ -138,6 +158,17 @@ TEST_F(ImportTest, UsageAndNameErrors) {
        2,
        "quillory-topic: error: --swap takes no value"},
       {{"verify"}, 2, "quillory-topic: error: unknown verb verify"},
+      {{"import", "deck.tsv", "--replace", "A", "--file", "A.DAT"},
+       2,
+       "quillory-topic: error: --replace keeps the topic's file and name; "
+       "leave out --file and --name"},
+      {{"import", "deck.tsv", "--separator="},
+       2,
+       "quillory-topic: error: --separator needs a text that is not empty"},
+      {{"import", "deck.tsv", "--replace", "Z"},
+       1,
+       "DATLOC.DAT: error: --replace Z: there is no topic list (DATLOC.DAT) "
+       "in this folder"},
       {{"export", "A", "--format", "anki"},
        2,
        "quillory-topic: error: --format is tsv or csv"},
@@ -282,14 +313,368 @@ TEST_F(ImportTest, EncodingsOfTopicAndList) {
       "that "
       "must be quoted cannot hold one\n"
       "deck.tsv:3:1: warning: U+4E2D '中' has no code page 437 form; written "
-      "as ?\n"
-      "deck.tsv:4:2: warning: U+0301 has no code page 437 form; left out\n");
+      "as ?\n");
   EXPECT_EQ(Topic("FORCED.DAT"), (Cards{{"l\xA2"
                                          "dz",
                                          "boat"},
                                         {"'x', y", "quote"},
                                         {"?", "middle"},
-                                        {"e", "combining"}}));
+                                        // Composed first: code page 437
+                                        // has é.
+                                        {"\x82", "combining"}}));
+}
+
+// No write lands on the list, on another listed topic or on the file being
+// read, however the target is named: by the list's own name, in another
+// letter case, through a link, or as the source.
+TEST_F(ImportTest, NoWriteOverTheListAListedTopicOrTheSource) {
+  const std::string kList = "2\r\nA\r\nA.DAT\r\nB\r\nB.DAT\r\n";
+  const std::string kTopic = "1\r\nx\r\ny\r\n";
+  struct {
+    std::vector<std::string> words;
+    bool withList;
+    std::string firstLine;
+  } cases[] = {
+      {{"--file", "DATLOC.DAT"},
+       false,
+       "quillory-topic: error: " + folder.Path() +
+           "/DATLOC.DAT: this is the topic list, which a topic file may "
+           "never replace; nothing was written"},
+      {{"--file", "datloc.dat", "--force"},
+       true,
+       "quillory-topic: error: " + folder.Path() +
+           "/DATLOC.DAT: this is the topic list, which a topic file may "
+           "never replace; nothing was written"},
+      {{"--file", "b.dat", "--force"},
+       true,
+       "b.dat: error: topic B of the list is in this file; --replace B "
+       "writes over it and keeps its place"},
+      {{"--file", "LINK.DAT", "--force"},
+       true,
+       "quillory-topic: error: " + folder.Path() +
+           "/LINK.DAT: the topic list names this file "
+           "(B.DAT) for another topic; --replace replaces a topic; nothing was "
+           "written"},
+      {{"--file", "DECK.TSV", "--force"},
+       true,
+       "quillory-topic: error: " + folder.Path() +
+           "/DECK.TSV: this is the file being read; "
+           "nothing was written"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+      std::filesystem::remove(entry.path());
+    if (c.withList) {
+      folder.Write("DATLOC.DAT", kList);
+      folder.Write("A.DAT", kTopic);
+      folder.Write("B.DAT", kTopic);
+      std::filesystem::create_symlink("B.DAT", folder.Path() + "/LINK.DAT");
+    }
+    folder.Write("DECK.TSV", kFourCards);
+    std::vector<std::string> words = {"import", "DECK.TSV"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    ToolRun run = RunTopicTool(words);
+    EXPECT_EQ(run.status, 1) << c.firstLine;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine);
+    EXPECT_EQ(FileBytes("DATLOC.DAT"), c.withList ? kList : "");
+    EXPECT_EQ(FileBytes("B.DAT"), c.withList ? kTopic : "");
+    EXPECT_EQ(FileBytes("DECK.TSV"), kFourCards);
+  }
+}
+
+TEST_F(ImportTest, SeparatorsTheUserNames) {
+  // A custom export: one line, other texts between the cards.
+  ToolRun wrong = Import("gato,cat;perro,dog;pájaro,bird;pez,fish",
+                         {"--name", "Q"}, "quiz.txt");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("quiz.txt:1:1: error: the whole source makes one "
+                           "card, from a row of 5 fields"),
+            std::string::npos)
+      << wrong.err;
+  EXPECT_NE(wrong.err.find("--separator TEXT"), std::string::npos);
+  EXPECT_EQ(Files(), std::vector<std::string>{"quiz.txt"});
+
+  ToolRun right = Import(
+      "gato,cat;perro,dog;pájaro,bird;pez,fish",
+      {"--name", "Q", "--separator", ",", "--card-separator", ";"}, "quiz.txt");
+  EXPECT_EQ(right.status, 0) << right.err;
+  EXPECT_EQ(Topic("Q.DAT"), (Cards{{"gato", "cat"},
+                                   {"perro", "dog"},
+                                   {"p\xA0jaro", "bird"},
+                                   {"pez", "fish"}}));
+
+  // Texts of more than one character, \n for a line end, and quotation
+  // marks that are only characters.
+  ToolRun longer = Import(
+      "\"gato\" - cat\n\nperro - dog\nbarks\n\npez - fish\n\nrana - frog\n",
+      {"--name", "L", "--separator", " - ", "--card-separator", "\\n\\n"},
+      "long.txt");
+  EXPECT_EQ(longer.status, 0) << longer.err;
+  EXPECT_EQ(Topic("L.DAT"), (Cards{{"'gato'", "cat"},
+                                   {"perro", "dog barks"},
+                                   {"pez", "fish"},
+                                   {"rana", "frog"}}));
+}
+
+TEST_F(ImportTest, AnkiStyleAndScriptGoWithoutTheirRow) {
+  ToolRun run = Import(
+      "#separator:tab\n#html:true\n"
+      "<style>.card { color: red }</style>perro\tdog\n"
+      "<SCRIPT>var x = \"<b>\";</SCRIPT>gato\tcat\n"
+      "pez\t<b>fish</b><style>b{}</style>\n"
+      "rana\tfrog\n",
+      {"--name", "Anki"}, "notes.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Topic("ANKI.DAT"), (Cards{{"perro", "dog"},
+                                      {"gato", "cat"},
+                                      {"pez", "fish"},
+                                      {"rana", "frog"}}));
+}
+
+TEST_F(ImportTest, ClozeNotesBecomeACardPerDeletion) {
+  ToolRun run = Import(
+      "#separator:tab\n#html:true\n"
+      "{{c1::Paris}} lies on the {{c2::Seine::river}}\textra\n"
+      "{{c1::H}}{{c1::2}}O is water\t\n"
+      "sol\tsun\n",
+      {"--name", "Cloze"}, "notes.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Topic("CLOZE.DAT"), (Cards{{"[...] lies on the Seine", "Paris"},
+                                       {"Paris lies on the [river]", "Seine"},
+                                       {"[...][...]O is water", "H, 2"},
+                                       {"sol", "sun"}}));
+}
+
+// A text that nothing is left of once the characters a topic cannot hold
+// are left out would be an empty right answer.
+TEST_F(ImportTest, ATextEmptyOnceLeftOutIsAnError) {
+  struct {
+    std::string definition;
+    std::vector<std::string> options;
+  } cases[] = {
+      {std::string(1, '\0'), {}},
+      {"\x1A", {}},
+      {"\u0301", {"--encoding", "cp437"}},
+      {"\u200B", {"--encoding", "cp437"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options = {"--name", "Empty"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    ToolRun run = Import(kFourCards + "lost\t" + c.definition + "\n", options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("deck.tsv:5:6: error: this text is empty once the "
+                           "characters a topic cannot hold are left out"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"deck.tsv"});
+  }
+}
+
+TEST_F(ImportTest, AListCountingNoTopicIsLeftUnchanged) {
+  for (std::string count : {"0", "none", "-2"}) {
+    const std::string list = count + "\r\nOld\r\nOLD.DAT\r\n";
+    folder.Write("DATLOC.DAT", list);
+    ToolRun run = Import(kFourCards, {"--name", "New"});
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "DATLOC.DAT:1:1: error: the count of topics \"" + count +
+                  "\" reads as " + (count == "-2" ? "-2" : "0") +
+                  ", so the program lists no topic; the list is left "
+                  "unchanged: write the number of its topics there");
+    EXPECT_EQ(FileBytes("DATLOC.DAT"), list);
+    EXPECT_EQ(FileBytes("NEW.DAT"), "");
+  }
+}
+
+TEST_F(ImportTest, OnlyRegularFilesOfADecksSize) {
+  ASSERT_EQ(mkfifo((folder.Path() + "/fifo").c_str(), 0600), 0);
+  std::filesystem::resize_file(
+      (folder.Write("huge.tsv", ""), folder.Path() + "/huge.tsv"),
+      std::uintmax_t{5} << 30);
+  struct {
+    std::string source;
+    std::string firstLine;
+  } cases[] = {
+      {"/dev/zero",
+       "/dev/zero: error: a device, not a file; save the deck to a file and "
+       "import that"},
+      {"fifo",
+       "fifo: error: a pipe, not a file; save the deck to a file and import "
+       "that"},
+      {"huge.tsv",
+       "huge.tsv: error: 5368709120 bytes, more than any deck a topic can "
+       "hold (at most 4295622664)"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunTopicTool({"import", c.source, "--name", "X"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine);
+  }
+  EXPECT_EQ(FileBytes("DATLOC.DAT"), "");
+}
+
+TEST_F(ImportTest, OwnerGroupAndModeKeptAndLinksFollowed) {
+  folder.Write("DATLOC.DAT", "1\r\nOld\r\nOLD.DAT\r\n");
+  folder.MakeFolder("shared");
+  folder.Write("shared/OLD.DAT", "1\r\na\r\nb\r\n");
+  std::filesystem::create_symlink("shared/OLD.DAT", folder.Path() + "/OLD.DAT");
+  const std::string list = folder.Path() + "/DATLOC.DAT";
+  const std::string topic = folder.Path() + "/shared/OLD.DAT";
+  // A user may give a file only to a group of theirs; the tests' own user
+  // may give it to anyone when it is root.
+  bool root = geteuid() == 0;
+  uid_t owner = root ? 4321 : geteuid();
+  gid_t group = root ? 8765 : getegid();
+  for (const std::string& path : {list, topic}) {
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  }
+  ToolRun replaced = Import(kFourCards, {"--replace", "A"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(replaced.err.find("OLD.DAT: note: a link: its target " +
+                              folder.Path() + "/shared/OLD.DAT is written"),
+            std::string::npos)
+      << replaced.err;
+  ToolRun added = Import(kFourCards, {"--name", "New"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  for (const std::string& path : {list, topic}) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner) << path;
+    EXPECT_EQ(info.st_gid, group) << path;
+    EXPECT_EQ(info.st_mode & 07777, 0664u) << path;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/OLD.DAT"));
+  EXPECT_EQ(Topic("OLD.DAT").size(), 4u);
+  EXPECT_EQ(List().size(), 2u);
+}
+
+// A user who may not give the list back to its owner is told so.
+TEST_F(ImportTest, SaysWhatOfTheOwnerCannotBeKept) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to make a list its user does not own";
+  folder.Write("DATLOC.DAT", "1\r\nOld\r\nOLD.DAT\r\n");
+  folder.Write("deck.tsv", kFourCards);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod((folder.Path() + "/DATLOC.DAT").c_str(), 0666), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 &&
+                   setresgid(65534, 65534, 65534) == 0 &&
+                   setresuid(65534, 65534, 65534) == 0;
+    ToolRun run = RunTopicTool({"import", "deck.tsv", "--name", "New"});
+    std::string said = dropped ? run.err : "could not drop root";
+    if (write(report[1], said.data(), said.size()) < 0) _exit(3);
+    _exit(run.status);
+  }
+  close(report[1]);
+  std::string said;
+  char block[512];
+  for (ssize_t got; (got = read(report[0], block, sizeof block)) > 0;)
+    said.append(block, static_cast<std::size_t>(got));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_EQ(said,
+            "DATLOC.DAT: warning: its owner (uid 0) and group (gid 0) cannot "
+            "be kept by you; the new file has yours\n");
+  EXPECT_EQ(List().size(), 2u);
+}
+
+TEST_F(ImportTest, AListThatIsALinkStaysOne) {
+  folder.MakeFolder("lists");
+  folder.Write("lists/MINE.DAT", "1\r\nOld\r\nOLD.DAT\r\n");
+  std::filesystem::create_symlink("lists/MINE.DAT",
+                                  folder.Path() + "/DATLOC.DAT");
+  ToolRun run = Import(kFourCards, {"--name", "New"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "DATLOC.DAT: note: a link: its target " +
+                         std::filesystem::canonical(folder.Path()).string() +
+                         "/lists/MINE.DAT is written\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/DATLOC.DAT"));
+  EXPECT_EQ(FileBytes("lists/MINE.DAT"),
+            "2\r\nOld\r\nOLD.DAT\r\nNew\r\nNEW.DAT\r\n");
+}
+
+TEST_F(ImportTest, WarningsCheckAlsoGives) {
+  // Control bytes the drill acts on, in the words of check.
+  ToolRun run =
+      Import("perro\tdog\x07\ngato\t\x1b[1mcat\npez\tfi\x0csh\nrana\tfrog\n",
+             {"--name", "Controls"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "deck.tsv:1:10: warning: this text holds byte 7, which beeps when "
+            "the program prints it\n"
+            "deck.tsv:2:6: warning: this text holds byte 27, which shows as an "
+            "arrow glyph, not as an escape, when the program prints it\n"
+            "deck.tsv:3:7: warning: this text holds byte 12, which clears the "
+            "screen when the program prints it\n");
+}
+
+TEST_F(ImportTest, AHeaderRowNotKnownAndTheSameDeckAgain) {
+  ToolRun german = Import(
+      "Begriff;Bedeutung\nder Hund;the dog\ndie Katze;the cat\n"
+      "der Fisch;the fish\nder Vogel;the bird\n",
+      {"--name", "Deutsch"}, "deck.csv");
+  EXPECT_EQ(german.status, 0) << german.err;
+  EXPECT_EQ(german.err,
+            "deck.csv:1:1: warning: this first row looks unlike the rest "
+            "(each of its cells starts with a capital, as headers do); if it "
+            "names the columns, import again with --header\n");
+  ToolRun plain = Import(kFourCards, {"--name", "Animals"});
+  EXPECT_EQ(plain.err, "");
+  ToolRun again = Import(kFourCards, {"--name", "Animals"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err,
+            "DATLOC.DAT:4:1: warning: topic 2 has the same name\n"
+            "DATLOC.DAT: warning: topic B (ANIMALS.DAT) already holds these "
+            "cards, and this import adds them again; --replace B writes over "
+            "that topic instead\n");
+}
+
+TEST_F(ImportTest, StaleTemporariesGoOnTheNextRun) {
+  folder.Write(".quillory-topic.AbC123", "old");
+  folder.Write(".quillory-topic.XyZ789", "running");
+  struct timespec times[2] = {{.tv_sec = time(nullptr) - 3600, .tv_nsec = 0},
+                              {.tv_sec = time(nullptr) - 3600, .tv_nsec = 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ".quillory-topic.AbC123", times, 0), 0);
+  ToolRun run = Import(kFourCards, {"--name", "Fresh"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "quillory-topic: note: removed 1 temporary file "
+            "(.quillory-topic.*) that a stopped run left behind\n");
+  EXPECT_EQ(FileBytes(".quillory-topic.AbC123"), "");
+  EXPECT_EQ(FileBytes(".quillory-topic.XyZ789"), "running");
+}
+
+// The report that a full disk swallows is a failure, said where it can be.
+TEST_F(ImportTest, AReportLostOnAFullDiskFails) {
+  folder.Write("deck.tsv", kFourCards);
+  for (std::vector<std::string> words :
+       {std::vector<std::string>{"import", "deck.tsv", "--name", "Full"},
+        std::vector<std::string>{"check"}}) {
+    std::vector<char*> argv;
+    std::string program = "quillory-topic";
+    argv.push_back(program.data());
+    for (std::string& word : words) argv.push_back(word.data());
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    int status = RunTool(static_cast<int>(argv.size()), argv.data(), full, err);
+    std::fclose(full);
+    std::rewind(err);
+    char line[200] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+    std::fclose(err);
+    EXPECT_EQ(status, 1) << words[0];
+    EXPECT_EQ(std::string(line),
+              "quillory-topic: error: the report could not be written: No "
+              "space left on device\n");
+  }
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ bool Replace(Edit& edit, const std::optional<std::string>& bytes,
   }
   PendingFile pending;
   std::string error;
-  if (!WritePending(folder.listPath, *bytes, pending, &error) ||
+  if (!WritePending(GuardFor(folder, 0, {}), WriteRole::TopicList,
+                    folder.listPath, *bytes, pending, &error) ||
       !CommitPending(pending, &error)) {
     Report(edit.diagnostics, {.level = Level::Error, .text = error});
     return false;

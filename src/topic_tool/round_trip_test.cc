@@ -44,13 +44,16 @@ testing_fakes::TopicTexts ExportThenImport(
     const std::string& fileName, const char* format,
     const testing_fakes::TempFolder& into,
     const std::vector<std::string>& options) {
-  ToolRun exported = RunTopicTool({"export", fileName, "--format", format});
+  ToolRun exported =
+      RunTopicTool({"export", fileName, "--format", format, "--exact"});
   EXPECT_EQ(exported.status, 0) << fileName << exported.err;
   std::string deck = into.Path() + "/deck." + format;
   into.Write("deck." + std::string(format), exported.out);
   testing_fakes::InFolder in(into.Path());
-  std::vector<std::string> words = {"import", deck, "--file", "BACK.DAT",
-                                    "--force"};
+  // The first import makes BACK.DAT; later ones replace that topic.
+  bool listed = !FileBytes(into.Path() + "/DATLOC.DAT").empty();
+  std::vector<std::string> words = {
+      "import", deck, listed ? "--replace" : "--file", "BACK.DAT"};
   words.insert(words.end(), options.begin(), options.end());
   ToolRun imported = RunTopicTool(words);
   EXPECT_EQ(imported.status, 0) << fileName << imported.err;

@@ -1,6 +1,8 @@
 // The verb table and the tool's top level.
 #include "topic_tool/tool.h"
 
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,10 +30,14 @@ constexpr OptionRule kImportOptions[] = {
     {.name = "--swap"},
     {.name = "--force"},
     {.name = "--header"},
+    {.name = "--separator", .takesValue = true},
+    {.name = "--card-separator", .takesValue = true},
+    {.name = "--replace", .takesValue = true},
 };
 
 constexpr OptionRule kExportOptions[] = {
     {.name = "--format", .takesValue = true},
+    {.name = "--exact"},
 };
 
 constexpr OptionRule kCheckOptions[] = {
@@ -78,13 +84,49 @@ bool OneOperand(const Arguments& arguments, const char* what,
   return false;
 }
 
+// A separator as typed: \t and \n stand for TAB and a line end, which a
+// shell makes awkward to type, and \\ for a backslash.
+std::string SeparatorText(const std::string& typed) {
+  std::string text;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    char next = i + 1 < typed.size() ? typed[i + 1] : '\0';
+    if (typed[i] == '\\' && (next == 't' || next == 'n' || next == '\\')) {
+      text += next == 't' ? '\t' : next == 'n' ? '\n' : '\\';
+      ++i;
+    } else {
+      text += typed[i];
+    }
+  }
+  return text;
+}
+
 int RunImport(const Arguments& arguments, const Streams& streams,
               std::string* usageError) {
   if (!OneOperand(arguments, "SOURCE", usageError)) return kExitUsage;
   ImportOptions options{.source = arguments.operands[0],
                         .name = arguments.Value("--name"),
                         .file = arguments.Value("--file"),
-                        .force = arguments.Has("--force")};
+                        .force = arguments.Has("--force"),
+                        .replace = arguments.Value("--replace")};
+  if (arguments.Has("--replace") &&
+      (options.replace.empty() || arguments.Has("--file") ||
+       arguments.Has("--name"))) {
+    *usageError = options.replace.empty()
+                      ? "--replace needs a topic: a letter, a name or a file"
+                      : "--replace keeps the topic's file and name; leave out "
+                        "--file and --name";
+    return kExitUsage;
+  }
+  for (const char* option : {"--separator", "--card-separator"}) {
+    if (!arguments.Has(option)) continue;
+    std::string text = SeparatorText(arguments.Value(option));
+    if (text.empty()) {
+      *usageError = std::string(option) + " needs a text that is not empty";
+      return kExitUsage;
+    }
+    (option[2] == 's' ? options.deck.separator : options.deck.cardSeparator) =
+        text;
+  }
   options.deck.swap = arguments.Has("--swap");
   options.deck.header = arguments.Has("--header");
   if (arguments.Has("--format")) {
@@ -116,7 +158,8 @@ int RunImport(const Arguments& arguments, const Streams& streams,
 int RunExport(const Arguments& arguments, const Streams& streams,
               std::string* usageError) {
   if (!OneOperand(arguments, "TOPIC", usageError)) return kExitUsage;
-  ExportOptions options{.topic = arguments.operands[0]};
+  ExportOptions options{.topic = arguments.operands[0],
+                        .exact = arguments.Has("--exact")};
   if (arguments.Has("--format")) {
     std::optional<Format> format = FormatNamed(arguments.Value("--format"));
     if (!format || *format == Format::Anki) {
@@ -212,12 +255,14 @@ constexpr Verb kVerbs[] = {
      .synopsis = "import SOURCE [--name NAME] [--file NAME.DAT] "
                  "[--format tsv|csv|anki]\n"
                  "                      [--swap] [--encoding auto|cp437|utf8] "
-                 "[--force] [--header]",
+                 "[--force] [--header]\n"
+                 "                      [--separator TEXT] "
+                 "[--card-separator TEXT] [--replace TOPIC]",
      .help = "make a topic of a deck of cards (tab-separated, CSV, Anki)",
      .options = kImportOptions,
      .run = RunImport},
     {.name = "export",
-     .synopsis = "export TOPIC [--format tsv|csv]",
+     .synopsis = "export TOPIC [--format tsv|csv] [--exact]",
      .help = "write a topic's cards out as UTF-8 text for a spreadsheet",
      .options = kExportOptions,
      .run = RunExport},
@@ -328,6 +373,14 @@ int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return UsageError(usageError, err);
     int status = verb.run(arguments, {.out = out, .err = err}, &usageError);
     if (status == kExitUsage) return UsageError(usageError, err);
+    // A report that never reached its reader is a failure too.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+      std::fprintf(err,
+                   "quillory-topic: error: the report could not be "
+                   "written: %s\n",
+                   std::strerror(errno));
+      return kExitError;
+    }
     return status;
   }
   return UsageError("unknown verb " + words[0], err);

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/control_bytes.h"
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
@@ -21,25 +24,6 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 constexpr int kMenuWidth = 80;
-
-// What printing a control byte does, by the console's print rules.
-struct ControlRow {
-  unsigned char byte;
-  const char* effect;
-};
-
-constexpr ControlRow kControls[] = {
-    {.byte = 7, .effect = "beeps"},
-    {.byte = 9, .effect = "moves the cursor to the next tab stop"},
-    {.byte = 10, .effect = "ends the line"},
-    {.byte = 11, .effect = "moves the cursor to the top left corner"},
-    {.byte = 12, .effect = "clears the screen"},
-    {.byte = 13, .effect = "ends the line"},
-    {.byte = 28, .effect = "moves the cursor right"},
-    {.byte = 29, .effect = "moves the cursor left"},
-    {.byte = 30, .effect = "moves the cursor up"},
-    {.byte = 31, .effect = "moves the cursor down"},
-};
 
 // The data: the bytes before the first end mark, which the reader never
 // passes.
@@ -69,18 +53,13 @@ void CheckControlBytes(std::string_view bytes, const PlacedText& text,
                        const std::string& what,
                        std::vector<Finding>& findings) {
   if (!text::HasControlByte(text.text)) return;
-  for (const ControlRow& row : kControls) {
-    if (text.text.find(static_cast<char>(row.byte)) == std::string::npos)
-      continue;
-    std::size_t at = bytes.substr(text.start, text.end - text.start)
-                         .find(static_cast<char>(row.byte));
-    char code[8];
-    std::snprintf(code, sizeof code, "%d", row.byte);
+  std::string_view own = bytes.substr(text.start, text.end - text.start);
+  ForEachControlByte(text.text, [&](std::size_t, unsigned char byte) {
+    std::size_t at = own.find(static_cast<char>(byte));
     findings.push_back(
         {.offset = at == std::string_view::npos ? text.start : text.start + at,
-         .text = what + " holds byte " + code + ", which " + row.effect +
-                 " when the program prints it"});
-  }
+         .text = ControlByteWarning(what, byte)});
+  });
 }
 
 bool AtLineStart(std::string_view bytes, std::size_t offset, bool utf8) {
@@ -222,10 +201,12 @@ void CheckUncounted(std::string_view bytes, const DataFileText& fields,
   if (more == std::string_view::npos) return;
   findings.push_back(
       {.offset = more,
-       .text = "the count says " + std::to_string(fields.count) + " " +
-               records +
-               ", and more records follow them from here; the program never "
-               "reads them"});
+       .text =
+           "the count says " + std::to_string(fields.count) + " " +
+           (fields.count == 1 ? std::string(records, std::strlen(records) - 1)
+                              : std::string(records)) +
+           ", and more records follow them from here; the program never "
+           "reads them"});
 }
 
 void CheckTermCount(const DataFileText& fields,

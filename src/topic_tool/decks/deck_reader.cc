@@ -100,7 +100,13 @@ char32_t CsvSeparator(const SourceText& source, std::size_t from) {
 }
 
 DelimitedSyntax SyntaxOf(Format format, const SourceText& source,
-                         const AnkiHeader& header) {
+                         const AnkiHeader& header, const DeckRequest& request) {
+  if (!request.separator.empty() || !request.cardSeparator.empty()) {
+    return {
+        .quotes = QuoteRule::None,
+        .separatorText = request.separator.empty() ? "\t" : request.separator,
+        .recordSeparator = request.cardSeparator};
+  }
   switch (format) {
     case Format::Csv:
       return {.separator = CsvSeparator(source, header.dataStart),
@@ -164,7 +170,7 @@ std::string_view FieldText(Deck& deck, const SourceField* field) {
   if (deck.html)
     return deck.texts.emplace_back(CleanText(HtmlText(field->value)));
   // An unquoted field ends at a line end, so only a quoted one holds one.
-  if (!field->quoted || !HasLineBreak(field->value))
+  if ((!field->quoted && !deck.breaksInFields) || !HasLineBreak(field->value))
     return TrimBlanks(field->value);
   return deck.texts.emplace_back(CleanText(field->value));
 }
@@ -203,6 +209,74 @@ bool KeepCard(const Deck& deck, const SourceText& source,
   return true;
 }
 
+// Anki's cloze deletions in a text: {{c1::deleted}} or {{c1::deleted::hint}}.
+struct Deletion {
+  std::size_t start = 0;  // of "{{"
+  std::size_t end = 0;    // after "}}"
+  int number = 0;
+  std::string_view deleted{};
+  std::string_view hint{};
+};
+
+std::vector<Deletion> FindDeletions(std::string_view text) {
+  std::vector<Deletion> found;
+  for (std::size_t at = text.find("{{c"); at != std::string_view::npos;
+       at = text.find("{{c", at + 1)) {
+    std::size_t i = at + 3;
+    int number = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 1000)
+      number = number * 10 + (text[i++] - '0');
+    if (number == 0 || text.substr(i, 2) != "::") continue;
+    std::size_t close = text.find("}}", i + 2);
+    if (close == std::string_view::npos) break;
+    std::string_view inside = text.substr(i + 2, close - i - 2);
+    std::size_t hint = inside.find("::");
+    found.push_back({.start = at,
+                     .end = close + 2,
+                     .number = number,
+                     .deleted = inside.substr(0, hint),
+                     .hint = hint == std::string_view::npos
+                                 ? std::string_view()
+                                 : inside.substr(hint + 2)});
+    at = close;
+  }
+  return found;
+}
+
+// One card for each number of a cloze note: the text with that number's
+// deletions shown as [...] (or [hint]) and the others as their text, and
+// what was deleted as the definition.
+bool MakeClozeCards(Deck& deck, const Card& note) {
+  std::vector<Deletion> deletions = FindDeletions(note.term);
+  if (deletions.empty()) return false;
+  std::vector<int> numbers;
+  for (const Deletion& d : deletions) numbers.push_back(d.number);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (int number : numbers) {
+    std::string term, definition;
+    std::size_t from = 0;
+    for (const Deletion& d : deletions) {
+      term.append(note.term, from, d.start - from);
+      if (d.number == number) {
+        term += "[" + std::string(d.hint.empty() ? "..." : d.hint) + "]";
+        if (!definition.empty()) definition += ", ";
+        definition += d.deleted;
+      } else {
+        term += d.deleted;
+      }
+      from = d.end;
+    }
+    term.append(note.term, from);
+    deck.cards.push_back(
+        {.term = deck.texts.emplace_back(CleanText(term)),
+         .definition = deck.texts.emplace_back(CleanText(definition)),
+         .termField = note.termField,
+         .definitionField = note.termField});
+  }
+  return true;
+}
+
 void MakeCards(const SourceText& source, const DeckRequest& request,
                const Columns& columns, std::size_t first, Deck& deck,
                Diagnostics& diagnostics) {
@@ -215,6 +289,9 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
               .definitionField = FieldAt(record, columns.definition)};
     card.term = FieldText(deck, card.termField);
     card.definition = FieldText(deck, card.definitionField);
+    if (!deck.exact && card.term.find("{{c") != std::string_view::npos &&
+        MakeClozeCards(deck, card))
+      continue;
     if (!KeepCard(deck, source, record, card, diagnostics)) continue;
     if (!noted && HasMoreColumns(record, columns)) {
       ReportAt(diagnostics, source, record.fields[0].start, Level::Note,
@@ -229,6 +306,8 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
     deck.cards.push_back(std::move(card));
   }
 }
+
+bool UnlikeTheRest(const std::vector<SourceRecord>& records, std::size_t first);
 
 // The first record that may be a card: after the export marker, or after a
 // header row named or detected.
@@ -249,7 +328,85 @@ std::size_t FirstCardRecord(const SourceText& source,
              Level::Note, "taken as a header row, not as a card");
     return first + 1;
   }
+  if (UnlikeTheRest(deck.records, first)) {
+    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
+             Level::Warning,
+             "this first row looks unlike the rest (each of its cells starts "
+             "with a capital, as headers do); if it names the columns, "
+             "import again with --header");
+  }
   return first;
+}
+
+bool StartsWithCapital(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  // Latin capitals, and those of Latin-1 Supplement in UTF-8 (C3 80..9E).
+  return (c >= 'A' && c <= 'Z') || (c == 0xC3 && text.size() > 1 &&
+                                    static_cast<unsigned char>(text[1]) < 0x9F);
+}
+
+bool StartsWithLetter(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC3;
+}
+
+// A header row a word list does not recognise: its first two cells start
+// with capitals, while those of the rows after it (the first 50) mostly
+// start with small letters.
+bool UnlikeTheRest(const std::vector<SourceRecord>& records,
+                   std::size_t first) {
+  const SourceRecord& head = records[first];
+  if (head.fields.size() < 2 || !StartsWithCapital(head.fields[0].value) ||
+      !StartsWithCapital(head.fields[1].value))
+    return false;
+  int rows = 0, capitals = 0;
+  for (std::size_t r = first + 1; r < records.size() && rows < 50; ++r) {
+    const SourceRecord& record = records[r];
+    if (record.fields.size() < 2) continue;
+    for (int c = 0; c < 2; ++c) {
+      if (!StartsWithLetter(record.fields[c].value)) continue;
+      ++rows;
+      capitals += StartsWithCapital(record.fields[c].value);
+    }
+  }
+  return rows >= 4 && capitals * 4 <= rows;
+}
+
+// A source of one row that gives one card from many fields, or one card
+// whose text holds many separators, was cut at the wrong places.
+void CheckOneWrongCard(const SourceText& source, const Deck& deck,
+                       Diagnostics& diagnostics) {
+  if (deck.exact || deck.format == Format::Anki || deck.cards.size() != 1 ||
+      deck.records.size() != 1)
+    return;
+  const Card& card = deck.cards[0];
+  std::size_t filled = 0;
+  for (const SourceRecord& record : deck.records) {
+    for (const SourceField& field : record.fields)
+      filled += !field.value.empty();
+  }
+  std::size_t most = 0;
+  for (char c : {';', ',', '|', '\t'}) {
+    most = std::max<std::size_t>(
+        most,
+        std::count(card.term.begin(), card.term.end(), c) +
+            std::count(card.definition.begin(), card.definition.end(), c));
+  }
+  if (filled <= 3 && most < 3) return;
+  ReportAt(diagnostics, source, card.termField ? card.termField->start : 0,
+           Level::Error,
+           "the whole source makes one card, " +
+               std::string(filled > 3 ? "from a row of " +
+                                            std::to_string(filled) + " fields"
+                                      : "holding many separators") +
+               ": its cards are separated by other texts; name them with "
+               "--separator TEXT (between term and definition) and "
+               "--card-separator TEXT (between cards), e.g. --separator , "
+               "--card-separator ';'");
 }
 
 }  // namespace
@@ -262,12 +419,14 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   deck.html = deck.format == Format::Anki && header.html;
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
+  deck.breaksInFields = !request.cardSeparator.empty();
   deck.records =
-      ReadRecords(source, from, SyntaxOf(deck.format, source, header),
+      ReadRecords(source, from, SyntaxOf(deck.format, source, header, request),
                   deck.texts, deck.fields, diagnostics);
   std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
   Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
   MakeCards(source, request, columns, first, deck, diagnostics);
+  CheckOneWrongCard(source, deck, diagnostics);
   return diagnostics.errors == errorsBefore;
 }
 

@@ -24,6 +24,10 @@ struct DeckRequest {
   std::optional<Format> format{};  // none: found from the source
   bool header = false;             // the first record is a header row
   bool swap = false;               // the definition becomes the term
+  // Texts the user named between term and definition and between cards;
+  // empty: those of the format.
+  std::string separator{};
+  std::string cardSeparator{};
 };
 
 // Texts are UTF-8 views into the source text or into Deck::texts.
@@ -43,10 +47,11 @@ struct Deck {
   Deck& operator=(const Deck&) = delete;
 
   Format format = Format::Tsv;
-  bool exact = false;    // the source is an export (see kExportMarker)
-  bool html = false;     // fields are HTML (Anki's "#html:true")
-  std::string deckName;  // Anki's "#deck:" header, if any
-  TextStore texts;       // the texts that are not stretches of the source
+  bool exact = false;           // the source is an export (see kExportMarker)
+  bool html = false;            // fields are HTML (Anki's "#html:true")
+  bool breaksInFields = false;  // a field may hold line ends unquoted
+  std::string deckName;         // Anki's "#deck:" header, if any
+  TextStore texts;  // the texts that are not stretches of the source
   std::vector<SourceField> fields;  // every record's, in order
   std::vector<SourceRecord> records;
   std::vector<Card> cards;

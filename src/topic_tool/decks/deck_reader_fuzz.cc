@@ -61,7 +61,8 @@ void CheckExportRoundTrip(const topic_tool::Deck& deck, Format format) {
   topic_tool::Diagnostics diagnostics;
   topic_tool::SourceText again{.name = "again"};
   Require(topic_tool::DecodeSource(
-      topic_tool::ExportText(format, terms, definitions), again, diagnostics));
+      topic_tool::ExportText(format, terms, definitions, true), again,
+      diagnostics));
   topic_tool::Deck back;
   Require(topic_tool::ReadDeck(again, {.format = format}, back, diagnostics));
   Require(back.exact && back.cards.size() == deck.cards.size());

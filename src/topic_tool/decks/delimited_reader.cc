@@ -18,8 +18,9 @@ struct Cursor {
   const SourceText& source;
   TextStore& store;
   Diagnostics& diagnostics;
-  std::string separator{};  // the separator character, in UTF-8
-  bool oneByte = false;     // the separator is ASCII
+  std::string separator{};        // the separator, in UTF-8
+  std::string recordSeparator{};  // empty: line ends
+  bool oneByte = false;  // the separator is ASCII, records end at lines
   std::size_t at = 0;
 
   std::size_t Size() const { return source.text.size(); }
@@ -29,7 +30,13 @@ struct Cursor {
     if (oneByte) return source.text[i] == separator[0];
     return source.text.compare(i, separator.size(), separator) == 0;
   }
+  bool RecordSeparatorAt(std::size_t i) const {
+    return i < Size() &&
+           source.text.compare(i, recordSeparator.size(), recordSeparator) == 0;
+  }
   bool EndsField(std::size_t i) const {
+    if (!recordSeparator.empty())
+      return i >= Size() || RecordSeparatorAt(i) || SeparatorAt(i);
     return i >= Size() || source.text[i] == '\r' || source.text[i] == '\n' ||
            SeparatorAt(i);
   }
@@ -39,8 +46,14 @@ Cursor MakeCursor(const SourceText& source, const DelimitedSyntax& syntax,
                   TextStore& store, Diagnostics& diagnostics,
                   std::size_t from) {
   Cursor cursor{.source = source, .store = store, .diagnostics = diagnostics};
-  text::AppendUtf8(cursor.separator, syntax.separator);
-  cursor.oneByte = cursor.separator.size() == 1;
+  if (syntax.separatorText.empty()) {
+    text::AppendUtf8(cursor.separator, syntax.separator);
+  } else {
+    cursor.separator = syntax.separatorText;
+  }
+  cursor.recordSeparator = syntax.recordSeparator;
+  cursor.oneByte =
+      cursor.separator.size() == 1 && cursor.recordSeparator.empty();
   cursor.at = from;
   return cursor;
 }
@@ -126,7 +139,8 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   if (syntax.blanksBeforeQuote) {
     while (cursor.Peek(open) == ' ' && open < cursor.Size()) ++open;
   }
-  if (cursor.Peek(open) != kQuote || open >= cursor.Size()) {
+  if (syntax.quotes == QuoteRule::None || cursor.Peek(open) != kQuote ||
+      open >= cursor.Size()) {
     TakeUnquoted(cursor, field);
   } else {
     std::size_t close = ClosingQuote(cursor, open);
@@ -162,8 +176,16 @@ std::vector<SourceRecord> ReadRecords(const SourceText& source,
     firsts.push_back(fields.size());
     for (;;) {
       fields.push_back(TakeField(cursor, syntax));
+      if (!cursor.recordSeparator.empty() &&
+          cursor.RecordSeparatorAt(cursor.at))
+        break;
       if (!cursor.SeparatorAt(cursor.at)) break;
       cursor.at += cursor.separator.size();
+    }
+    if (!cursor.recordSeparator.empty()) {
+      if (cursor.RecordSeparatorAt(cursor.at))
+        cursor.at += cursor.recordSeparator.size();
+      continue;
     }
     if (cursor.Peek(cursor.at) == '\r' && cursor.at < cursor.Size())
       ++cursor.at;

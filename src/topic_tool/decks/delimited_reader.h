@@ -24,6 +24,9 @@ enum class QuoteRule {
   // stands right before a separator or a line end; otherwise it is taken as
   // it stands.
   Lenient,
+  // Separators the user named: a quotation mark is a character like any
+  // other.
+  None,
 };
 
 struct DelimitedSyntax {
@@ -32,6 +35,10 @@ struct DelimitedSyntax {
   // Blanks before an opening quotation mark are skipped (CSV written by
   // hand: `a, "b, c"`).
   bool blanksBeforeQuote = false;
+  // Texts the user named for what separates fields and records; empty: the
+  // separator above, and line ends.
+  std::string separatorText{};
+  std::string recordSeparator{};
 };
 
 // Texts made while reading a deck (a field whose doubled quotation marks

@@ -1,6 +1,7 @@
 // An HTML fragment to its plain text through libxml2's HTML parser.
 #include "topic_tool/decks/html_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <libxml/HTMLparser.h>
@@ -76,9 +77,44 @@ std::string WithoutSoundReferences(std::string text) {
   return text;
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return lower;
+}
+
+// The <style> and <script> elements with their content, which are never
+// shown. The HTML parser takes one at the start of a fragment for the
+// document's head and everything after it with it, so they go first.
+std::string WithoutRawElements(std::string_view html) {
+  std::string lower = LowerAscii(html);
+  if (lower.find("<style") == std::string::npos &&
+      lower.find("<script") == std::string::npos)
+    return std::string(html);
+  std::string kept;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t style = lower.find("<style", from);
+    std::size_t script = lower.find("<script", from);
+    std::size_t open = std::min(style, script);
+    if (open == std::string::npos) break;
+    const char* close = open == style ? "</style" : "</script";
+    std::size_t end = lower.find(close, open);
+    end = end == std::string::npos ? lower.size() : lower.find('>', end);
+    end = end == std::string::npos ? lower.size() : end + 1;
+    kept.append(html, from, open - from);
+    from = end;
+  }
+  kept.append(html, from);
+  return kept;
+}
+
 }  // namespace
 
-std::string HtmlText(std::string_view html) {
+std::string HtmlText(std::string_view fragment) {
+  if (fragment.empty()) return {};
+  std::string html = WithoutRawElements(fragment);
   if (html.empty()) return {};
   htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()),
                                   nullptr, "UTF-8",

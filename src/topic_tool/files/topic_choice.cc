@@ -77,4 +77,13 @@ bool FindTopic(const TopicFolder& folder, const std::string& word, bool anyFile,
                 (anyFile ? ", and " + console::ErrorMessage(error) : ""));
 }
 
+int FindTopic(const TopicFolder& folder, const std::string& word,
+              std::string* why) {
+  TopicChoice choice;
+  Diagnostics diagnostics;
+  if (FindTopic(folder, word, false, choice, diagnostics)) return choice.topic;
+  if (!diagnostics.messages.empty()) *why = diagnostics.messages.back().text;
+  return 0;
+}
+
 }  // namespace topic_tool

@@ -22,5 +22,9 @@ struct TopicChoice {
 // topic.
 bool FindTopic(const TopicFolder& folder, const std::string& word, bool anyFile,
                TopicChoice& choice, Diagnostics& diagnostics);
+// The same among the listed topics only: the topic (from 1), or 0 with the
+// reason in `why`.
+int FindTopic(const TopicFolder& folder, const std::string& word,
+              std::string* why);
 
 }  // namespace topic_tool

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +16,6 @@ namespace {
 bool Fail(std::string* error, const std::string& what) {
   *error = what + ": " + std::strerror(errno);
   return false;
-}
-
-mode_t ModeFor(const std::string& target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -44,6 +38,37 @@ bool SyncFolder(const std::string& folder, std::string* error) {
   return synced || Fail(error, folder);
 }
 
+// The replaced file's mode, owner and group on the temporary, as an editor
+// keeps them: the owner only a privileged user may give away, the group any
+// user who is in it; what cannot be kept is said.
+bool KeepAttributes(PendingFile& pending, std::string* error) {
+  struct stat old;
+  if (stat(pending.target.c_str(), &old) != 0) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(pending.fd, 0666 & ~mask) == 0 || Fail(error, pending.target);
+  }
+  struct stat made;
+  if (fstat(pending.fd, &made) != 0) return Fail(error, pending.target);
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      fchown(pending.fd, old.st_uid, old.st_gid) != 0) {
+    bool groupKept =
+        fchown(pending.fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    std::string lost;
+    if (made.st_uid != old.st_uid)
+      lost = "owner (uid " + std::to_string(old.st_uid) + ")";
+    if (!groupKept) {
+      lost += (lost.empty() ? "" : " and ") + std::string("group (gid ") +
+              std::to_string(old.st_gid) + ")";
+    }
+    pending.keptNote =
+        "its " + lost + " cannot be kept by you; the new file has yours";
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  return fchmod(pending.fd, old.st_mode & 07777) == 0 ||
+         Fail(error, pending.target);
+}
+
 }  // namespace
 
 PendingFile::~PendingFile() { DiscardPending(*this); }
@@ -54,21 +79,68 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WritePending(const std::string& target, std::string_view bytes,
-                  PendingFile& pending, std::string* error) {
-  pending.target = target;
-  std::string pattern = FolderOf(target) + "/.quillory-topic.XXXXXX";
+bool StartPending(const WriteGuard& guard, WriteRole role,
+                  const std::string& target, PendingFile& pending,
+                  std::string* error) {
+  pending.target = FollowLinks(target, &pending.linkNote);
+  for (const std::string* path :
+       {&target, static_cast<const std::string*>(&pending.target)}) {
+    std::string refused = RefusedWrite(guard, role, *path);
+    if (!refused.empty()) {
+      *error = target + ": " + refused + "; nothing was written";
+      return false;
+    }
+  }
+  std::string pattern =
+      FolderOf(pending.target) + "/" + kTemporaryPrefix + "XXXXXX";
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(error, FolderOf(target));
+  if (fd < 0) return Fail(error, FolderOf(pending.target));
   pending.temporary = pattern;
   pending.fd = fd;
-  if (fchmod(fd, ModeFor(target)) != 0 || !WriteAll(fd, bytes)) {
-    Fail(error, target);
+  if (!KeepAttributes(pending, error)) {
     DiscardPending(pending);
     return false;
   }
+  return true;
+}
+
+bool AppendPending(PendingFile& pending, std::string_view bytes,
+                   std::string* error) {
+  if (!WriteAll(pending.fd, bytes)) {
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
+  // Only a hint: where the system cannot, the flush does it all.
+  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
+                  SYNC_FILE_RANGE_WRITE);
+  pending.written += static_cast<off_t>(bytes.size());
+  return true;
+}
+
+bool RestartPending(PendingFile& pending, std::string* error) {
+  if (pending.written == 0) return true;
+  if (ftruncate(pending.fd, 0) != 0 || lseek(pending.fd, 0, SEEK_SET) != 0) {
+    Fail(error, pending.target);
+    DiscardPending(pending);
+    return false;
+  }
+  pending.written = 0;
+  return true;
+}
+
+void FlushPending(PendingFile& pending) {
   pending.flushing = std::thread(
       [&pending] { pending.flushError = fsync(pending.fd) == 0 ? 0 : errno; });
+}
+
+bool WritePending(const WriteGuard& guard, WriteRole role,
+                  const std::string& target, std::string_view bytes,
+                  PendingFile& pending, std::string* error) {
+  if (!StartPending(guard, role, target, pending, error) ||
+      !AppendPending(pending, bytes, error))
+    return false;
+  FlushPending(pending);
   return true;
 }
 
@@ -98,6 +170,27 @@ void DiscardPending(PendingFile& pending) {
   pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());
   pending.temporary.clear();
+}
+
+int RemoveStaleTemporaries(const std::string& folder, int minutes) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  std::time_t now = std::time(nullptr);
+  std::size_t prefix = std::strlen(kTemporaryPrefix);
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix + 6 || name.compare(0, prefix, kTemporaryPrefix))
+      continue;
+    std::string path = folder + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || now - info.st_mtime < minutes * 60)
+      continue;
+    removed += unlink(path.c_str()) == 0;
+  }
+  closedir(dir);
+  return removed;
 }
 
 }  // namespace topic_tool

@@ -10,7 +10,12 @@
 
 #include <sys/types.h>
 
+#include "topic_tool/writing/write_guard.h"
+
 namespace topic_tool {
+
+// The temporary files' names: this prefix and six random characters.
+inline constexpr const char* kTemporaryPrefix = ".quillory-topic.";
 
 // A file written but not yet in place. Its temporary file goes with it
 // unless it was committed, so that no failure leaves one behind.
@@ -20,19 +25,36 @@ struct PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  std::string target;     // the path the file will have
+  std::string target;     // the path the file will have (links followed)
+  std::string linkNote;   // what following a link did, for a message
+  std::string keptNote;   // what of the owner and group could not be kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
+  off_t written = 0;      // bytes in it so far
   std::thread flushing;   // its fsync, while the caller goes on
   int flushError = 0;     // what the fsync met, once it has returned
 };
 
-// Writes `bytes` to a temporary file beside `target`, with the mode of the
-// file it replaces (or the usual mode of a new file), and starts flushing it
-// to the disk in the background, so that the disk's work goes on while the
-// caller does its own (such as reading the file back). False with the
-// system's reason in `error`.
-bool WritePending(const std::string& target, std::string_view bytes,
+// Opens a temporary file beside `target` (a symbolic link followed to its
+// end) with the mode, owner and group of the file it replaces where the user
+// may set them (or the usual mode of a new file). False with the reason in
+// `error`, also when `guard` refuses the write in `role`.
+bool StartPending(const WriteGuard& guard, WriteRole role,
+                  const std::string& target, PendingFile& pending,
+                  std::string* error);
+// Adds bytes to a started file as they are made, and has the disk start on
+// them at once rather than at the flush.
+bool AppendPending(PendingFile& pending, std::string_view bytes,
+                   std::string* error);
+// Empties a started file, to write it again.
+bool RestartPending(PendingFile& pending, std::string* error);
+// Starts flushing it to the disk in the background, so that the disk's work
+// goes on while the caller does its own (such as reading the file back).
+void FlushPending(PendingFile& pending);
+
+// The three at once.
+bool WritePending(const WriteGuard& guard, WriteRole role,
+                  const std::string& target, std::string_view bytes,
                   PendingFile& pending, std::string* error);
 
 // Waits until the temporary file is on the disk, renames it to its target
@@ -44,5 +66,10 @@ void DiscardPending(PendingFile& pending);
 
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);
+
+// Removes the temporary files in `folder` that a run killed on its way left:
+// those older than `minutes`, which no write of the tool takes (a run holds
+// the folder's lock while it writes). Returns how many went.
+int RemoveStaleTemporaries(const std::string& folder, int minutes = 10);
 
 }  // namespace topic_tool

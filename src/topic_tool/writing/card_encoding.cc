@@ -3,11 +3,18 @@
 // 437); only the others are converted character by character.
 #include "topic_tool/writing/card_encoding.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include <utf8proc.h>
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/control_bytes.h"
 #include "topic_tool/files/topic_files.h"
+#include "topics/data_file.h"
 
 namespace topic_tool {
 namespace {
@@ -23,9 +30,12 @@ struct Converter {
   bool exactOnly = false;
   bool stopped = false;
   std::size_t stoppedAt = 0;
-  text::Transliterator transliterator{"IBM437"};
+  // Made when first needed: opening it loads the locale, which most
+  // imports never need.
+  std::optional<text::Transliterator> transliterator{};
   int transliterated = 0;
   std::string converted{};   // the text being converted, reused
+  std::string composed{};    // the text in NFC, when it had to be made
   std::vector<char> room{};  // for text::ExactBytes, grown as needed
 };
 
@@ -39,7 +49,8 @@ void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
     out += static_cast<char>(*byte);
     return;
   }
-  std::string form = converter.transliterator.Convert(c);
+  if (!converter.transliterator) converter.transliterator.emplace("IBM437");
+  std::string form = converter.transliterator->Convert(c);
   bool plain = !form.empty();
   for (char b : form) plain = plain && PlainByte(static_cast<unsigned char>(b));
   if (form.empty()) {
@@ -66,15 +77,38 @@ char* RoomFor(Converter& converter, std::string_view text) {
   return converter.room.data();
 }
 
+// `text` composed (NFC), so that a letter and its accent typed apart find
+// the one character code page 437 has for them; `text` itself when that
+// changes nothing.
+std::string_view Composed(Converter& converter, std::string_view text) {
+  utf8proc_uint8_t* made = nullptr;
+  utf8proc_ssize_t size = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+      static_cast<utf8proc_ssize_t>(text.size()), &made,
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (size < 0 || made == nullptr) return text;
+  converter.composed.assign(reinterpret_cast<char*>(made),
+                            static_cast<std::size_t>(size));
+  std::free(made);
+  return converter.composed;
+}
+
 // `text` in the topic's encoding, in `out` or in the converter's room.
 template <typename Complaint>
 std::string_view Convert(Converter& converter, std::string_view text,
                          const Complaint& complain, std::string& out) {
   std::size_t i = 0;
   if (!converter.utf8) {
-    // Every character with an exact byte, as nearly every one has.
-    std::size_t made = 0;
     char* room = RoomFor(converter, text);
+    std::size_t made = 0;
+    if (text::ExactBytes(text, room, made) == text.size())
+      return std::string_view(room, made);
+    // NUL and 1Ah never need composing; the rest of the text might.
+    if (text::IsUtf8(text)) text = Composed(converter, text);
+
+    // Every character with an exact byte, as nearly every one has.
+    made = 0;
+    room = RoomFor(converter, text);
     i = text::ExactBytes(text, room, made);
     if (i == text.size()) return std::string_view(room, made);
     out.assign(room, made);
@@ -102,6 +136,22 @@ std::string_view Convert(Converter& converter, std::string_view text,
     }
   }
   return out;
+}
+
+// A digest of a text, cheap enough to take of every one twice: eight bytes
+// a multiplication. It only has to catch a writer that went wrong.
+std::size_t Digest(std::string_view text) {
+  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  for (; i < text.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 // The offset in the source of the character at byte `index` of a field's
@@ -142,14 +192,30 @@ bool EncodeField(Converter& converter, const SourceText& source,
     bytes = Convert(converter, text, complain, converter.converted);
     if (converter.stopped) return true;
   }
-  WrittenField written = AppendTextField(encoded.bytes, bytes);
   std::size_t start = FieldStart(source, field);
+  if (bytes.empty() && !text.empty()) {
+    // An empty text would be an empty right answer in the drill.
+    ReportAt(diagnostics, source, start, Level::Error,
+             "this text is empty once the characters a topic cannot hold "
+             "are left out; write it again, or leave the row out");
+  }
+  if (text::HasControlByte(bytes)) {
+    ForEachControlByte(bytes, [&](std::size_t, unsigned char byte) {
+      std::size_t at = text.find(static_cast<char>(byte));
+      ReportAt(diagnostics, source,
+               at == std::string_view::npos ? start
+                                            : OffsetOf(source, field, text, at),
+               Level::Warning, ControlByteWarning("this text", byte));
+    });
+  }
+  WrittenField written = AppendTextField(encoded.bytes, bytes);
   if (written.quotesReplaced) {
     ReportAt(diagnostics, source, start, Level::Warning,
              "its quotation marks become apostrophes: a text that must be "
              "quoted cannot hold one");
   }
-  bool fits = written.size <= MaxTextBytes(written);
+  bool fits = written.size <= MaxTextBytes(written) &&
+              !(bytes.empty() && !text.empty());
   if (!fits) {
     ReportAt(diagnostics, source, start, Level::Error,
              "this text is " + std::to_string(written.size) +
@@ -157,7 +223,11 @@ bool EncodeField(Converter& converter, const SourceText& source,
                  std::to_string(MaxTextBytes(written)) +
                  (written.quoted ? " (when quoted)" : ""));
   }
-  spans.push_back({.at = written.at, .size = written.size});
+  std::string_view made =
+      std::string_view(encoded.bytes).substr(written.at, written.size);
+  spans.push_back({.at = encoded.size + written.at,
+                   .size = written.size,
+                   .digest = Digest(made)});
   return fits;
 }
 
@@ -179,12 +249,34 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
+// The bytes made so far to the sink, once there are a piece's worth.
+bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last) {
+  if (sink == nullptr || (!last && encoded.bytes.size() < kPieceBytes))
+    return true;
+  if (!encoded.bytes.empty() && !sink->write(encoded.bytes)) {
+    encoded.sinkFailed = true;
+    return false;
+  }
+  encoded.size += encoded.bytes.size();
+  encoded.bytes.clear();
+  return true;
+}
+
 // Encodes every card, or stops where the converter stops, with the reason.
 bool EncodeCards(const Deck& deck, const SourceText& source,
                  Converter& converter, EncodedDeck& encoded,
-                 Diagnostics& diagnostics) {
+                 Diagnostics& diagnostics, const PieceSink* sink) {
   encoded.bytes.clear();
-  encoded.bytes.reserve(TopicSizeOf(deck));
+  encoded.size = 0;
+  if (sink != nullptr && !sink->restart()) {
+    encoded.sinkFailed = true;
+    return false;
+  }
+  // A piece may run over its size by one card, two texts at their longest.
+  encoded.bytes.reserve(
+      sink == nullptr ? TopicSizeOf(deck)
+                      : std::min(TopicSizeOf(deck),
+                                 kPieceBytes + 2 * topics::kMaxFieldBytes + 8));
   if (converter.utf8) encoded.bytes += kUtf8Mark;
   encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
   encoded.terms.clear();
@@ -206,8 +298,11 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         return fits;
       }
     }
+    if (!PassOn(encoded, sink, false)) return false;
   }
   encoded.transliterated = converter.transliterated;
+  if (!PassOn(encoded, sink, true)) return false;
+  if (sink == nullptr) encoded.size = encoded.bytes.size();
   return fits;
 }
 
@@ -217,6 +312,12 @@ std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
   return std::string_view(encoded.bytes).substr(span.at, span.size);
 }
 
+bool IsTextOf(TextSpan span, std::string_view text) {
+  return text.size() == span.size && Digest(text) == span.digest;
+}
+
+// Each text is compared by its digest, so the texts written need not be
+// kept while the file is read back.
 bool ReadsBackAs(const std::string& path, const std::string& shownName,
                  const EncodedDeck& encoded) {
   DataFileText read = ReadDataFileAt(path, shownName, {});
@@ -224,8 +325,8 @@ bool ReadsBackAs(const std::string& path, const std::string& shownName,
       read.seconds.size() != encoded.terms.size())
     return false;
   for (std::size_t i = 0; i < read.seconds.size(); ++i) {
-    if (read.firsts[i].text != TextOf(encoded, encoded.terms[i]) ||
-        read.seconds[i].text != TextOf(encoded, encoded.definitions[i]))
+    if (!IsTextOf(encoded.terms[i], read.firsts[i].text) ||
+        !IsTextOf(encoded.definitions[i], read.seconds[i].text))
       return false;
   }
   return true;
@@ -245,19 +346,20 @@ bool FitsCodePage(std::string_view text) {
 }
 
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
-                EncodedDeck& encoded, Diagnostics& diagnostics) {
+                EncodedDeck& encoded, Diagnostics& diagnostics,
+                const PieceSink* sink) {
   if (encoding == Encoding::Auto) {
     // Most decks fit code page 437: encode them so at once, and again in
     // UTF-8 when a character does not fit, reporting only the second time.
     DiagnosticsMark mark = MarkOf(diagnostics);
     Converter codePage{.exactOnly = true};
-    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics);
-    if (!codePage.stopped) return fits;
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink);
+    if (!codePage.stopped || encoded.sinkFailed) return fits;
     TakeBackTo(diagnostics, mark);
   }
   encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  return EncodeCards(deck, source, converter, encoded, diagnostics);
+  return EncodeCards(deck, source, converter, encoded, diagnostics, sink);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,

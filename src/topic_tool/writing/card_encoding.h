@@ -4,6 +4,8 @@
 // transliteration. Each text then gets its field form.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +20,34 @@ namespace topic_tool {
 
 enum class Encoding { Auto, CodePage437, Utf8 };
 
-// Where a text stands in the topic file's bytes.
+// Where a text stands in the topic file's bytes, and a digest of them, so
+// that what the reader gives back can be compared once the bytes are gone.
 struct TextSpan {
   std::size_t at = 0;
   std::size_t size = 0;
+  std::size_t digest = 0;
 };
+
+// Where the topic file's bytes go as they are made, a piece at a time, so
+// that the disk works while the rest is encoded and no copy of the whole
+// file is held. `restart` drops what was written: an automatic choice of
+// code page 437 that meets a character without a form starts again in
+// UTF-8.
+struct PieceSink {
+  std::function<bool(std::string_view piece)> write;
+  std::function<bool()> restart;
+};
+
+// At most this many bytes wait for the sink.
+inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct EncodedDeck {
   bool utf8 = false;
-  std::string bytes;  // the topic file: the mark if UTF-8, count, fields
+  // The topic file (the mark if UTF-8, count, fields); without a sink all
+  // of it, with one the bytes since the last piece.
+  std::string bytes;
+  std::uint64_t size = 0;  // of the whole file
+  bool sinkFailed = false;
   // Each card's texts as the field reader will give them back.
   std::vector<TextSpan> terms;
   std::vector<TextSpan> definitions;
@@ -36,16 +57,22 @@ struct EncodedDeck {
   std::string utf8Reason;
 };
 
+// REQUIRES: the deck was encoded without a sink.
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span);
+
+// Whether `text` is the one written at `span`.
+bool IsTextOf(TextSpan span, std::string_view text);
 
 // Whether the topic file at `path` reads back, with the program's own
 // reader, as exactly the cards of `encoded`.
 bool ReadsBackAs(const std::string& path, const std::string& shownName,
                  const EncodedDeck& encoded);
 
-// False when a text is too long for the field reader (an error each).
+// False when a text is too long for the field reader or empty once left
+// out (an error each), or when the sink failed (sinkFailed).
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
-                EncodedDeck& encoded, Diagnostics& diagnostics);
+                EncodedDeck& encoded, Diagnostics& diagnostics,
+                const PieceSink* sink = nullptr);
 
 // The bytes of one UTF-8 text outside a deck (a topic name): code page 437
 // with transliteration unless `utf8`. Characters without a form and dropped

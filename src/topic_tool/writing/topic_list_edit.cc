@@ -159,10 +159,11 @@ std::string NewTopicList(bool utf8, const FieldForm& name,
 
 namespace topic_tool {
 
-bool ReplaceTopicFile(const std::string& path, std::string_view bytes,
-                      std::string* error) {
+bool ReplaceTopicFile(const WriteGuard& guard, const std::string& path,
+                      std::string_view bytes, std::string* error) {
   PendingFile pending;
-  return WritePending(path, bytes, pending, error) &&
+  return WritePending(guard, WriteRole::TopicFile, path, bytes, pending,
+                      error) &&
          CommitPending(pending, error);
 }
 

@@ -11,6 +11,7 @@
 
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
+#include "topic_tool/writing/write_guard.h"
 
 namespace topic_tool {
 
@@ -48,7 +49,7 @@ namespace topic_tool {
 // Replaces the file of a listed topic with `bytes`, whole or not at all,
 // while its record in the list stays as it is, byte for byte. False with
 // the system's reason in `error`.
-bool ReplaceTopicFile(const std::string& path, std::string_view bytes,
-                      std::string* error);
+bool ReplaceTopicFile(const WriteGuard& guard, const std::string& path,
+                      std::string_view bytes, std::string* error);
 
 }  // namespace topic_tool
