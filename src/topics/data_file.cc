@@ -227,25 +227,6 @@ std::string_view FieldText(std::string_view bytes) {
   return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
 }
 
-// The column of the byte at `offset` of a UTF-8 file, counted in characters
-// from the line's first byte at `lineStart`: every byte but a continuation
-// byte starts one. The byte-order mark before the first line is no column.
-int CharacterColumn(int fd, std::int64_t lineStart, std::int64_t offset,
-                    bool firstLine) {
-  int column = 1;
-  unsigned char chunk[4096];
-  for (std::int64_t at = lineStart; at < offset;) {
-    int want =
-        static_cast<int>(std::min<std::int64_t>(sizeof chunk, offset - at));
-    int got = ReadFileAt(fd, at, chunk, want);
-    if (got <= 0) break;
-    for (int i = 0; i < got; ++i) column += (chunk[i] & 0xC0) != 0x80;
-    at += got;
-  }
-  if (firstLine && lineStart == 0) --column;  // the mark's three bytes
-  return column;
-}
-
 }  // namespace
 
 void OpenDataFile(DataFile& file, std::string_view name,
@@ -323,13 +304,7 @@ std::int64_t ReaderOffset(const DataFile& file) {
 std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
 
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
-  std::optional<TextPosition> at =
-      AdvanceLineCursor(file.trail.lines, file.fd, offset);
-  if (at && file.encoding == text::TextEncoding::Utf8) {
-    at->column = CharacterColumn(file.fd, offset - (at->column - 1), offset,
-                                 at->line == 1);
-  }
-  return at;
+  return AdvanceLineCursor(file.trail.lines, file.fd, offset, file.encoding);
 }
 
 const std::string& ShownName(const DataFile& file) {

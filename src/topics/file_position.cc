@@ -2,6 +2,7 @@
 #include "topics/file_position.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "topics/file_access.h"
 
@@ -9,38 +10,34 @@ namespace topics {
 namespace {
 
 constexpr int kChunkSize = 16 * 1024;
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kCr = 0x0D;
 
-void NewLine(LineCursor& cursor, std::int64_t next) {
-  ++cursor.line;
-  cursor.previousLineStart = cursor.lineStart;
-  cursor.lineStart = next;
-}
-
-void Scan(LineCursor& cursor, const unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    std::int64_t next = cursor.offset + i + 1;
-    if (bytes[i] == kCr) {
-      NewLine(cursor, next);
-      ++cursor.crLineEnds;
-    } else if (bytes[i] == kLf && cursor.afterCr) {
-      // The CR before it has counted the line end; the next line begins
-      // after the pair.
-      cursor.lineStart = next;
-    } else if (bytes[i] == kLf) {
-      if (cursor.loneLfs++ == 0) cursor.firstLoneLfLine = cursor.line;
-      NewLine(cursor, next);
-    }
-    cursor.afterCr = bytes[i] == kCr;
+// The characters of bytes [from, to) of the file, as far as they can be
+// read.
+std::size_t CharactersBetween(int fd, std::int64_t from, std::int64_t to,
+                              text::TextEncoding encoding) {
+  if (encoding == text::TextEncoding::CodePage437)
+    return static_cast<std::size_t>(to - from);
+  std::size_t characters = 0;
+  unsigned char chunk[4096];
+  while (from < to) {
+    int want =
+        static_cast<int>(std::min<std::int64_t>(sizeof chunk, to - from));
+    int got = ReadFileAt(fd, from, chunk, want);
+    if (got <= 0) break;
+    characters += text::CharacterCount(
+        std::string_view(reinterpret_cast<const char*>(chunk),
+                         static_cast<std::size_t>(got)),
+        encoding);
+    from += got;
   }
-  cursor.offset += count;
+  return characters;
 }
 
 }  // namespace
 
 std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor, int fd,
-                                              std::int64_t offset) {
+                                              std::int64_t offset,
+                                              text::TextEncoding encoding) {
   if (fd < 0 || offset < 0) return std::nullopt;
   if (offset < cursor.offset) cursor = LineCursor{};
   unsigned char chunk[kChunkSize];
@@ -49,21 +46,21 @@ std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor, int fd,
         std::min<std::int64_t>(kChunkSize, offset - cursor.offset));
     int got = ReadFileAt(fd, cursor.offset, chunk, want);
     if (got <= 0) return std::nullopt;
-    Scan(cursor, chunk, got);
+    text::ScanLines(cursor,
+                    std::string_view(reinterpret_cast<const char*>(chunk),
+                                     static_cast<std::size_t>(got)));
   }
-  if (cursor.afterCr) {
-    // The line end of a CR LF pair is its LF, which still stands on the
-    // line that the CR ends.
-    unsigned char next = 0;
-    if (ReadFileAt(fd, offset, &next, 1) == 1 && next == kLf) {
-      return TextPosition{
-          .line = cursor.line - 1,
-          .column = static_cast<int>(offset - cursor.previousLineStart) + 1};
-    }
-  }
-  return TextPosition{
-      .line = cursor.line,
-      .column = static_cast<int>(offset - cursor.lineStart) + 1};
+  unsigned char next = 0;
+  bool nextIsLf =
+      cursor.afterCr && ReadFileAt(fd, offset, &next, 1) == 1 && next == '\n';
+  text::LineOfByte line = text::LineOfNextByte(cursor, nextIsLf);
+  std::int64_t start = line.start;
+  auto mark = static_cast<std::int64_t>(text::kUtf8ByteOrderMark.size());
+  if (encoding == text::TextEncoding::Utf8 && start == 0)
+    start = std::min(offset, mark);
+  std::size_t characters = CharactersBetween(fd, start, offset, encoding);
+  return TextPosition{.line = line.line,
+                      .column = 1 + static_cast<int>(characters)};
 }
 
 }  // namespace topics
