@@ -30,6 +30,22 @@ struct TextCharacter {
                     // before it; 2 for a wide one
 };
 
+// The one UTF-8 decoder of both programs (utf8proc's): the well-formed
+// character that starts at byte `at` of `bytes` (no overlong form, no
+// surrogate, nothing past U+10FFFF) and its length, or a length of 0 when
+// the bytes there are not one. REQUIRES: at < bytes.size().
+struct Utf8Character {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at);
+
+// The bytes of the character that a UTF-8 lead byte begins, 2 to 4; 0 for a
+// byte that leads none (ASCII, a continuation byte, C0h, C1h, F5h up). For
+// a reader that takes a character a byte at a time and must know when it
+// has all of it.
+int Utf8LeadLength(unsigned char lead);
+
 // The character that starts at byte `at` of `text`. In UTF-8, a byte that
 // does not begin a valid sequence is U+FFFD of one byte, and a character
 // that cannot show by itself (a C1 control, a line or paragraph separator)

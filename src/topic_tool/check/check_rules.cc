@@ -2,10 +2,12 @@
 // and the texts of topics and of the topic list.
 #include "topic_tool/check/check_rules.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
 #include "text/byte_scan.h"
+#include "text/code_page.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/unicode_text.h"
@@ -20,24 +22,43 @@ constexpr char kEndMark = 0x1A;
 constexpr int kMenuWidth = 80;
 constexpr std::size_t kChoices = 4;
 
-// What printing a control byte does, by the console's print rules.
-struct ControlRow {
-  unsigned char byte;
-  const char* effect;
-};
+// What printing a control byte does, by the console's print rules; which
+// bytes those are is the code page's to say (text::ActsAsControl).
+constexpr const char* ControlEffect(unsigned char byte) {
+  switch (byte) {
+    case 7:
+      return "beeps";
+    case 9:
+      return "moves the cursor to the next tab stop";
+    case 10:
+    case 13:
+      return "ends the line";
+    case 11:
+      return "moves the cursor to the top left corner";
+    case 12:
+      return "clears the screen";
+    case 28:
+      return "moves the cursor right";
+    case 29:
+      return "moves the cursor left";
+    case 30:
+      return "moves the cursor up";
+    case 31:
+      return "moves the cursor down";
+    default:
+      return nullptr;
+  }
+}
 
-constexpr ControlRow kControls[] = {
-    {.byte = 7, .effect = "beeps"},
-    {.byte = 9, .effect = "moves the cursor to the next tab stop"},
-    {.byte = 10, .effect = "ends the line"},
-    {.byte = 11, .effect = "moves the cursor to the top left corner"},
-    {.byte = 12, .effect = "clears the screen"},
-    {.byte = 13, .effect = "ends the line"},
-    {.byte = 28, .effect = "moves the cursor right"},
-    {.byte = 29, .effect = "moves the cursor left"},
-    {.byte = 30, .effect = "moves the cursor up"},
-    {.byte = 31, .effect = "moves the cursor down"},
-};
+constexpr bool EveryControlHasItsEffect() {
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    if (text::ActsAsControl(byte) != (ControlEffect(byte) != nullptr))
+      return false;
+  }
+  return true;
+}
+static_assert(EveryControlHasItsEffect());
 
 // The data: the bytes before the first end mark, which the reader never
 // passes.
@@ -71,16 +92,18 @@ void CheckControlBytes(std::string_view bytes, const PlacedText& text,
                        const std::string& what,
                        std::vector<Finding>& findings) {
   if (!text::HasControlByte(text.text)) return;
-  for (const ControlRow& row : kControls) {
-    if (text.text.find(static_cast<char>(row.byte)) == std::string::npos)
+  for (int byte = 0; byte < 0x20; ++byte) {
+    if (!text::ActsAsControl(static_cast<std::uint8_t>(byte)) ||
+        text.text.find(static_cast<char>(byte)) == std::string::npos)
       continue;
     std::size_t at = bytes.substr(text.start, text.end - text.start)
-                         .find(static_cast<char>(row.byte));
+                         .find(static_cast<char>(byte));
     char code[8];
-    std::snprintf(code, sizeof code, "%d", row.byte);
+    std::snprintf(code, sizeof code, "%d", byte);
     findings.push_back(
         {.offset = at == std::string_view::npos ? text.start : text.start + at,
-         .text = what + " holds byte " + code + ", which " + row.effect +
+         .text = what + " holds byte " + code + ", which " +
+                 ControlEffect(static_cast<unsigned char>(byte)) +
                  " when the program prints it"});
   }
 }
