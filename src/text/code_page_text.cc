@@ -6,6 +6,7 @@
 
 #include "text/byte_scan.h"
 #include "text/code_page.h"
+#include "text/text_encoding.h"
 #include "text/unicode_text.h"
 
 namespace text {
@@ -26,12 +27,11 @@ std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
     i += plain;
     made += plain;
     if (i == text.size()) break;
-    std::size_t length = 0;
-    char32_t c = CharacterAt(text, i, length);
-    std::uint8_t byte = ByteOf(c);
+    Utf8Character c = DecodeUtf8(text, i);
+    std::uint8_t byte = c.length == 0 ? 0 : ByteOf(c.code);
     if (byte == 0) break;
     to[made++] = static_cast<char>(byte);
-    i += length;
+    i += c.length;
   }
   return i;
 }

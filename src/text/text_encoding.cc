@@ -29,7 +29,7 @@ TextCharacter UnicodeCharacter(char32_t code, int size) {
 
 }  // namespace
 
-Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at) {
+Utf8Character DecodeUtf8ByLibrary(std::string_view bytes, std::size_t at) {
   utf8proc_int32_t code = 0;
   utf8proc_ssize_t size = utf8proc_iterate(
       reinterpret_cast<const utf8proc_uint8_t*>(bytes.data() + at),

@@ -38,7 +38,24 @@ struct Utf8Character {
   char32_t code = 0;
   std::size_t length = 0;
 };
-Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at);
+Utf8Character DecodeUtf8ByLibrary(std::string_view bytes, std::size_t at);
+
+inline Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at) {
+  // ASCII and the two-byte characters (Latin, Greek, Cyrillic) are most of
+  // a deck's text; taken here without the library's call they keep the
+  // import's cost per character (bench/topic_import_bench.cc) a fifth
+  // lower. The bytes taken are those the library takes: C2h to DFh, then
+  // 80h to BFh.
+  auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {.code = lead, .length = 1};
+  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size()) {
+    auto next = static_cast<unsigned char>(bytes[at + 1]);
+    if ((next & 0xC0) == 0x80)
+      return {.code = static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F)),
+              .length = 2};
+  }
+  return DecodeUtf8ByLibrary(bytes, at);
+}
 
 // The bytes of the character that a UTF-8 lead byte begins, 2 to 4; 0 for a
 // byte that leads none (ASCII, a continuation byte, C0h, C1h, F5h up). For

@@ -74,7 +74,6 @@ bool DecodeWith(const char* from, std::string_view bytes, std::u32string& text,
 }
 
 std::size_t Utf8Length(std::string_view bytes, std::size_t at) {
-  if (static_cast<unsigned char>(bytes[at]) < 0x80) return 1;
   return DecodeUtf8(bytes, at).length;
 }
 
@@ -99,11 +98,6 @@ bool IsUtf8(std::string_view bytes) {
 
 char32_t CharacterAt(std::string_view bytes, std::size_t at,
                      std::size_t& length) {
-  auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
   Utf8Character c = DecodeUtf8(bytes, at);
   length = c.length == 0 ? 1 : c.length;
   return c.length == 0 ? kReplacement : c.code;
