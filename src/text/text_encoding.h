@@ -42,10 +42,10 @@ Utf8Character DecodeUtf8ByLibrary(std::string_view bytes, std::size_t at);
 
 inline Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at) {
   // ASCII and the two-byte characters (Latin, Greek, Cyrillic) are most of
-  // a deck's text; taken here without the library's call they keep the
-  // import's cost per character (bench/topic_import_bench.cc) a fifth
-  // lower. The bytes taken are those the library takes: C2h to DFh, then
-  // 80h to BFh.
+  // a deck's text; taken here without the library's call, the import's
+  // conversion to code page 437 of the deck of bench/topic_import_bench.cc
+  // takes a seventh less time. The bytes taken are those the library takes:
+  // C2h to DFh, then 80h to BFh.
   auto lead = static_cast<unsigned char>(bytes[at]);
   if (lead < 0x80) return {.code = lead, .length = 1};
   if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size()) {

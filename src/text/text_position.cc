@@ -64,6 +64,14 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
   return starts;
 }
 
+std::int64_t FirstColumnByte(std::int64_t lineStart, std::int64_t offset,
+                             TextEncoding encoding) {
+  auto mark = static_cast<std::int64_t>(kUtf8ByteOrderMark.size());
+  if (encoding == TextEncoding::Utf8 && lineStart == 0)
+    return std::min(offset, mark);
+  return lineStart;
+}
+
 std::size_t CharacterCount(std::string_view bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::CodePage437) return bytes.size();
   return static_cast<std::size_t>(std::count_if(
@@ -83,16 +91,17 @@ TextPosition PositionAt(std::string_view text,
 }
 
 TextPosition PositionInDataFile(std::string_view file, std::size_t offset) {
-  bool marked = file.starts_with(kUtf8ByteOrderMark);
+  TextEncoding encoding = file.starts_with(kUtf8ByteOrderMark)
+                              ? TextEncoding::Utf8
+                              : TextEncoding::CodePage437;
   LineScan scan;
   ScanLines(scan, file.substr(0, offset));
   LineOfByte line =
       LineOfNextByte(scan, offset < file.size() && file[offset] == '\n');
-  auto start = static_cast<std::size_t>(line.start);
-  if (marked && start == 0) start = std::min(offset, kUtf8ByteOrderMark.size());
+  auto start = static_cast<std::size_t>(
+      FirstColumnByte(line.start, static_cast<std::int64_t>(offset), encoding));
   std::size_t characters =
-      CharacterCount(file.substr(start, offset - start),
-                     marked ? TextEncoding::Utf8 : TextEncoding::CodePage437);
+      CharacterCount(file.substr(start, offset - start), encoding);
   return {.line = line.line, .column = 1 + static_cast<int>(characters)};
 }
 

@@ -55,6 +55,12 @@ LineOfByte LineOfNextByte(const LineScan& scan, bool nextIsLf);
 // end.
 std::vector<std::size_t> LineStarts(std::string_view text);
 
+// Where the columns of a data file's line that starts at `lineStart` begin
+// to count, for a place at `offset`: after the mark on the first line of a
+// UTF-8 file (a data file in UTF-8 starts with it).
+std::int64_t FirstColumnByte(std::int64_t lineStart, std::int64_t offset,
+                             TextEncoding encoding);
+
 // The characters of `bytes` as a column counts them.
 std::size_t CharacterCount(std::string_view bytes, TextEncoding encoding);
 

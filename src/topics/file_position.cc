@@ -54,10 +54,7 @@ std::optional<TextPosition> AdvanceLineCursor(LineCursor& cursor, int fd,
   bool nextIsLf =
       cursor.afterCr && ReadFileAt(fd, offset, &next, 1) == 1 && next == '\n';
   text::LineOfByte line = text::LineOfNextByte(cursor, nextIsLf);
-  std::int64_t start = line.start;
-  auto mark = static_cast<std::int64_t>(text::kUtf8ByteOrderMark.size());
-  if (encoding == text::TextEncoding::Utf8 && start == 0)
-    start = std::min(offset, mark);
+  std::int64_t start = text::FirstColumnByte(line.start, offset, encoding);
   std::size_t characters = CharactersBetween(fd, start, offset, encoding);
   return TextPosition{.line = line.line,
                       .column = 1 + static_cast<int>(characters)};
