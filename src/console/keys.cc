@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "text/code_page.h"
+#include "text/text_encoding.h"
 
 namespace console {
 namespace {
@@ -226,33 +227,12 @@ bool SequenceComplete(std::string_view sequence) {
   return last >= 0x40 && last <= 0x7e;
 }
 
-int Utf8Length(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 2;
-  if (lead >= 0xe0 && lead <= 0xef) return 3;
-  if (lead >= 0xf0 && lead <= 0xf4) return 4;
-  return 0;
-}
-
-// Decodes a complete UTF-8 character; overlong forms and surrogates are none.
-std::optional<char32_t> Utf8Character(std::string_view bytes) {
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t c = static_cast<unsigned char>(bytes[0]) & (0x7f >> bytes.size());
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
-  }
-  if (c < kSmallest[bytes.size()] || (c >= 0xd800 && c <= 0xdfff) ||
-      c > 0x10ffff) {
-    return std::nullopt;
-  }
-  return c;
-}
-
 void Feed(KeyDecoder& decoder, unsigned char byte,
           std::vector<std::string>& keys);
 
 void Start(KeyDecoder& decoder, unsigned char byte,
            std::vector<std::string>& keys) {
-  if (byte == kEscape || (decoder.utf8 && Utf8Length(byte) > 0)) {
+  if (byte == kEscape || (decoder.utf8 && text::Utf8LeadLength(byte) > 0)) {
     decoder.pending = static_cast<char>(byte);
   } else if (byte < 0x80) {
     keys.push_back(OrdinaryKey(byte));
@@ -300,9 +280,12 @@ void FeedUtf8(KeyDecoder& decoder, unsigned char byte,
     return;
   }
   character += static_cast<char>(byte);
-  if (static_cast<int>(character.size()) < Utf8Length(character[0])) return;
-  if (std::optional<char32_t> c = Utf8Character(character)) {
-    if (std::optional<std::uint8_t> typed = text::TypedByte(*c)) {
+  if (static_cast<int>(character.size()) <
+      text::Utf8LeadLength(static_cast<unsigned char>(character[0])))
+    return;
+  text::Utf8Character c = text::DecodeUtf8(character, 0);
+  if (c.length == character.size()) {
+    if (std::optional<std::uint8_t> typed = text::TypedByte(c.code)) {
       keys.push_back(std::string(1, static_cast<char>(*typed)));
     }
   }

@@ -86,7 +86,9 @@ inline std::size_t AsciiPrefix(std::string_view text) {
 // UTF-8 characters (C2h to DFh, then 80h to BFh), the characters of most
 // alphabets, checked sixteen bytes at a time. It may stop short of the first
 // byte of any other kind, never past it, and always stops at the start of a
-// character.
+// character. It checks a deck before the decoder sees it and pays: taking
+// the deck of bench/topic_import_bench.cc character by character through
+// text::DecodeUtf8 instead costs three times as long.
 inline std::size_t AsciiOrTwoBytePrefix(std::string_view text) {
   std::size_t i = 0;
 #ifdef __SSE2__

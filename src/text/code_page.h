@@ -1,5 +1,6 @@
 // The console's 8-bit character set (code page 437) and its Unicode glyphs,
-// for drawing bytes on a UTF-8 terminal and taking typed characters back.
+// for drawing bytes on a UTF-8 terminal and taking typed characters back:
+// one table, read both ways.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,15 @@ constexpr bool ActsAsControl(std::uint8_t byte) {
 // The character that shows `byte`: 0 is a blank, 1 to 31 and 127 are their
 // picture glyphs, 255 is a no-break space.
 char32_t GlyphOf(std::uint8_t byte);
+
+// The character a code page 437 text holds in `byte`: the byte's glyph, or
+// for a byte the console acts on (ActsAsControl) that control character
+// itself; 0 for NUL and 1Ah, which no text holds.
+char32_t CharacterOf(std::uint8_t byte);
+
+// The byte whose CharacterOf is `c`, 0 for none: the way back through the
+// same table.
+std::uint8_t ByteOf(char32_t c);
 
 // The byte from 128 up whose glyph is `c`, for a character typed on the
 // keyboard; none when the code page lacks it. (Below 128 the typed byte is

@@ -31,6 +31,16 @@ TEST(TypedByte, TakesEveryHighGlyphBackToItsByte) {
   EXPECT_EQ(TypedByte(U'☺'), std::nullopt);  // byte 1 is Ctrl+A as a key
   EXPECT_EQ(TypedByte(U'€'), std::nullopt);
   EXPECT_EQ(TypedByte(U'A'), std::nullopt);  // ASCII comes as its own byte
+  // The one table read both ways gives a typed character the byte whose
+  // glyph it is, and nothing else, across the plane.
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    std::optional<std::uint8_t> want;
+    for (int byte = 128; byte < 256 && !want; ++byte) {
+      if (GlyphOf(static_cast<std::uint8_t>(byte)) == c)
+        want = static_cast<std::uint8_t>(byte);
+    }
+    ASSERT_EQ(TypedByte(c), want) << static_cast<unsigned>(c);
+  }
 }
 
 }  // namespace

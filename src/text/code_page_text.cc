@@ -1,59 +1,24 @@
-// The character table of code page 437 texts, built from the console's own
-// glyph table and print rules so that the two never disagree.
+// Code page 437 texts as Unicode and back, through the code page's one
+// table (text/code_page.h).
 #include "text/code_page_text.h"
 
-#include <array>
 #include <cerrno>
-#include <memory>
 
 #include "text/byte_scan.h"
 #include "text/code_page.h"
+#include "text/text_encoding.h"
 #include "text/unicode_text.h"
 
 namespace text {
-namespace {
-
-constexpr std::uint8_t kEndMark = 0x1A;
-
-// Every character the code page has lies in the Basic Multilingual Plane,
-// so the way back is one lookup in a table of 64 K bytes, 0 for none (no
-// text holds NUL). Where two bytes show one character the lower one wins.
-constexpr char32_t kPlaneSize = 0x10000;
-
-struct CodePageTable {
-  std::array<char32_t, 256> characters{};
-  std::unique_ptr<std::uint8_t[]> bytes;
-};
-
-const CodePageTable& Table() {
-  static const CodePageTable table = [] {
-    CodePageTable made{.bytes = std::make_unique<std::uint8_t[]>(kPlaneSize)};
-    for (int b = 1; b < 256; ++b) {
-      auto byte = static_cast<std::uint8_t>(b);
-      if (byte == kEndMark) continue;
-      char32_t c = ActsAsControl(byte) ? char32_t{byte} : text::GlyphOf(byte);
-      made.characters[b] = c;
-      if (c < kPlaneSize && made.bytes[c] == 0) made.bytes[c] = byte;
-    }
-    return made;
-  }();
-  return table;
-}
-
-}  // namespace
-
-char32_t CharacterOf(std::uint8_t byte) { return Table().characters[byte]; }
 
 std::optional<std::uint8_t> ExactByte(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-  if (c >= kPlaneSize) return std::nullopt;
-  std::uint8_t byte = Table().bytes[c];
+  std::uint8_t byte = ByteOf(c);
   if (byte == 0) return std::nullopt;
   return byte;
 }
 
 std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
-  const std::uint8_t* bytes = Table().bytes.get();
   std::size_t i = 0;
   made = 0;
   while (i < text.size()) {
@@ -62,12 +27,11 @@ std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
     i += plain;
     made += plain;
     if (i == text.size()) break;
-    std::size_t length = 0;
-    char32_t c = FastCharacterAt(text, i, length);
-    std::uint8_t byte = c < kPlaneSize ? bytes[c] : 0;
+    Utf8Character c = DecodeUtf8(text, i);
+    std::uint8_t byte = c.length == 0 ? 0 : ByteOf(c.code);
     if (byte == 0) break;
     to[made++] = static_cast<char>(byte);
-    i += length;
+    i += c.length;
   }
   return i;
 }

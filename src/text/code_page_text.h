@@ -1,7 +1,8 @@
 // The program's code page 437 texts as Unicode characters and back: each
 // byte stands for the character the console shows for it, and a control
 // byte the console acts on (the beep, TAB, the line ends, the cursor moves)
-// for that control character itself.
+// for that control character itself (text::CharacterOf, from the code
+// page's one table).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,9 @@
 #include <iconv.h>
 #include <locale.h>
 
-namespace text {
+#include "text/code_page.h"
 
-// REQUIRES: byte is neither NUL nor 1Ah, which no text holds.
-char32_t CharacterOf(std::uint8_t byte);
+namespace text {
 
 // The byte that a code page 437 text holds for `c`, when one stands for
 // exactly that character; none otherwise (a character the code page lacks,

@@ -29,18 +29,32 @@ TextCharacter UnicodeCharacter(char32_t code, int size) {
 
 }  // namespace
 
+Utf8Character DecodeUtf8ByLibrary(std::string_view bytes, std::size_t at) {
+  utf8proc_int32_t code = 0;
+  utf8proc_ssize_t size = utf8proc_iterate(
+      reinterpret_cast<const utf8proc_uint8_t*>(bytes.data() + at),
+      static_cast<utf8proc_ssize_t>(bytes.size() - at), &code);
+  if (size < 1) return {};
+  return {.code = static_cast<char32_t>(code),
+          .length = static_cast<std::size_t>(size)};
+}
+
+int Utf8LeadLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 TextCharacter DecodeCharacter(std::string_view text, std::size_t at,
                               TextEncoding encoding) {
   auto byte = static_cast<unsigned char>(text[at]);
   if (encoding == TextEncoding::CodePage437 || byte < 0x80) {
     return {.code = byte};
   }
-  utf8proc_int32_t code = 0;
-  utf8proc_ssize_t size = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-      static_cast<utf8proc_ssize_t>(text.size() - at), &code);
-  if (size < 1) return {.code = kReplacementCharacter, .unicode = true};
-  return UnicodeCharacter(static_cast<char32_t>(code), static_cast<int>(size));
+  Utf8Character c = DecodeUtf8(text, at);
+  if (c.length == 0) return {.code = kReplacementCharacter, .unicode = true};
+  return UnicodeCharacter(c.code, static_cast<int>(c.length));
 }
 
 int TextColumns(std::string_view text, TextEncoding encoding) {

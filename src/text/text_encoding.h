@@ -30,6 +30,39 @@ struct TextCharacter {
                     // before it; 2 for a wide one
 };
 
+// The one UTF-8 decoder of both programs (utf8proc's): the well-formed
+// character that starts at byte `at` of `bytes` (no overlong form, no
+// surrogate, nothing past U+10FFFF) and its length, or a length of 0 when
+// the bytes there are not one. REQUIRES: at < bytes.size().
+struct Utf8Character {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+Utf8Character DecodeUtf8ByLibrary(std::string_view bytes, std::size_t at);
+
+inline Utf8Character DecodeUtf8(std::string_view bytes, std::size_t at) {
+  // ASCII and the two-byte characters (Latin, Greek, Cyrillic) are most of
+  // a deck's text; taken here without the library's call, the import's
+  // conversion to code page 437 of the deck of bench/topic_import_bench.cc
+  // takes a seventh less time. The bytes taken are those the library takes:
+  // C2h to DFh, then 80h to BFh.
+  auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {.code = lead, .length = 1};
+  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size()) {
+    auto next = static_cast<unsigned char>(bytes[at + 1]);
+    if ((next & 0xC0) == 0x80)
+      return {.code = static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F)),
+              .length = 2};
+  }
+  return DecodeUtf8ByLibrary(bytes, at);
+}
+
+// The bytes of the character that a UTF-8 lead byte begins, 2 to 4; 0 for a
+// byte that leads none (ASCII, a continuation byte, C0h, C1h, F5h up). For
+// a reader that takes a character a byte at a time and must know when it
+// has all of it.
+int Utf8LeadLength(unsigned char lead);
+
 // The character that starts at byte `at` of `text`. In UTF-8, a byte that
 // does not begin a valid sequence is U+FFFD of one byte, and a character
 // that cannot show by itself (a C1 control, a line or paragraph separator)

@@ -11,6 +11,32 @@ namespace {
 constexpr TextEncoding kCp437 = TextEncoding::CodePage437;
 constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
 
+// The inline way through the decoder for ASCII and two-byte characters
+// takes exactly what the library takes, cut short or followed by anything.
+TEST(DecodeUtf8, TakesWhatTheLibraryTakes) {
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int next = 0; next < 256; ++next) {
+      for (std::string bytes :
+           {std::string{static_cast<char>(lead)},
+            std::string{static_cast<char>(lead), static_cast<char>(next)},
+            std::string{static_cast<char>(lead), static_cast<char>(next),
+                        '\x80'}}) {
+        Utf8Character fast = DecodeUtf8(bytes, 0);
+        Utf8Character library = DecodeUtf8ByLibrary(bytes, 0);
+        ASSERT_EQ(fast.length, library.length) << lead << " " << next;
+        if (fast.length > 0) {
+          ASSERT_EQ(fast.code, library.code) << lead;
+        }
+      }
+    }
+  }
+  // Overlong forms, surrogates and what lies past U+10FFFF are none.
+  for (std::string bytes : {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
+                            "\xF4\x90\x80\x80", "\xF5\x80\x80\x80"})
+    EXPECT_EQ(DecodeUtf8(bytes, 0).length, 0u) << bytes;
+  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80", 0).code, U'\U0001F600');
+}
+
 TEST(DecodeCharacter, TakesOneCharacterWithItsWidth) {
   struct {
     const char* in;

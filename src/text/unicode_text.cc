@@ -1,5 +1,6 @@
-// UTF-8 checked and decoded by hand, on the bytes; iconv in one place for
-// the rest.
+// UTF-8 checked and decoded on the bytes with the one decoder, sixteen bytes
+// at a time where they are ASCII or two-byte characters; iconv in one place
+// for the rest.
 #include "text/unicode_text.h"
 
 #include <algorithm>
@@ -14,30 +15,6 @@ namespace text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-struct LeadRow {
-  unsigned char length;      // of the whole character
-  unsigned char secondLow;   // the range of the byte after the lead
-  unsigned char secondHigh;  // (later bytes are 80h to BFh)
-};
-
-// The lead bytes of well-formed UTF-8 and the byte that may follow each:
-// narrower second-byte ranges rule out overlong forms (E0, F0), the
-// surrogates D800 to DFFF (ED) and everything past U+10FFFF (F4).
-LeadRow LeadOf(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-unsigned char ByteAt(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]);
-}
 
 // Converts as much of `bytes` as it can, handing each block iconv fills to
 // `take`; returns the bytes converted.
@@ -97,16 +74,7 @@ bool DecodeWith(const char* from, std::string_view bytes, std::u32string& text,
 }
 
 std::size_t Utf8Length(std::string_view bytes, std::size_t at) {
-  unsigned char lead = ByteAt(bytes, at);
-  if (lead < 0x80) return 1;
-  LeadRow row = LeadOf(lead);
-  if (row.length == 0 || at + row.length > bytes.size()) return 0;
-  unsigned char second = ByteAt(bytes, at + 1);
-  if (second < row.secondLow || second > row.secondHigh) return 0;
-  for (std::size_t i = 2; i < row.length; ++i) {
-    if ((ByteAt(bytes, at + i) & 0xC0) != 0x80) return 0;
-  }
-  return row.length;
+  return DecodeUtf8(bytes, at).length;
 }
 
 std::size_t ValidUtf8Prefix(std::string_view bytes) {
@@ -130,21 +98,9 @@ bool IsUtf8(std::string_view bytes) {
 
 char32_t CharacterAt(std::string_view bytes, std::size_t at,
                      std::size_t& length) {
-  unsigned char lead = ByteAt(bytes, at);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  length = Utf8Length(bytes, at);
-  if (length == 0) {
-    length = 1;
-    return kReplacement;
-  }
-  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t c = lead & kLeadBits[length];
-  for (std::size_t i = 1; i < length; ++i)
-    c = c << 6 | (ByteAt(bytes, at + i) & 0x3F);
-  return c;
+  Utf8Character c = DecodeUtf8(bytes, at);
+  length = c.length == 0 ? 1 : c.length;
+  return c.length == 0 ? kReplacement : c.code;
 }
 
 std::string LossyUtf8(std::string_view bytes, int& replaced) {

@@ -1,7 +1,7 @@
 // Unicode texts as the tool handles them: UTF-8 bytes throughout, checked
-// against the table of well-formed UTF-8 sequences (the same bytes that
-// glibc's iconv accepts: no overlong forms, no surrogates, nothing past
-// U+10FFFF), with iconv for the other encodings a deck comes in.
+// by the one decoder (text::DecodeUtf8, which takes the same bytes as
+// glibc's iconv: no overlong forms, no surrogates, nothing past U+10FFFF),
+// with iconv for the other encodings a deck comes in.
 #pragma once
 
 #include <cstddef>
@@ -36,21 +36,6 @@ bool IsUtf8(std::string_view bytes);
 // where the bytes are not well-formed. REQUIRES: at < bytes.size().
 char32_t CharacterAt(std::string_view bytes, std::size_t at,
                      std::size_t& length);
-
-// The same, inline for the two-byte characters (Latin, Greek, Cyrillic),
-// which are most of those beyond ASCII.
-inline char32_t FastCharacterAt(std::string_view bytes, std::size_t at,
-                                std::size_t& length) {
-  auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size()) {
-    auto next = static_cast<unsigned char>(bytes[at + 1]);
-    if ((next & 0xC0) == 0x80) {
-      length = 2;
-      return static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F));
-    }
-  }
-  return CharacterAt(bytes, at, length);
-}
 
 // `bytes` with each byte that is not part of a UTF-8 character replaced by
 // U+FFFD, as the program shows it. Sets `replaced` to the count of those.

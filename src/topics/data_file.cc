@@ -250,19 +250,6 @@ std::string_view FieldText(std::string_view bytes) {
   return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
 }
 
-// The column of the byte at `offset` of a UTF-8 file, counted in characters
-// from the line's first byte at `lineStart`: every byte but a continuation
-// byte starts one. The byte-order mark before the first line is no column.
-int CharacterColumn(std::string_view bytes, std::int64_t lineStart,
-                    std::int64_t offset, bool firstLine) {
-  int column = 1;
-  for (std::int64_t at = lineStart; at < offset; ++at) {
-    column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
-  }
-  if (firstLine && lineStart == 0) --column;  // the mark's three bytes
-  return column;
-}
-
 }  // namespace
 
 FileFailure OpenNamedFile(DataFile& file, std::string_view name,
@@ -395,13 +382,7 @@ std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }
 
 std::optional<TextPosition> PositionAt(DataFile& file, std::int64_t offset) {
   if (!file.open) return std::nullopt;
-  std::optional<TextPosition> at =
-      AdvanceLineCursor(file.trail.lines, file.bytes, offset);
-  if (at && file.encoding == text::TextEncoding::Utf8) {
-    at->column = CharacterColumn(file.bytes, offset - (at->column - 1), offset,
-                                 at->line == 1);
-  }
-  return at;
+  return AdvanceLineCursor(file.trail.lines, file.bytes, offset, file.encoding);
 }
 
 const std::string& ShownName(const DataFile& file) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "text/byte_scan.h"
+#include "text/code_page.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/unicode_text.h"

@@ -1,7 +1,6 @@
 // Taking a deck's bytes as UTF-8 (iconv for UTF-16) and finding its lines.
 #include "topic_tool/files/source_text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/byte_scan.h"
+#include "text/text_encoding.h"
+#include "text/text_position.h"
 #include "text/unicode_text.h"
 
 namespace topic_tool {
@@ -25,7 +25,7 @@ struct ByteOrderMark {
 };
 
 constexpr ByteOrderMark kMarks[] = {
-    {.bytes = "\xEF\xBB\xBF",
+    {.bytes = text::kUtf8ByteOrderMark,
      .iconvName = "UTF-8",
      .described = "UTF-8 with a byte-order mark"},
     {.bytes = "\xFF\xFE",
@@ -35,18 +35,6 @@ constexpr ByteOrderMark kMarks[] = {
      .iconvName = "UTF-16BE",
      .described = "UTF-16 (big-endian)"},
 };
-
-void FindLines(const SourceText& source) {
-  const char* begin = source.text.data();
-  const char* end = begin + source.text.size();
-  source.lineStarts.assign(1, 0);
-  for (const char* at = text::FindAnyOf(begin, end, '\r', '\n', '\n');
-       at != end; at = text::FindAnyOf(at, end, '\r', '\n', '\n')) {
-    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
-    ++at;
-    source.lineStarts.push_back(static_cast<std::size_t>(at - begin));
-  }
-}
 
 // `bytes` is the whole file, which source.bytes holds.
 bool Decode(std::string_view bytes, SourceText& source,
@@ -152,17 +140,11 @@ bool ReadSource(const std::string& path, SourceText& source,
 }
 
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
-  if (source.lineStarts.empty()) FindLines(source);
-  auto after = std::upper_bound(source.lineStarts.begin(),
-                                source.lineStarts.end(), offset);
-  std::size_t line =
-      static_cast<std::size_t>(after - source.lineStarts.begin());
-  // Columns count characters: every byte but the continuation bytes of
-  // UTF-8 (10xxxxxx) starts one.
-  int column = 1;
-  for (std::size_t i = source.lineStarts[line - 1]; i < offset; ++i)
-    column += (static_cast<unsigned char>(source.text[i]) & 0xC0) != 0x80;
-  return {.line = static_cast<int>(line), .column = column};
+  if (source.lineStarts.empty())
+    source.lineStarts = text::LineStarts(source.text);
+  text::TextPosition at = text::PositionAt(source.text, source.lineStarts,
+                                           offset, text::TextEncoding::Utf8);
+  return {.line = at.line, .column = at.column};
 }
 
 void ReportAt(Diagnostics& diagnostics, const SourceText& source,

@@ -14,6 +14,7 @@
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
+#include "text/text_position.h"
 #include "topics/file_access.h"
 #include "topics/read_failure.h"
 #include "topics/topic_list.h"
@@ -68,18 +69,6 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
 
 // An LF ends a line, so does a CR, and a CR LF pair is one line end, as
 // the reader takes them: the LF of a pair stands on the CR's line.
-void RecordLineStarts(const std::string& bytes,
-                      std::vector<std::size_t>& starts) {
-  starts.push_back(0);
-  const char* data = bytes.data();
-  const char* end = data + bytes.size();
-  for (const char* at = text::FindAnyOf(data, end, '\r', '\n', '\n'); at != end;
-       at = text::FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
-    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
-    starts.push_back(static_cast<std::size_t>(at + 1 - data));
-  }
-}
-
 // Takes the bytes of the file open on `fd`, which it closes.
 std::string TakeBytes(int fd, int& readError) {
   std::string bytes;
@@ -160,18 +149,19 @@ std::optional<topics::TextPosition> PositionIn(DataFileText& file,
   const std::string& bytes = file.bytes;
   if (offset > bytes.size()) return std::nullopt;
   std::vector<std::size_t>& starts = file.lineStarts;
-  if (starts.empty()) RecordLineStarts(bytes, starts);
+  if (starts.empty()) starts = text::LineStarts(bytes);
   auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-  std::size_t lineStart = *(after - 1);
-  int column = static_cast<int>(offset - lineStart) + 1;
-  if (file.utf8) {
-    // Characters, not bytes; the mark before the first line is none.
-    column = lineStart == 0 ? 0 : 1;
-    for (std::size_t at = lineStart; at < offset; ++at)
-      column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
-  }
+  auto lineStart = static_cast<std::int64_t>(*(after - 1));
+  text::TextEncoding encoding =
+      file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437;
+  std::int64_t from = text::FirstColumnByte(
+      lineStart, static_cast<std::int64_t>(offset), encoding);
+  std::size_t characters = text::CharacterCount(
+      std::string_view(bytes).substr(static_cast<std::size_t>(from),
+                                     offset - static_cast<std::size_t>(from)),
+      encoding);
   return topics::TextPosition{.line = static_cast<int>(after - starts.begin()),
-                              .column = column};
+                              .column = 1 + static_cast<int>(characters)};
 }
 
 std::string FailureLine(const topics::FileFailure& failure, Level level) {

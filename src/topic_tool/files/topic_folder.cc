@@ -12,6 +12,7 @@
 
 #include "console/program_end.h"
 #include "text/code_page.h"
+#include "text/text_position.h"
 #include "topics/file_access.h"
 #include "topics/file_names.h"
 
@@ -112,15 +113,9 @@ bool NameTaken(const TopicFolder& folder, const std::string& fileName) {
 
 void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
                   int& column) {
-  line = 1;
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
-    if (bytes[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  column = static_cast<int>(offset - lineStart + 1);
+  text::TextPosition at = text::PositionInDataFile(bytes, offset);
+  line = at.line;
+  column = at.column;
 }
 
 }  // namespace topic_tool

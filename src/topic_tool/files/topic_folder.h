@@ -43,7 +43,8 @@ int ListedTopic(const TopicFolder& folder, const std::string& fileName);
 // exists in any letter case, the topic list names it, or it is the list.
 bool NameTaken(const TopicFolder& folder, const std::string& fileName);
 
-// Line and column of byte `offset` of a data file, an LF ending a line.
+// Line and column of byte `offset` of a data file's bytes, by the one rule
+// of text/text_position.h, as the program names places in it.
 void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
                   int& column);
 

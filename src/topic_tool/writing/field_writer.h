@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_encoding.h"
+
 namespace topic_tool {
 
 struct FieldForm {
@@ -48,7 +50,7 @@ struct WrittenField {
 WrittenField AppendTextField(std::string& out, std::string_view text);
 std::size_t MaxTextBytes(const WrittenField& written);
 
-inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf8Mark = text::kUtf8ByteOrderMark;
 
 // A topic file: the mark for a UTF-8 topic, the count, then each term and
 // its definition, one field a line.
