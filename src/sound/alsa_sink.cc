@@ -13,25 +13,13 @@
 #include <alsa/asoundlib.h>
 
 #include "sound/pcm_sink.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
 namespace {
 
-constexpr unsigned kWantedRate = 48000;
-// Room for the lead and the tail of a run, with blocks small enough for a
-// sound server to keep its own latency low.
-constexpr unsigned kBufferMicros = 40000;
-constexpr unsigned kPeriodMicros = 5000;
-constexpr int kWaitMillis = 20;
-// A stream that takes or plays nothing for this long has stalled: PipeWire's
-// ALSA plugin (0.3.65) on a busy machine now and then stops taking sound
-// from a stream that still runs, and only stopping the stream and starting
-// it again brings it back. The pulse plugin, beside a stream of another
-// client's, at times takes nothing for over a second while it plays on.
-constexpr auto kStallLimit = std::chrono::seconds(2);
-constexpr int kStalledWaits =
-    kStallLimit / std::chrono::milliseconds(kWaitMillis);
-constexpr auto kDrainPoll = std::chrono::milliseconds(2);
+constexpr int kWaitMillis = static_cast<int>(kWaitForRoom.count());
+constexpr int kStalledWaits = kStallLimit / kWaitForRoom;
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -42,8 +30,8 @@ class AlsaPcm : public Pcm {
     if (pcm) snd_pcm_close(pcm);
   }
 
-  bool Write(const std::int16_t* samples, std::int64_t frames,
-             const std::atomic<bool>& cut) override;
+  std::int64_t Write(const std::int16_t* samples, std::int64_t frames,
+                     const std::atomic<bool>& cut) override;
   bool Start() override;
   bool Drain(const std::atomic<bool>& cut) override;
   bool Drop() override;
@@ -55,38 +43,33 @@ class AlsaPcm : public Pcm {
   unsigned channels;
 };
 
-// A stalled stream is stopped and started again once; a device that takes
-// nothing even then has gone away.
-bool AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
-                    const std::atomic<bool>& cut) {
+// A stream that takes nothing for the stall limit is left to the sink.
+std::int64_t AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
+                            const std::atomic<bool>& cut) {
+  std::int64_t took = 0;
   int waits = 0;
-  bool restarted = false;
-  while (pcm && frames > 0 && !cut) {
-    snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
+  while (pcm && took < frames && !cut) {
+    snd_pcm_sframes_t written =
+        snd_pcm_writei(pcm, samples + took * channels, frames - took);
     if (written >= 0) {
-      samples += written * channels;
-      frames -= written;
+      took += written;
       waits = 0;
-      restarted = false;
       continue;
     }
     int err = static_cast<int>(written);
     if (err == -EAGAIN) {
       err = snd_pcm_wait(pcm, kWaitMillis);
-      if (err == 0 && ++waits > kStalledWaits) {
-        if (restarted) return Fail();
-        waits = 0;
-        restarted = true;
-        if (!Drop()) return false;
-        continue;
-      }
+      if (err == 0 && ++waits > kStalledWaits) return took;
       if (err >= 0) continue;
     }
     // An underrun (the player was held up) or a suspend can be recovered
     // from; anything else ends the sound.
-    if (snd_pcm_recover(pcm, err, 1) < 0) return Fail();
+    if (snd_pcm_recover(pcm, err, 1) < 0) {
+      Fail();
+      return -1;
+    }
   }
-  return pcm != nullptr;
+  return pcm ? took : -1;
 }
 
 bool AlsaPcm::Start() {
@@ -183,7 +166,8 @@ std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock& clock) {
   auto device = std::make_unique<AlsaPcm>(pcm, format.channels);
   std::vector<std::int16_t> block(format.periodFrames * format.channels);
   std::atomic<bool> never{false};
-  if (!device->Write(block.data(), format.periodFrames, never) ||
+  if (device->Write(block.data(), format.periodFrames, never) !=
+          format.periodFrames ||
       !device->Start() || !device->Drain(never)) {
     return nullptr;
   }

@@ -21,6 +21,7 @@
 #include "sound/tone_sink.h"
 #include "terminal/machine_clock.h"
 #include "testing/fake_console.h"
+#include "testing/recording_sink.h"
 
 namespace sound {
 namespace {
@@ -206,9 +207,10 @@ TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
     fake.console.speaker = &speaker;
     console::PlayTone(200, 1);  // a right answer
     console::PlayTone(300, 1);
-    fake.clock.monotonic = speaker.SilentAt() + 500'000'000;
+    fake.clock.monotonic =
+        testing_fakes::SpeakerProbe::SilentAt(speaker) + 500'000'000;
     console::PlayTone(60, 2);  // a wrong answer, after a silence
-    ASSERT_TRUE(speaker.Settle(kSettleLimit));
+    ASSERT_TRUE(testing_fakes::SpeakerProbe::Settle(speaker, kSettleLimit));
     EXPECT_TRUE(speaker.Audible());
     fake.console.speaker = nullptr;
   }

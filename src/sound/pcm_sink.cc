@@ -34,6 +34,7 @@ class PcmSink : public ToneSink {
   std::int64_t SampleAt(std::int64_t period) const;
   bool WriteWave(int frequency, std::int64_t frames,
                  const std::atomic<bool>& cut);
+  bool WriteChunk(std::int64_t frames, const std::atomic<bool>& cut);
   void Check(bool ok);
 
   std::unique_ptr<Pcm> pcm;
@@ -72,9 +73,30 @@ bool PcmSink::WriteWave(int frequency, std::int64_t frames,
       }
       std::fill_n(chunk.begin() + i * format.channels, format.channels, value);
     }
-    if (!pcm->Write(chunk.data(), n, cut)) return false;
+    if (!WriteChunk(n, cut)) return false;
     done += n;
-    runFrames += n;
+  }
+  return true;
+}
+
+// A stalled stream is stopped and started again once; a stream that takes
+// nothing even then has gone away. What the stop dropped is not counted: the
+// run's sound starts again at the restart, so its end stays where the stream
+// really is.
+bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
+  bool restarted = false;
+  for (std::int64_t done = 0; done < frames && !cut;) {
+    std::int64_t took =
+        pcm->Write(chunk.data() + done * format.channels, frames - done, cut);
+    if (took < 0) return false;
+    done += took;
+    runFrames += took;
+    if (took > 0) restarted = false;
+    if (done == frames || cut) break;
+    if (restarted || !pcm->Drop()) return false;
+    restarted = true;
+    runStartNanos = clock.MonotonicNanos();
+    runFrames = 0;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // when a run ends, and what a cut or a failed device does.
 #include "sound/pcm_sink.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,26 +24,41 @@ struct StreamRecord {
   std::vector<std::string> calls;
   bool cutSeenByDrain = false;
   bool failWrites = false;
+  // Stalls (takes nothing) once this many frames have been written, until a
+  // drop; with `stallAgain` the stall outlasts the drop too.
+  std::int64_t stallAt = -1;
+  bool stallAgain = false;
+  std::int64_t dropped = 0;  // frames a drop threw away
 };
 
 class FakePcm : public Pcm {
  public:
   explicit FakePcm(StreamRecord& record) : record(record) {}
-  bool Write(const std::int16_t* samples, std::int64_t count,
-             const std::atomic<bool>&) override {
-    if (record.failWrites) return false;
+  std::int64_t Write(const std::int16_t* samples, std::int64_t count,
+                     const std::atomic<bool>&) override {
+    if (record.failWrites) return -1;
+    std::int64_t have =
+        static_cast<std::int64_t>(record.frames.size()) + record.dropped;
+    if (record.stallAt >= 0)
+      count = std::clamp<std::int64_t>(record.stallAt - have, 0, count);
     record.frames.insert(record.frames.end(), samples, samples + count);
     if (record.calls.empty() || record.calls.back() != "write") {
       record.calls.push_back("write");
     }
-    return true;
+    return count;
   }
   bool Start() override { return Note("start"); }
   bool Drain(const std::atomic<bool>& cut) override {
     record.cutSeenByDrain = cut;
     return Note("drain");
   }
-  bool Drop() override { return Note("drop"); }
+  // Unplayed sound is gone: here, all of it.
+  bool Drop() override {
+    record.dropped += static_cast<std::int64_t>(record.frames.size());
+    record.frames.clear();
+    if (!record.stallAgain) record.stallAt = -1;
+    return Note("drop");
+  }
 
  private:
   bool Note(const char* call) {
@@ -182,6 +198,32 @@ TEST_F(PcmSinkTest, ACutDuringTheDrainReachesTheStream) {
   cut = true;
   sink->Finish(cut);
   EXPECT_TRUE(record.cutSeenByDrain);
+}
+
+// A stalled stream is stopped and started again; its run then counts only
+// what the stream holds since, so the run ends when that sound does.
+TEST_F(PcmSinkTest, AStallRestartsTheStreamAndTheRunCountsWhatItHolds) {
+  record.stallAt = kLead + 1000;  // in the middle of the tone
+  clock.monotonic = 5'000'000'000;
+  Play(60, 66, 0);
+  ASSERT_TRUE(sink->Audible());
+  EXPECT_EQ(record.dropped, kLead + 1000);
+  EXPECT_EQ(record.frames.size(), 5437u - 1000u);  // the rest of the tone
+  std::int64_t sound = (5437 - 1000) * 1'000'000'000LL / 48000;
+  EXPECT_EQ(sink->Slack()->count(), sound - 4'000'000);
+  // The tail fills the blocks of what the stream holds.
+  sink->Finish(cut);
+  EXPECT_EQ(record.frames.size() % kFormat.periodFrames, 0u);
+  EXPECT_EQ(record.calls.back(), "drain");
+}
+
+TEST_F(PcmSinkTest, AStreamThatStallsAgainAfterTheRestartHasFailed) {
+  record.stallAt = kLead + 1000;
+  record.stallAgain = true;
+  Play(60, 66, 0);
+  EXPECT_FALSE(sink->Audible());
+  EXPECT_FALSE(sink->Slack());
+  EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "drop"), 1);
 }
 
 TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {

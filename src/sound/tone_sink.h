@@ -8,12 +8,9 @@
 #include <optional>
 
 #include "console/clock.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
-
-// The timer behind every tone length: 1,193,182 / 2048 periods a second.
-inline constexpr std::int64_t kTimerHertz = 1'193'182;
-inline constexpr std::int64_t kTimerDivisor = 2048;
 
 // One tone as the player hands it over. Tones that follow each other without
 // a gap form a run; firstPeriod counts the run's periods before this tone,
