@@ -16,7 +16,7 @@ session=$top/tests/e2e/lib/sound_session.py
 runs=5
 
 [ -x "$lab/lab.sh" ] || { echo "key to tone: no sound lab at $lab"; exit 0; }
-ldd "$program" | grep -q libasound || { echo "key to tone: built without ALSA"; exit 0; }
+grep -q libasound.so.2 "$program" || { echo "key to tone: built without ALSA"; exit 0; }
 work=$(mktemp -d)
 dir=
 cleanup() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "console/clock.h"
@@ -25,11 +26,13 @@ class Pcm {
                              const std::atomic<bool>& cut) = 0;
   // Starts playing what has been written, if it is not playing yet.
   virtual bool Start() = 0;
-  // Plays out what has been written, then stops, ready for the next start.
-  // When `cut` is set meanwhile, drops the rest instead.
-  virtual bool Drain(const std::atomic<bool>& cut) = 0;
   // Stops at once and forgets what has not been heard; ready again after.
   virtual bool Drop() = 0;
+  // Stops at once and forgets what has not been heard, and leaves the stream
+  // idle until the next write.
+  virtual bool Stop() { return Drop(); }
+  // How many of the frames written have not been heard yet (0 if unknown).
+  virtual std::int64_t Unplayed() { return 0; }
 };
 
 struct PcmFormat {
@@ -44,11 +47,18 @@ struct PcmTiming {
   std::int64_t marginMicros = kMarginMicros;
 };
 
+// Opens the device's stream again, setting its format; null when it does
+// not open.
+using PcmOpener = std::function<std::unique_ptr<Pcm>(PcmFormat* format)>;
+
+// A stream that fails is opened again with `reopen` (when given) at a later
+// tone, at most once every kReopenInterval.
 // REQUIRES: `clock` (real time: it paces the end of each run) outlives the
 // sink.
 std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
                                       const PcmFormat& format,
                                       const PcmTiming& timing,
-                                      console::Clock& clock);
+                                      console::Clock& clock,
+                                      PcmOpener reopen = nullptr);
 
 }  // namespace sound

@@ -39,8 +39,10 @@ class ToneSink {
   virtual std::optional<std::chrono::nanoseconds> Slack() {
     return std::nullopt;
   }
-  // Ends the run: its last tone plays whole, then the device goes idle.
-  // Returns soon after `cut` becomes true.
+  // Called once the slack has run out with no tone to go on with the run:
+  // the sink keeps the run's silence going (it has slack again) or ends the
+  // run, the last tone whole, and the device goes idle. Returns soon after
+  // `cut` becomes true.
   virtual void Finish(const std::atomic<bool>&) {}
 };
 

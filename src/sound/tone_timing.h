@@ -20,22 +20,32 @@ inline constexpr int kBeepPeriods = 64;
 // still joins the run that was sounding.
 inline constexpr std::int64_t kJoinGraceMicros = 4'000;
 
-// The device's stream: its rate, and a buffer of blocks small enough for a
-// sound server to keep its own latency low.
+// The device's stream: its rate, blocks small enough for a sound server to
+// keep its own latency low, and a buffer that holds more than the longest
+// cycle a server may run the first time it takes from the stream after a
+// silence (PipeWire's quantum for a recorder at its default latency: 2048
+// samples at 48 kHz), so that cycle never finds it short.
 inline constexpr unsigned kWantedRate = 48000;
-inline constexpr unsigned kBufferMicros = 40'000;
-inline constexpr unsigned kPeriodMicros = 5'000;
+inline constexpr unsigned kBufferMicros = 100'000;
+inline constexpr unsigned kPeriodMicros = 20'000;
+inline constexpr std::int64_t kLongestServerCycle = 2048;  // samples
 
 // Silence before the first tone of a run: the stream then runs this far
 // behind the player's schedule, so the next tone of a run, which the program
 // asks for just before the one sounding ends, is written before the stream
 // needs it.
 inline constexpr std::int64_t kLeadMicros = 12'000;
-// The run ends (padded and drained) when the sound written runs out within
-// this time and no tone has come to continue it.
+// The sink is asked to go on (with silence, or by ending the run) when the
+// sound written runs out within this time and no tone has come to continue
+// it.
 inline constexpr std::int64_t kMarginMicros = 6'000;
-// The run's tail fills its last block and adds one more.
-inline constexpr std::int64_t kTailBlocksAtMost = 2;
+// After a run's last tone the stream is kept going with silence this long,
+// so that a run that follows soon goes on in the same stream, never waiting
+// for the last one to drain; then it is stopped (only silence is dropped)
+// and the program does no work until the next tone.
+inline constexpr std::int64_t kIdleMicros = 300'000;
+// A device that failed is opened again at the next tone, at most this often.
+inline constexpr std::chrono::milliseconds kReopenInterval{1000};
 
 // How long one wait for room in the stream lasts, and how long a stream may
 // take or play nothing before it counts as stalled: PipeWire's ALSA plugin
@@ -48,12 +58,19 @@ inline constexpr std::chrono::milliseconds kStallLimit{2000};
 inline constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // A tone that joins late still finds the stream ahead of it by more than the
-// margin, so the sink never ends a run that a late tone continues.
+// margin, so the stream never runs dry before a late tone continues it.
 static_assert(kJoinGraceMicros + kMarginMicros <= kLeadMicros);
-// The lead alone fills the block that starts the stream.
-static_assert(kLeadMicros >= kPeriodMicros);
-// The lead and the longest tail fit in the stream's buffer together.
-static_assert(kLeadMicros + kTailBlocksAtMost * kPeriodMicros <= kBufferMicros);
+// The silence kept going after a run tops the stream up to the lead and a
+// block, which the buffer holds.
+static_assert(kLeadMicros + kPeriodMicros <= kBufferMicros);
+// The longest first cycle after a silence finds the buffer holding more.
+static_assert(std::int64_t{kBufferMicros} * kWantedRate / 1'000'000 >=
+              kLongestServerCycle + kPeriodMicros * kWantedRate / 1'000'000);
+// The stream is stopped only once the whole buffer, and what a server holds
+// of it, has played out as silence, and well within the second after the
+// run in which the program falls idle.
+static_assert(kIdleMicros >= 2 * kBufferMicros);
+static_assert(kIdleMicros + kBufferMicros + kLeadMicros < 1'000'000);
 // A block is a whole number of samples at the wanted rate.
 static_assert(kPeriodMicros * kWantedRate % 1'000'000 == 0);
 inline constexpr std::int64_t kPeriodFrames =
