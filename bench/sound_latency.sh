@@ -17,7 +17,7 @@ store=$(dirname "$program")/sound-lab
 session=$top/tests/e2e/lib/sound_session.py
 runs=5
 
-ldd "$program" | grep -q libasound || { echo "key to tone: built without ALSA"; exit 0; }
+grep -q libasound.so.2 "$program" || { echo "key to tone: built without ALSA"; exit 0; }
 export LAB_OWNER=$$
 bash "$lab" fetch "$store" >/dev/null 2>&1 || { echo "key to tone: the sound lab could not fetch its servers"; exit 0; }
 work=$(mktemp -d)

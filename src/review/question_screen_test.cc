@@ -153,7 +153,8 @@ class VerdictWatch : public testing_fakes::FakeBackend {
     std::string verdict = Row(console::ScreenText(screen), 13);
     if (!verdict.empty() && verdict != lastVerdict) {
       seen.push_back({.verdict = verdict,
-                      .toneQueued = speaker.SilentAt() > clock.monotonic,
+                      .toneQueued = testing_fakes::SpeakerProbe::SilentAt(
+                                        speaker) > clock.monotonic,
                       .answers = tally.rightCount + tally.wrongCount});
     }
     lastVerdict = verdict;

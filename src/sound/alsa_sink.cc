@@ -1,193 +1,310 @@
 // The sound device through ALSA, ALSA's "default" (on a desktop, the sound
 // server), as the stream under the sample sink. The only file that talks to
-// ALSA.
+// ALSA. The library is loaded when sound is first wanted, so a session with
+// the sound off maps no sound library at all.
 #include "sound/tone_sink.h"
 
 #ifdef QUILLORY_HAVE_ALSA
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include "sound/pcm_sink.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
 namespace {
 
-constexpr unsigned kWantedRate = 48000;
-// Room for the lead and the tail of a run, with blocks small enough for a
-// sound server to keep its own latency low.
-constexpr unsigned kBufferMicros = 40000;
-constexpr unsigned kPeriodMicros = 5000;
-constexpr int kWaitMillis = 20;
-// A stream that takes or plays nothing for this long has stalled: PipeWire's
-// ALSA plugin (0.3.65) on a busy machine now and then stops taking sound
-// from a stream that still runs, and only stopping the stream and starting
-// it again brings it back. The pulse plugin, beside a stream of another
-// client's, at times takes nothing for over a second while it plays on.
-constexpr auto kStallLimit = std::chrono::seconds(2);
-constexpr int kStalledWaits =
-    kStallLimit / std::chrono::milliseconds(kWaitMillis);
-constexpr auto kDrainPoll = std::chrono::milliseconds(2);
+constexpr int kWaitMillis = static_cast<int>(kWaitForRoom.count());
+constexpr int kStalledWaits = kStallLimit / kWaitForRoom;
+constexpr int kRecoveriesWithoutSound = 3;
+
+// The calls of ALSA this file makes, from the library loaded at run time.
+struct AlsaCalls {
+  decltype(&snd_lib_error_set_handler) libErrorSetHandler;
+  decltype(&snd_pcm_open) open;
+  decltype(&snd_pcm_close) close;
+  decltype(&snd_pcm_writei) writei;
+  decltype(&snd_pcm_wait) wait;
+  decltype(&snd_pcm_recover) recover;
+  decltype(&snd_pcm_state) state;
+  decltype(&snd_pcm_start) start;
+  decltype(&snd_pcm_drain) drain;
+  decltype(&snd_pcm_drop) drop;
+  decltype(&snd_pcm_delay) delay;
+  decltype(&snd_pcm_prepare) prepare;
+  decltype(&snd_pcm_hw_params_sizeof) hwParamsSizeof;
+  decltype(&snd_pcm_hw_params_any) hwParamsAny;
+  decltype(&snd_pcm_hw_params_set_access) hwParamsSetAccess;
+  decltype(&snd_pcm_hw_params_set_format) hwParamsSetFormat;
+  decltype(&snd_pcm_hw_params_set_channels_near) hwParamsSetChannelsNear;
+  decltype(&snd_pcm_hw_params_set_rate_near) hwParamsSetRateNear;
+  decltype(&snd_pcm_hw_params_set_buffer_time_near) hwParamsSetBufferTimeNear;
+  decltype(&snd_pcm_hw_params_set_period_time_near) hwParamsSetPeriodTimeNear;
+  decltype(&snd_pcm_hw_params) hwParams;
+  decltype(&snd_pcm_hw_params_get_period_size) hwParamsGetPeriodSize;
+  decltype(&snd_pcm_hw_params_get_buffer_size) hwParamsGetBufferSize;
+  decltype(&snd_pcm_sw_params_sizeof) swParamsSizeof;
+  decltype(&snd_pcm_sw_params_current) swParamsCurrent;
+  decltype(&snd_pcm_sw_params_set_start_threshold) swParamsSetStartThreshold;
+  decltype(&snd_pcm_sw_params_set_avail_min) swParamsSetAvailMin;
+  decltype(&snd_pcm_sw_params) swParams;
+};
+
+template <typename Call>
+bool Find(void* library, const char* name, Call* call) {
+  *call = reinterpret_cast<Call>(dlsym(library, name));
+  return *call != nullptr;
+}
+
+// ALSA's calls, or null where the library cannot be loaded (then the
+// program plays silence, as without a device). Loaded once, and kept.
+const AlsaCalls* LoadAlsa() {
+  static const AlsaCalls* loaded = []() -> const AlsaCalls* {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static AlsaCalls a;
+    bool found =
+        Find(lib, "snd_lib_error_set_handler", &a.libErrorSetHandler) &&
+        Find(lib, "snd_pcm_open", &a.open) &&
+        Find(lib, "snd_pcm_close", &a.close) &&
+        Find(lib, "snd_pcm_writei", &a.writei) &&
+        Find(lib, "snd_pcm_wait", &a.wait) &&
+        Find(lib, "snd_pcm_recover", &a.recover) &&
+        Find(lib, "snd_pcm_state", &a.state) &&
+        Find(lib, "snd_pcm_start", &a.start) &&
+        Find(lib, "snd_pcm_drain", &a.drain) &&
+        Find(lib, "snd_pcm_drop", &a.drop) &&
+        Find(lib, "snd_pcm_delay", &a.delay) &&
+        Find(lib, "snd_pcm_prepare", &a.prepare) &&
+        Find(lib, "snd_pcm_hw_params_sizeof", &a.hwParamsSizeof) &&
+        Find(lib, "snd_pcm_hw_params_any", &a.hwParamsAny) &&
+        Find(lib, "snd_pcm_hw_params_set_access", &a.hwParamsSetAccess) &&
+        Find(lib, "snd_pcm_hw_params_set_format", &a.hwParamsSetFormat) &&
+        Find(lib, "snd_pcm_hw_params_set_channels_near",
+             &a.hwParamsSetChannelsNear) &&
+        Find(lib, "snd_pcm_hw_params_set_rate_near", &a.hwParamsSetRateNear) &&
+        Find(lib, "snd_pcm_hw_params_set_buffer_time_near",
+             &a.hwParamsSetBufferTimeNear) &&
+        Find(lib, "snd_pcm_hw_params_set_period_time_near",
+             &a.hwParamsSetPeriodTimeNear) &&
+        Find(lib, "snd_pcm_hw_params", &a.hwParams) &&
+        Find(lib, "snd_pcm_hw_params_get_period_size",
+             &a.hwParamsGetPeriodSize) &&
+        Find(lib, "snd_pcm_hw_params_get_buffer_size",
+             &a.hwParamsGetBufferSize) &&
+        Find(lib, "snd_pcm_sw_params_sizeof", &a.swParamsSizeof) &&
+        Find(lib, "snd_pcm_sw_params_current", &a.swParamsCurrent) &&
+        Find(lib, "snd_pcm_sw_params_set_start_threshold",
+             &a.swParamsSetStartThreshold) &&
+        Find(lib, "snd_pcm_sw_params_set_avail_min", &a.swParamsSetAvailMin) &&
+        Find(lib, "snd_pcm_sw_params", &a.swParams);
+    return found ? &a : nullptr;
+  }();
+  return loaded;
+}
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaPcm : public Pcm {
  public:
-  AlsaPcm(snd_pcm_t* pcm, unsigned channels) : pcm(pcm), channels(channels) {}
+  AlsaPcm(const AlsaCalls& alsa, snd_pcm_t* pcm, unsigned channels)
+      : alsa(alsa), pcm(pcm), channels(channels) {}
   ~AlsaPcm() override {
-    if (pcm) snd_pcm_close(pcm);
+    if (pcm) alsa.close(pcm);
   }
 
-  bool Write(const std::int16_t* samples, std::int64_t frames,
-             const std::atomic<bool>& cut) override;
+  std::int64_t Write(const std::int16_t* samples, std::int64_t frames,
+                     const std::atomic<bool>& cut) override;
   bool Start() override;
-  bool Drain(const std::atomic<bool>& cut) override;
   bool Drop() override;
+  bool Stop() override;
+  std::int64_t Unplayed() override;
+  // Plays out what has been written; only the opening's block of silence
+  // waits for this.
+  bool PlayOut();
 
  private:
   bool Fail();
 
+  const AlsaCalls& alsa;
   snd_pcm_t* pcm;
   unsigned channels;
 };
 
-// A stalled stream is stopped and started again once; a device that takes
-// nothing even then has gone away.
-bool AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
-                    const std::atomic<bool>& cut) {
+// A stream that takes nothing for the stall limit is left to the sink.
+std::int64_t AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
+                            const std::atomic<bool>& cut) {
+  std::int64_t took = 0;
   int waits = 0;
-  bool restarted = false;
-  while (pcm && frames > 0 && !cut) {
-    snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
-    if (written >= 0) {
-      samples += written * channels;
-      frames -= written;
+  int recoveries = 0;
+  if (pcm && alsa.state(pcm) == SND_PCM_STATE_SETUP && alsa.prepare(pcm) < 0) {
+    Fail();
+    return -1;
+  }
+  while (pcm && took < frames && !cut) {
+    snd_pcm_sframes_t written =
+        alsa.writei(pcm, samples + took * channels, frames - took);
+    if (written > 0) {
+      took += written;
       waits = 0;
-      restarted = false;
+      recoveries = 0;
       continue;
     }
+    if (written == 0) continue;
     int err = static_cast<int>(written);
     if (err == -EAGAIN) {
-      err = snd_pcm_wait(pcm, kWaitMillis);
-      if (err == 0 && ++waits > kStalledWaits) {
-        if (restarted) return Fail();
-        waits = 0;
-        restarted = true;
-        if (!Drop()) return false;
-        continue;
-      }
+      err = alsa.wait(pcm, kWaitMillis);
+      if (err == 0 && ++waits > kStalledWaits) return took;
       if (err >= 0) continue;
     }
     // An underrun (the player was held up) or a suspend can be recovered
-    // from; anything else ends the sound.
-    if (snd_pcm_recover(pcm, err, 1) < 0) return Fail();
+    // from; anything else ends the sound. So does an error that comes back
+    // straight after its recovery: pipewire's plugin, its server gone,
+    // prepares again and again and fails every write.
+    if (++recoveries > kRecoveriesWithoutSound ||
+        alsa.recover(pcm, err, 1) < 0) {
+      Fail();
+      return -1;
+    }
   }
-  return pcm != nullptr;
+  return pcm ? took : -1;
 }
 
 bool AlsaPcm::Start() {
   if (!pcm) return false;
-  if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED) return true;
-  return snd_pcm_start(pcm) >= 0 || Fail();
+  if (alsa.state(pcm) != SND_PCM_STATE_PREPARED) return true;
+  return alsa.start(pcm) >= 0 || Fail();
 }
 
-// A drain that stalls is cut short, so that the next run starts afresh.
-bool AlsaPcm::Drain(const std::atomic<bool>& cut) {
+bool AlsaPcm::PlayOut() {
   if (!pcm) return false;
-  int err = snd_pcm_drain(pcm);
+  int err = alsa.drain(pcm);
   if (err < 0 && err != -EAGAIN) return Drop();
   // Without blocking: the state stays "draining" until the last frame plays.
   auto stalled = std::chrono::steady_clock::now() + kStallLimit;
-  while (snd_pcm_state(pcm) == SND_PCM_STATE_DRAINING) {
-    if (cut || std::chrono::steady_clock::now() > stalled) return Drop();
+  while (alsa.state(pcm) == SND_PCM_STATE_DRAINING) {
+    if (std::chrono::steady_clock::now() > stalled) return Drop();
     std::this_thread::sleep_for(kDrainPoll);
   }
-  return snd_pcm_prepare(pcm) >= 0 || Fail();
+  return alsa.prepare(pcm) >= 0 || Fail();
 }
 
 bool AlsaPcm::Drop() {
   if (!pcm) return false;
-  snd_pcm_drop(pcm);
-  return snd_pcm_prepare(pcm) >= 0 || Fail();
+  alsa.drop(pcm);
+  return alsa.prepare(pcm) >= 0 || Fail();
+}
+
+// Without the prepare: the pulse plugin's prepare connects a new stream to
+// the server, which then keeps the program busy while it waits for sound.
+bool AlsaPcm::Stop() {
+  if (!pcm) return false;
+  return alsa.drop(pcm) >= 0 || Fail();
+}
+
+std::int64_t AlsaPcm::Unplayed() {
+  snd_pcm_sframes_t delay = 0;
+  if (!pcm || alsa.delay(pcm, &delay) < 0 || delay < 0) return 0;
+  return delay;
 }
 
 bool AlsaPcm::Fail() {
-  snd_pcm_close(pcm);
+  alsa.close(pcm);
   pcm = nullptr;
   return false;
 }
 
-bool SetUp(snd_pcm_t* pcm, PcmFormat* format) {
-  snd_pcm_hw_params_t* hw;
-  snd_pcm_hw_params_alloca(&hw);
+bool SetUp(const AlsaCalls& alsa, snd_pcm_t* pcm, PcmFormat* format) {
+  std::vector<char> hwSpace(alsa.hwParamsSizeof());
+  std::vector<char> swSpace(alsa.swParamsSizeof());
+  auto* hw = reinterpret_cast<snd_pcm_hw_params_t*>(hwSpace.data());
+  auto* sw = reinterpret_cast<snd_pcm_sw_params_t*>(swSpace.data());
   unsigned rate = kWantedRate;
   unsigned channels = 1;
   unsigned bufferMicros = kBufferMicros;
   unsigned periodMicros = kPeriodMicros;
   snd_pcm_uframes_t periodFrames = 0;
-  if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
-      snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
-          0 ||
-      snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
-      snd_pcm_hw_params_set_channels_near(pcm, hw, &channels) < 0 ||
-      snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
-      snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferMicros, nullptr) <
-          0 ||
-      snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodMicros, nullptr) <
-          0 ||
-      snd_pcm_hw_params(pcm, hw) < 0 ||
-      snd_pcm_hw_params_get_period_size(hw, &periodFrames, nullptr) < 0 ||
-      rate == 0 || channels == 0) {
+  snd_pcm_uframes_t bufferFrames = 0;
+  if (alsa.hwParamsAny(pcm, hw) < 0 ||
+      alsa.hwParamsSetAccess(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      alsa.hwParamsSetFormat(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
+      alsa.hwParamsSetChannelsNear(pcm, hw, &channels) < 0 ||
+      alsa.hwParamsSetRateNear(pcm, hw, &rate, nullptr) < 0 ||
+      alsa.hwParamsSetBufferTimeNear(pcm, hw, &bufferMicros, nullptr) < 0 ||
+      alsa.hwParamsSetPeriodTimeNear(pcm, hw, &periodMicros, nullptr) < 0 ||
+      alsa.hwParams(pcm, hw) < 0 ||
+      alsa.hwParamsGetPeriodSize(hw, &periodFrames, nullptr) < 0 ||
+      alsa.hwParamsGetBufferSize(hw, &bufferFrames) < 0 || rate == 0 ||
+      channels == 0) {
     return false;
   }
   format->rate = static_cast<int>(rate);
   format->channels = static_cast<int>(channels);
   format->periodFrames = static_cast<std::int64_t>(periodFrames);
-  snd_pcm_sw_params_t* sw;
-  snd_pcm_sw_params_alloca(&sw);
-  // The stream starts once a block is written: the lead's silence, with the
-  // tone right behind it. A sound server waits for this much before it plays
-  // a new stream, so it must not be more than a run holds.
-  return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, periodFrames) >= 0 &&
-         snd_pcm_sw_params_set_avail_min(pcm, sw, periodFrames) >= 0 &&
-         snd_pcm_sw_params(pcm, sw) >= 0 &&
+  // A stream that starts after a silence starts with more in it than the
+  // longest cycle a server runs (or with the whole run, when the sink starts
+  // it after a shorter one): the server's first cycle after a silence may be
+  // a long one, the quantum of the other clients (PipeWire's 2048 samples
+  // for a recorder at its default latency), before it moves to this
+  // stream's own short one, and a ring with less in it than that cycle takes
+  // is heard as a hole. Less than the whole buffer: PulseAudio waits for
+  // that much before it plays, and the pulse plugin's ring may never quite
+  // hand it over.
+  snd_pcm_uframes_t start = std::min<snd_pcm_uframes_t>(
+      kLongestServerCycle + periodFrames,
+      bufferFrames > periodFrames ? bufferFrames - periodFrames : bufferFrames);
+  return alsa.swParamsCurrent(pcm, sw) >= 0 &&
+         alsa.swParamsSetStartThreshold(pcm, sw, start) >= 0 &&
+         alsa.swParamsSetAvailMin(pcm, sw, periodFrames) >= 0 &&
+         alsa.swParams(pcm, sw) >= 0 &&
          // The pulse plugin takes its stream's start level from these at
          // the prepare; the first one ran before them.
-         snd_pcm_prepare(pcm) >= 0;
+         alsa.prepare(pcm) >= 0;
 }
 
-}  // namespace
-
-std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock& clock) {
+std::unique_ptr<Pcm> OpenAlsaPcm(PcmFormat* format) {
+  const AlsaCalls* alsa = LoadAlsa();
+  if (!alsa) return nullptr;
   // Without a sound card ALSA prints its reasons to stderr, over the screen.
-  snd_lib_error_set_handler(IgnoreAlsaMessage);
+  alsa->libErrorSetHandler(IgnoreAlsaMessage);
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) <
+  if (alsa->open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) <
       0) {
     return nullptr;
   }
-  PcmFormat format;
-  if (!SetUp(pcm, &format)) {
-    snd_pcm_close(pcm);
+  if (!SetUp(*alsa, pcm, format)) {
+    alsa->close(pcm);
     return nullptr;
   }
   // A block of silence played through at once: a sound server may hold the
   // first sound of a new client back for a while (PulseAudio did for up to
   // 0.4 s), and this happens now, in the background, rather than at the
   // first verdict.
-  auto device = std::make_unique<AlsaPcm>(pcm, format.channels);
-  std::vector<std::int16_t> block(format.periodFrames * format.channels);
+  auto device = std::make_unique<AlsaPcm>(*alsa, pcm, format->channels);
+  std::vector<std::int16_t> block(format->periodFrames * format->channels);
   std::atomic<bool> never{false};
-  if (!device->Write(block.data(), format.periodFrames, never) ||
-      !device->Start() || !device->Drain(never)) {
+  if (device->Write(block.data(), format->periodFrames, never) !=
+          format->periodFrames ||
+      !device->Start() || !device->PlayOut()) {
     return nullptr;
   }
-  return MakePcmSink(std::move(device), format, PcmTiming(), clock);
+  return device;
+}
+
+}  // namespace
+
+std::unique_ptr<ToneSink> OpenAlsaSink(console::Clock& clock) {
+  PcmFormat format;
+  std::unique_ptr<Pcm> pcm = OpenAlsaPcm(&format);
+  if (!pcm) return nullptr;
+  return MakePcmSink(std::move(pcm), format, PcmTiming(), clock, OpenAlsaPcm);
 }
 
 bool BuiltWithAlsa() { return true; }

@@ -21,6 +21,7 @@
 #include "sound/tone_sink.h"
 #include "terminal/machine_clock.h"
 #include "testing/fake_console.h"
+#include "testing/recording_sink.h"
 
 namespace sound {
 namespace {
@@ -201,14 +202,19 @@ TEST(AlsaSink, PlaysTheAnswerTonesAsJoinedSquareWaves) {
     std::unique_ptr<ToneSink> sink = OpenAlsaSink(terminal::SystemClock());
     ASSERT_TRUE(sink) << "the captured default device did not open";
     ASSERT_TRUE(sink->Audible());
+    // The player and the sink on one clock, as in the program: the sink
+    // keeps a run's silence going on its time.
     testing_fakes::FakeConsole fake;
-    Speaker speaker(fake.clock, std::move(sink));
+    Speaker speaker(terminal::SystemClock(), std::move(sink));
     fake.console.speaker = &speaker;
     console::PlayTone(200, 1);  // a right answer
     console::PlayTone(300, 1);
-    fake.clock.monotonic = speaker.SilentAt() + 500'000'000;
+    // Half a second of silence (the answer's screen, then a key), in which
+    // the stream goes idle.
+    terminal::SystemClock().SleepUntil(
+        testing_fakes::SpeakerProbe::SilentAt(speaker) + 500'000'000);
     console::PlayTone(60, 2);  // a wrong answer, after a silence
-    ASSERT_TRUE(speaker.Settle(kSettleLimit));
+    ASSERT_TRUE(testing_fakes::SpeakerProbe::Settle(speaker, kSettleLimit));
     EXPECT_TRUE(speaker.Audible());
     fake.console.speaker = nullptr;
   }

@@ -1,8 +1,10 @@
 // The tone sink over a sample stream. A run is played as one unbroken stream:
-// a short lead of silence, the tones back to back, and a tail of silence that
-// fills the last block, after which the stream is drained and goes idle. A
-// sound server that finds a stream empty between two tones, or stopped before
-// its last block is whole, drops or delays sound; this sink never lets it.
+// a short lead of silence, then the tones back to back. After its last tone
+// the stream is kept going with silence for a while, so that a run that
+// follows soon goes on in it with the silence between; then the stream is
+// stopped, dropping only silence. A sound server that finds a stream empty
+// between two tones drops or delays sound, and one that is asked to drain may
+// take its time; this sink never lets the one happen nor waits on the other.
 #include "sound/pcm_sink.h"
 
 #include <algorithm>
@@ -17,12 +19,14 @@ constexpr std::int64_t kChunkFrames = 1024;
 class PcmSink : public ToneSink {
  public:
   PcmSink(std::unique_ptr<Pcm> pcm, const PcmFormat& format,
-          const PcmTiming& timing, console::Clock& clock)
+          const PcmTiming& timing, console::Clock& clock, PcmOpener reopen)
       : pcm(std::move(pcm)),
-        format(format),
+        reopen(std::move(reopen)),
+        timing(timing),
         clock(clock),
-        leadFrames(timing.leadMicros * format.rate / 1'000'000),
-        marginNanos(timing.marginMicros * 1000) {}
+        openedAt(clock.MonotonicNanos()) {
+    SetFormat(format);
+  }
 
   bool Audible() override { return !failed; }
   void Play(const SinkTone& tone, const std::atomic<bool>& cut) override;
@@ -31,29 +35,56 @@ class PcmSink : public ToneSink {
   void Finish(const std::atomic<bool>& cut) override;
 
  private:
+  void SetFormat(const PcmFormat& format);
   std::int64_t SampleAt(std::int64_t period) const;
+  std::int64_t FramesToNanos(std::int64_t frames) const;
+  std::int64_t SoundEndNanos() const;
+  bool Reopen();
+  void PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut);
   bool WriteWave(int frequency, std::int64_t frames,
                  const std::atomic<bool>& cut);
+  bool WriteChunk(std::int64_t frames, const std::atomic<bool>& cut);
   void Check(bool ok);
 
-  std::unique_ptr<Pcm> pcm;
+  std::unique_ptr<Pcm> pcm;  // null once it failed
+  PcmOpener reopen;
+  PcmTiming timing;
   PcmFormat format;
   console::Clock& clock;
-  std::int64_t leadFrames;
-  std::int64_t marginNanos;
+  std::int64_t leadFrames = 0;
+  std::int64_t marginNanos = 0;
+  std::int64_t openedAt;  // the last open, on the monotonic clock
   std::vector<std::int16_t> chunk;
   std::atomic<bool> failed{false};
-  // The run being played: when its first frame was written and how many
-  // frames it has so far, lead included.
+  // The run being played: when its first frame was written, how many frames
+  // it has so far, lead included, and when its last tone ends (on the clock,
+  // and in frames).
   bool inRun = false;
   std::int64_t runStartNanos = 0;
   std::int64_t runFrames = 0;
+  std::int64_t lastToneEndNanos = 0;
+  std::int64_t lastToneEndFrames = 0;
 };
+
+void PcmSink::SetFormat(const PcmFormat& newFormat) {
+  format = newFormat;
+  leadFrames = timing.leadMicros * format.rate / 1'000'000;
+  marginNanos = timing.marginMicros * 1000;
+}
 
 // Sample boundaries come from the run's period count, not from summed tone
 // lengths, so rounding never adds up to a gap or an overlap.
 std::int64_t PcmSink::SampleAt(std::int64_t period) const {
   return period * kTimerDivisor * format.rate / kTimerHertz;
+}
+
+std::int64_t PcmSink::FramesToNanos(std::int64_t frames) const {
+  return frames * 1'000'000'000 / format.rate;
+}
+
+// When the sound written so far has played, as the stream runs.
+std::int64_t PcmSink::SoundEndNanos() const {
+  return runStartNanos + FramesToNanos(runFrames);
 }
 
 // Sample j of a tone lies in half-period 2fj / rate; every tone starts at
@@ -72,60 +103,130 @@ bool PcmSink::WriteWave(int frequency, std::int64_t frames,
       }
       std::fill_n(chunk.begin() + i * format.channels, format.channels, value);
     }
-    if (!pcm->Write(chunk.data(), n, cut)) return false;
+    if (!WriteChunk(n, cut)) return false;
     done += n;
-    runFrames += n;
   }
   return true;
 }
 
+// A stalled stream is stopped and started again once; a stream that takes
+// nothing even then has gone away. What the stop dropped is not counted: the
+// run's sound starts again at the restart, so its end stays where the stream
+// really is.
+bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
+  bool restarted = false;
+  for (std::int64_t done = 0; done < frames && !cut;) {
+    std::int64_t took =
+        pcm->Write(chunk.data() + done * format.channels, frames - done, cut);
+    if (took < 0) return false;
+    done += took;
+    runFrames += took;
+    if (took > 0) restarted = false;
+    if (done == frames || cut) break;
+    if (restarted || !pcm->Drop()) return false;
+    restarted = true;
+    runStartNanos = clock.MonotonicNanos();
+    runFrames = 0;
+  }
+  return true;
+}
+
+// The server may have gone and come back: a new stream, at most once every
+// kReopenInterval, on the player thread, so the program's pace never waits.
+bool PcmSink::Reopen() {
+  std::int64_t now = clock.MonotonicNanos();
+  if (!reopen ||
+      now - openedAt < std::chrono::nanoseconds(kReopenInterval).count()) {
+    return false;
+  }
+  openedAt = now;
+  PcmFormat opened = format;
+  pcm = reopen(&opened);
+  if (!pcm) return false;
+  SetFormat(opened);
+  inRun = false;
+  failed = false;
+  return true;
+}
+
 void PcmSink::Play(const SinkTone& tone, const std::atomic<bool>& cut) {
-  if (failed) return;
-  // A tone that starts a run of its own: the last run is over.
-  if (inRun && tone.firstPeriod == 0) Finish(cut);
-  if (failed || cut) return;
+  if (!pcm && !Reopen()) return;
+  PlayOnStream(tone, cut);
+  // A stream that failed on this tone may be back at once.
+  if (!pcm && !cut && Reopen()) PlayOnStream(tone, cut);
+}
+
+void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
+  if (cut) return;
   if (!inRun) {
     inRun = true;
     runStartNanos = clock.MonotonicNanos();
     runFrames = 0;
     Check(WriteWave(0, leadFrames, cut));
+  } else if (tone.firstPeriod == 0) {
+    // A run of its own while the last one's silence still plays: it goes on
+    // in the same stream, as far behind its schedule as a run's first tone.
+    std::int64_t gap =
+        tone.startNanos + FramesToNanos(leadFrames) - SoundEndNanos();
+    if (gap > 0) Check(WriteWave(0, gap * format.rate / 1'000'000'000, cut));
   }
   std::int64_t frames =
       SampleAt(tone.firstPeriod + tone.periods) - SampleAt(tone.firstPeriod);
-  Check(!failed && WriteWave(tone.frequency, frames, cut));
-  // A tone shorter than the stream's buffer never fills it, which is what
+  if (pcm) Check(WriteWave(tone.frequency, frames, cut));
+  lastToneEndNanos = SoundEndNanos();
+  lastToneEndFrames = runFrames;
+  // A run shorter than the stream's buffer never fills it, which is what
   // starts the stream by itself.
-  Check(!failed && pcm->Start());
+  if (pcm) Check(pcm->Start());
 }
 
 std::optional<std::chrono::nanoseconds> PcmSink::Slack() {
-  if (!inRun || failed) return std::nullopt;
-  std::int64_t soundEnd =
-      runStartNanos + runFrames * 1'000'000'000 / format.rate;
-  std::int64_t slack = soundEnd - marginNanos - clock.MonotonicNanos();
+  if (!inRun || !pcm) return std::nullopt;
+  std::int64_t slack = SoundEndNanos() - marginNanos - clock.MonotonicNanos();
   return std::chrono::nanoseconds(std::max<std::int64_t>(slack, 0));
 }
 
+// The run's sound runs out: more silence, up to the lead and a block ahead
+// of now, until the stream has been silent for kIdleMicros; then it stops.
 void PcmSink::Finish(const std::atomic<bool>& cut) {
-  if (!inRun || failed) return;
-  inRun = false;
-  // Whole blocks only, and one more: a server that plays in blocks may drop
-  // a last part block, and would then cut the last tone short.
-  std::int64_t block = std::max<std::int64_t>(format.periodFrames, 1);
-  std::int64_t tail = (block - runFrames % block) % block + block;
-  Check(WriteWave(0, tail, cut) && pcm->Start() && pcm->Drain(cut));
+  if (!inRun || !pcm) return;
+  // Once silence has gone on for the idle time and all the stream has not
+  // yet played is silence: a server may play a stream's sound long after it
+  // took it (PulseAudio does while another client holds the sink at a high
+  // latency), and a stop drops what it has not played.
+  bool idle = clock.MonotonicNanos() - lastToneEndNanos >= kIdleMicros * 1000;
+  if (cut || (idle && runFrames - lastToneEndFrames >= pcm->Unplayed())) {
+    inRun = false;
+    Check(pcm->Stop());
+    return;
+  }
+  std::int64_t ahead = clock.MonotonicNanos() +
+                       FramesToNanos(leadFrames + format.periodFrames) -
+                       SoundEndNanos();
+  // Never more than that at once: a stream that runs behind the clock
+  // (its server plays it late) would otherwise be handed the whole delay.
+  std::int64_t frames = std::clamp<std::int64_t>(
+      ahead * format.rate / 1'000'000'000, format.periodFrames,
+      leadFrames + format.periodFrames);
+  Check(WriteWave(0, frames, cut) && pcm->Start());
 }
 
 void PcmSink::Cut() {
-  if (failed) return;
+  if (!pcm) return;
+  // Once the last tone is over only silence is left to cut, and a stop now
+  // would drop the tone's end where a server plays it late.
+  if (inRun && clock.MonotonicNanos() >= lastToneEndNanos) return;
   inRun = false;
   Check(pcm->Drop());
 }
 
-// A device that fails once stays silent: the tones keep their timing, and no
-// message reaches the screen.
+// A device that fails stays silent until it opens again: the tones keep
+// their timing, and no message reaches the screen.
 void PcmSink::Check(bool ok) {
-  if (!ok) failed = true;
+  if (ok || !pcm) return;
+  pcm.reset();
+  inRun = false;
+  failed = true;
 }
 
 }  // namespace
@@ -133,8 +234,9 @@ void PcmSink::Check(bool ok) {
 std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
                                       const PcmFormat& format,
                                       const PcmTiming& timing,
-                                      console::Clock& clock) {
-  return std::make_unique<PcmSink>(std::move(pcm), format, timing, clock);
+                                      console::Clock& clock, PcmOpener reopen) {
+  return std::make_unique<PcmSink>(std::move(pcm), format, timing, clock,
+                                   std::move(reopen));
 }
 
 }  // namespace sound

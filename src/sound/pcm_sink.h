@@ -5,54 +5,60 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "console/clock.h"
 #include "sound/tone_sink.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
 
 // A playback stream of 16-bit interleaved samples that does not block for
-// long. Every call returns false once the device has failed.
+// long. Every call fails (false, or -1) once the device has failed.
 class Pcm {
  public:
   virtual ~Pcm() = default;
-  // Appends `frames` frames; waits while the stream is full, and returns
-  // early (true) once `cut` is set.
-  virtual bool Write(const std::int16_t* samples, std::int64_t frames,
-                     const std::atomic<bool>& cut) = 0;
+  // Appends up to `frames` frames, waiting while the stream is full, and
+  // returns how many it took: fewer once `cut` is set, or when the stream
+  // took nothing for kStallLimit (it has stalled).
+  virtual std::int64_t Write(const std::int16_t* samples, std::int64_t frames,
+                             const std::atomic<bool>& cut) = 0;
   // Starts playing what has been written, if it is not playing yet.
   virtual bool Start() = 0;
-  // Plays out what has been written, then stops, ready for the next start.
-  // When `cut` is set meanwhile, drops the rest instead.
-  virtual bool Drain(const std::atomic<bool>& cut) = 0;
   // Stops at once and forgets what has not been heard; ready again after.
   virtual bool Drop() = 0;
+  // Stops at once and forgets what has not been heard, and leaves the stream
+  // idle until the next write.
+  virtual bool Stop() { return Drop(); }
+  // How many of the frames written have not been heard yet (0 if unknown).
+  virtual std::int64_t Unplayed() { return 0; }
 };
 
 struct PcmFormat {
   int rate = 48000;
   int channels = 1;
-  std::int64_t periodFrames = 240;  // the device's (and server's) block
+  std::int64_t periodFrames = kPeriodFrames;  // the device's block
 };
 
-// The sink's timing, in microseconds of sound.
+// The sink's timing, in microseconds of sound (see tone_timing.h).
 struct PcmTiming {
-  // Silence before the first tone of a run: the stream then runs this far
-  // behind the player's schedule, so the next tone of a run, which the
-  // program asks for just before the one sounding ends, is written before
-  // the stream needs it.
-  std::int64_t leadMicros = 12'000;
-  // The run ends (padded and drained) when the sound written runs out within
-  // this time and no tone has come to continue it.
-  std::int64_t marginMicros = 6'000;
+  std::int64_t leadMicros = kLeadMicros;
+  std::int64_t marginMicros = kMarginMicros;
 };
 
+// Opens the device's stream again, setting its format; null when it does
+// not open.
+using PcmOpener = std::function<std::unique_ptr<Pcm>(PcmFormat* format)>;
+
+// A stream that fails is opened again with `reopen` (when given) at a later
+// tone, at most once every kReopenInterval.
 // REQUIRES: `clock` (real time: it paces the end of each run) outlives the
 // sink.
 std::unique_ptr<ToneSink> MakePcmSink(std::unique_ptr<Pcm> pcm,
                                       const PcmFormat& format,
                                       const PcmTiming& timing,
-                                      console::Clock& clock);
+                                      console::Clock& clock,
+                                      PcmOpener reopen = nullptr);
 
 }  // namespace sound

@@ -2,6 +2,7 @@
 // when a run ends, and what a cut or a failed device does.
 #include "sound/pcm_sink.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,34 +16,48 @@ namespace {
 
 constexpr PcmFormat kFormat{.rate = 48000, .channels = 1, .periodFrames = 256};
 constexpr PcmTiming kTiming{.leadMicros = 10'000, .marginMicros = 4'000};
-constexpr std::int64_t kLead = 480;  // 10 ms at 48 kHz
+constexpr std::size_t kLead = 480;     // 10 ms at 48 kHz
+constexpr std::size_t kIdle = 14'400;  // 300 ms
 
 // Keeps every frame written and names every other call, in order.
 struct StreamRecord {
   std::vector<std::int16_t> frames;
   std::vector<std::string> calls;
-  bool cutSeenByDrain = false;
   bool failWrites = false;
+  // Stalls (takes nothing) once this many frames have been written, until a
+  // drop; with `stallAgain` the stall outlasts the drop too.
+  std::int64_t stallAt = -1;
+  bool stallAgain = false;
+  std::int64_t unplayed = 0;  // what the stream says it has still to play
+  std::vector<std::int16_t> dropped;  // everything written before a drop
 };
 
 class FakePcm : public Pcm {
  public:
   explicit FakePcm(StreamRecord& record) : record(record) {}
-  bool Write(const std::int16_t* samples, std::int64_t count,
-             const std::atomic<bool>&) override {
-    if (record.failWrites) return false;
+  std::int64_t Write(const std::int16_t* samples, std::int64_t count,
+                     const std::atomic<bool>&) override {
+    if (record.failWrites) return -1;
+    std::int64_t have =
+        static_cast<std::int64_t>(record.frames.size() + record.dropped.size());
+    if (record.stallAt >= 0)
+      count = std::clamp<std::int64_t>(record.stallAt - have, 0, count);
     record.frames.insert(record.frames.end(), samples, samples + count);
     if (record.calls.empty() || record.calls.back() != "write") {
       record.calls.push_back("write");
     }
-    return true;
+    return count;
   }
   bool Start() override { return Note("start"); }
-  bool Drain(const std::atomic<bool>& cut) override {
-    record.cutSeenByDrain = cut;
-    return Note("drain");
+  std::int64_t Unplayed() override { return record.unplayed; }
+  // Unplayed sound is gone: here, all of it.
+  bool Drop() override {
+    record.dropped.insert(record.dropped.end(), record.frames.begin(),
+                          record.frames.end());
+    record.frames.clear();
+    if (!record.stallAgain) record.stallAt = -1;
+    return Note("drop");
   }
-  bool Drop() override { return Note("drop"); }
 
  private:
   bool Note(const char* call) {
@@ -82,13 +97,23 @@ class PcmSinkTest : public ::testing::Test {
                cut);
   }
 
+  // What the player does once the run's tones have been handed over: waits
+  // out the sink's slack and finishes, until the run has ended.
+  void RunOut() {
+    for (int i = 0; i < 100000 && sink->Slack(); ++i) {
+      clock.monotonic += sink->Slack()->count() + 1;
+      sink->Finish(cut);
+    }
+    ASSERT_FALSE(sink->Slack()) << "the run never ended";
+  }
+
   StreamRecord record;
   testing_fakes::FakeClock clock;
   std::atomic<bool> cut{false};
   std::unique_ptr<ToneSink> sink;
 };
 
-TEST_F(PcmSinkTest, ARunIsLeadTonesAndATailOfWholeBlocks) {
+TEST_F(PcmSinkTest, ARunIsLeadTonesThenSilenceUntilTheStreamStops) {
   struct {
     const char* in;
     std::vector<int> frequencies;  // each 33 periods, back to back
@@ -106,19 +131,56 @@ TEST_F(PcmSinkTest, ARunIsLeadTonesAndATailOfWholeBlocks) {
       Play(f, 33, first);
       first += 33;
     }
-    sink->Finish(cut);
-    std::vector<Stretch> parts = Stretches(record.frames);
+    EXPECT_EQ(record.calls.back(), "start") << c.in;
+    RunOut();
+    std::vector<Stretch> parts = Stretches(record.dropped);
     ASSERT_EQ(parts.size(), 3u) << c.in;
     EXPECT_EQ(parts[0].frames, kLead) << c.in;
     EXPECT_EQ(parts[1].frames, c.sound) << c.in;
-    // The tail fills the last block and adds one more.
-    std::size_t total = record.frames.size();
-    EXPECT_EQ(total % kFormat.periodFrames, 0u) << c.in;
-    EXPECT_GE(parts[2].frames, 256u) << c.in;
-    EXPECT_LT(parts[2].frames, 512u + 1) << c.in;
-    EXPECT_EQ(record.calls.back(), "drain") << c.in;
+    // Silence for the idle time, a top-up more at most, then the stop.
+    EXPECT_GE(parts[2].frames, kIdle) << c.in;
+    EXPECT_LT(parts[2].frames, kIdle + kLead + 2 * 256) << c.in;
+    EXPECT_EQ(record.calls.back(), "drop") << c.in;
     EXPECT_FALSE(sink->Slack()) << c.in;
   }
+}
+
+// A server that plays the stream late (PulseAudio beside a client at a high
+// latency): the stream is stopped only once all it has still to play is
+// silence, so the last tone is never dropped.
+TEST_F(PcmSinkTest, TheStreamStopsOnlyWhenAllItHasNotPlayedIsSilence) {
+  record.unplayed = 96'000;  // 2 s
+  Play(60, 66, 0);
+  RunOut();
+  std::vector<Stretch> parts = Stretches(record.dropped);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_GE(parts[2].frames, 96'000u);
+  EXPECT_EQ(record.calls.back(), "drop");
+}
+
+// A run that follows while the last one's silence plays goes on in the same
+// stream, its first tone as far behind its schedule as the lead; one after
+// the stream stopped starts it again with a lead.
+TEST_F(PcmSinkTest, ARunSoonAfterTheLastGoesOnInTheSameStream) {
+  std::int64_t start = clock.monotonic;
+  Play(200, 33, 0);
+  std::int64_t next = start + 100'000'000;
+  sink->Play(
+      {.frequency = 60, .periods = 66, .firstPeriod = 0, .startNanos = next},
+      cut);
+  std::vector<Stretch> parts = Stretches(record.frames);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[1].frames, 2718u);
+  EXPECT_EQ(parts[0].frames + parts[1].frames + parts[2].frames,
+            kLead + 4800u);  // 100 ms after the first tone's start
+  EXPECT_EQ(parts[3].frames, 5437u);
+  EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "drop"), 0);
+  RunOut();
+  record = StreamRecord();
+  Play(300, 33, 0);
+  parts = Stretches(record.frames);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].frames, kLead);
 }
 
 TEST_F(PcmSinkTest, EachToneStartsAtTheHighHalfOfItsSquareWave) {
@@ -132,20 +194,6 @@ TEST_F(PcmSinkTest, EachToneStartsAtTheHighHalfOfItsSquareWave) {
   EXPECT_LT(f[kLead + 120], 0);
   EXPECT_GT(f[kLead + 2718], 0);
   EXPECT_LT(f[kLead + 2718 + 80], 0);
-}
-
-TEST_F(PcmSinkTest, ANewRunFinishesTheLastOneFirst) {
-  Play(200, 33, 0);
-  Play(60, 66, 0);  // firstPeriod 0: after a silence
-  std::vector<Stretch> parts = Stretches(record.frames);
-  ASSERT_EQ(parts.size(), 4u);
-  EXPECT_EQ(parts[1].frames, 2718u);
-  EXPECT_EQ(parts[3].frames, 5437u);
-  // The first run's tail and the second's lead, with a drain between.
-  EXPECT_EQ((kLead + 2718 + parts[2].frames - kLead) % 256, 0u);
-  EXPECT_EQ(record.calls,
-            (std::vector<std::string>{"write", "start", "write", "start",
-                                      "drain", "write", "start"}));
 }
 
 TEST_F(PcmSinkTest, SlackIsTheSoundWrittenBeyondNowLessTheMargin) {
@@ -164,6 +212,15 @@ TEST_F(PcmSinkTest, SlackIsTheSoundWrittenBeyondNowLessTheMargin) {
   EXPECT_EQ(sink->Slack()->count(), longer - sound - 4'000'000);
 }
 
+TEST_F(PcmSinkTest, ACutAfterTheLastToneLeavesItsSilenceToPlayOut) {
+  Play(200, 33, 0);
+  clock.monotonic += 100'000'000;  // the tone is over
+  sink->Cut();
+  EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "drop"), 0);
+  RunOut();
+  EXPECT_EQ(record.calls.back(), "drop");
+}
+
 TEST_F(PcmSinkTest, ACutDropsTheRunAndTheNextToneLeadsAgain) {
   Play(200, 33, 0);
   sink->Cut();
@@ -177,11 +234,26 @@ TEST_F(PcmSinkTest, ACutDropsTheRunAndTheNextToneLeadsAgain) {
   EXPECT_EQ(parts[1].frames, 2719u);
 }
 
-TEST_F(PcmSinkTest, ACutDuringTheDrainReachesTheStream) {
-  Play(200, 33, 0);
-  cut = true;
-  sink->Finish(cut);
-  EXPECT_TRUE(record.cutSeenByDrain);
+// A stalled stream is stopped and started again; its run then counts only
+// what the stream holds since, so the run ends when that sound does.
+TEST_F(PcmSinkTest, AStallRestartsTheStreamAndTheRunCountsWhatItHolds) {
+  record.stallAt = kLead + 1000;  // in the middle of the tone
+  clock.monotonic = 5'000'000'000;
+  Play(60, 66, 0);
+  ASSERT_TRUE(sink->Audible());
+  EXPECT_EQ(record.dropped.size(), kLead + 1000);
+  EXPECT_EQ(record.frames.size(), 5437u - 1000u);  // the rest of the tone
+  std::int64_t sound = (5437 - 1000) * 1'000'000'000LL / 48000;
+  EXPECT_EQ(sink->Slack()->count(), sound - 4'000'000);
+}
+
+TEST_F(PcmSinkTest, AStreamThatStallsAgainAfterTheRestartHasFailed) {
+  record.stallAt = kLead + 1000;
+  record.stallAgain = true;
+  Play(60, 66, 0);
+  EXPECT_FALSE(sink->Audible());
+  EXPECT_FALSE(sink->Slack());
+  EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "drop"), 1);
 }
 
 TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {
@@ -196,6 +268,40 @@ TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {
   sink->Finish(cut);
   sink->Cut();
   EXPECT_TRUE(record.calls.empty());
+}
+
+// A stream that failed opens again at a tone, at most once a second, and the
+// tone that finds it back is heard.
+TEST_F(PcmSinkTest, AFailedDeviceOpensAgainAtATone) {
+  StreamRecord second;
+  int opens = 0;
+  sink = MakePcmSink(std::make_unique<FakePcm>(record), kFormat, kTiming, clock,
+                     [&](PcmFormat* format) -> std::unique_ptr<Pcm> {
+                       ++opens;
+                       *format = kFormat;
+                       return std::make_unique<FakePcm>(second);
+                     });
+  std::int64_t opened = clock.monotonic;
+  record.failWrites = true;
+  Play(200, 33, 0);
+  EXPECT_FALSE(sink->Audible());
+  clock.monotonic = opened + 999'000'000;
+  Play(300, 33, 33);
+  EXPECT_EQ(opens, 0);
+  clock.monotonic = opened + 1'000'000'000;
+  Play(60, 66, 0);
+  EXPECT_EQ(opens, 1);
+  EXPECT_TRUE(sink->Audible());
+  std::vector<Stretch> parts = Stretches(second.frames);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].frames, kLead);
+  EXPECT_EQ(parts[1].frames, 5437u);
+  // It fails at once again: the next open waits for its second.
+  second.failWrites = true;
+  clock.monotonic += 500'000'000;
+  Play(200, 33, 0);
+  EXPECT_EQ(opens, 1);
+  EXPECT_FALSE(sink->Audible());
 }
 
 }  // namespace

@@ -1,21 +1,13 @@
 // The player's schedule and the player thread.
 #include "sound/speaker.h"
 
-#include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <optional>
 #include <system_error>
 
-#include "console/console.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
-namespace {
-
-constexpr int kBeepHertz = 800;
-constexpr int kBeepPeriods = 64;  // about 0.11 s
-constexpr std::int64_t kJoinGraceNanos = 4'000'000;
-
-}  // namespace
 
 std::int64_t PeriodsToNanos(std::int64_t periods) {
   // 128 bits: a run of back-to-back tones may go on for hours.
@@ -30,35 +22,36 @@ Speaker::Speaker(console::Clock& clock, std::unique_ptr<ToneSink> sink)
 }
 
 Speaker::Speaker(console::Clock& clock, SinkOpener open)
-    : clock(clock), opener(open), opened(false) {}
+    : clock(clock), opener(open) {}
 
-// Called with the lock held, or before the speaker is shared.
 void Speaker::StartPlayer() {
+  state = opener ? PlayerState::kOpening : PlayerState::kIdle;
   try {
     player = std::thread([this] { PlayerLoop(); });
   } catch (const std::system_error&) {
     // Without a player thread nothing can be heard; the pace stays.
     sink = MakeSilentSink();
     opener = nullptr;
-    opened = true;
+    state = PlayerState::kNone;
   }
 }
 
 void Speaker::Open() {
   std::lock_guard<std::mutex> lock(mutex);
-  if (!opened && !player.joinable()) StartPlayer();
+  if (opener && state == PlayerState::kNone) StartPlayer();
 }
 
 Speaker::~Speaker() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    quit = true;
-    toHand.clear();
-    cutPending = true;
-    cut = true;
+    if (!player.joinable()) return;
+    orders.clear();
+    orders.push_back({.event = PlayerEvent::kCut, .tone = {}});
+    orders.push_back({.event = PlayerEvent::kQuit, .tone = {}});
+    cutting = true;
   }
   wake.notify_all();
-  if (player.joinable()) player.join();
+  player.join();
 }
 
 std::int64_t Speaker::RunNanos(std::int64_t period) const {
@@ -72,28 +65,25 @@ void Speaker::DropFinished(std::int64_t now) {
 }
 
 void Speaker::WaitForRoom() {
-  std::int64_t deadline;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::int64_t now = clock.MonotonicNanos();
-    DropFinished(now);
-    if (schedule.empty()) return;
-    // The player counts down once a period, so the condition comes true on
-    // the tick at which the last-but-one tone (or the only one) has one
-    // period left: then at most one tone waits to start.
-    std::size_t last = schedule.size() >= 2 ? schedule.size() - 2 : 0;
-    deadline = RunNanos(schedule[last].EndPeriod() - 1);
-    if (deadline <= now) return;
-  }
-  clock.SleepUntil(deadline);
+  std::int64_t now = clock.MonotonicNanos();
+  DropFinished(now);
+  if (schedule.empty()) return;
+  // The player counts down once a period, so the condition comes true on the
+  // tick at which the last-but-one tone (or the only one) has one period
+  // left: then at most one tone waits to start.
+  std::size_t last = schedule.size() >= 2 ? schedule.size() - 2 : 0;
+  std::int64_t deadline = RunNanos(schedule[last].EndPeriod() - 1);
+  if (deadline > now) clock.SleepUntil(deadline);
+}
+
+void Speaker::Send(Order order) {
+  orders.push_back(order);
+  wake.notify_one();
 }
 
 void Speaker::Add(int frequency, int periods, bool beep) {
   std::int64_t now = clock.MonotonicNanos();
-  // A tone asked for a little late (the program was held up by a loaded
-  // machine) still joins the run: the sound runs behind the schedule by
-  // more than this.
-  DropFinished(now - kJoinGraceNanos);
+  DropFinished(now - kJoinGraceMicros * 1000);
   std::int64_t first = 0;
   if (schedule.empty()) {
     runStart = now;
@@ -101,23 +91,22 @@ void Speaker::Add(int frequency, int periods, bool beep) {
     first = schedule.back().EndPeriod();
   }
   schedule.push_back({.periods = periods, .firstPeriod = first, .beep = beep});
-  if (!opened && !player.joinable()) StartPlayer();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (opener && state == PlayerState::kNone) StartPlayer();
   if (player.joinable()) {
-    toHand.push_back({.frequency = frequency,
-                      .periods = periods,
-                      .firstPeriod = first,
-                      .startNanos = RunNanos(first)});
-    wake.notify_one();
+    Send({.event = PlayerEvent::kTone,
+          .tone = {.frequency = frequency,
+                   .periods = periods,
+                   .firstPeriod = first,
+                   .startNanos = RunNanos(first)}});
   }
 }
 
 void Speaker::Queue(int frequency, int periods) {
-  std::lock_guard<std::mutex> lock(mutex);
   Add(frequency, periods, false);
 }
 
 void Speaker::QueueBeep() {
-  std::lock_guard<std::mutex> lock(mutex);
   std::int64_t now = clock.MonotonicNanos();
   DropFinished(now);
   // Many bells in one text make one beep, not a long queue.
@@ -129,37 +118,34 @@ void Speaker::QueueBeep() {
 }
 
 void Speaker::StopAll() {
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    schedule.clear();
-    if (!player.joinable()) return;
-    toHand.clear();
-    cutPending = true;
-    cut = true;
-  }
-  wake.notify_one();
+  schedule.clear();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!player.joinable()) return;
+  std::erase_if(orders,
+                [](const Order& o) { return o.event == PlayerEvent::kTone; });
+  // Cuts not yet carried out make one.
+  if (orders.empty()) Send({.event = PlayerEvent::kCut, .tone = {}});
+  cutting = true;
 }
 
 bool Speaker::Audible() {
   Open();
   std::unique_lock<std::mutex> lock(mutex);
-  settled.wait(lock, [this] { return opened; });
+  settled.wait(lock, [this] { return state != PlayerState::kOpening; });
   return sink->Audible();
 }
 
-std::int64_t Speaker::SilentAt() {
-  std::lock_guard<std::mutex> lock(mutex);
-  std::int64_t now = clock.MonotonicNanos();
-  DropFinished(now);
-  if (schedule.empty()) return now;
-  return RunNanos(schedule.back().EndPeriod());
-}
-
-bool Speaker::Settle(std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(mutex);
-  return settled.wait_for(lock, limit, [this] {
-    return toHand.empty() && !cutPending && !handing;
-  });
+Speaker::PlayerAction Speaker::Transition(PlayerState state,
+                                          PlayerEvent event) {
+  using enum PlayerAction;
+  // Rows: the states in which the player waits; columns: the events.
+  static constexpr PlayerAction kTable[2][4] = {
+      //            kTone  kCut  kQuit kRunOut
+      /* kIdle  */ {kPlay, kCut, kEnd, kEnd},
+      /* kInRun */ {kPlay, kCut, kEnd, kFinish},
+  };
+  if (state != PlayerState::kIdle && state != PlayerState::kInRun) return kEnd;
+  return kTable[state == PlayerState::kInRun][static_cast<int>(event)];
 }
 
 void Speaker::PlayerLoop() {
@@ -168,40 +154,50 @@ void Speaker::PlayerLoop() {
     if (!device) device = MakeSilentSink();
     std::lock_guard<std::mutex> lock(mutex);
     sink = std::move(device);
-    opened = true;
+    state = PlayerState::kIdle;
     settled.notify_all();
   }
-  std::unique_lock<std::mutex> lock(mutex);
   // While a run plays, how long the sink can wait for its next tone.
-  std::optional<std::chrono::nanoseconds> slack;
-  auto ready = [this] { return quit || cutPending || !toHand.empty(); };
+  std::chrono::nanoseconds slack{0};
+  std::unique_lock<std::mutex> lock(mutex);
+  auto ready = [this] { return !orders.empty(); };
   for (;;) {
-    bool finish = false;
-    if (!slack) {
-      wake.wait(lock, ready);
-    } else if (!wake.wait_for(lock, *slack, ready)) {
-      finish = true;  // no tone came to go on with the run
+    if (state == PlayerState::kIdle) wake.wait(lock, ready);
+    PlayerEvent event = PlayerEvent::kRunOut;
+    if (state == PlayerState::kIdle || wake.wait_for(lock, slack, ready)) {
+      event = orders.front().event;
     }
-    handing = true;
-    if (cutPending) {
-      cutPending = false;
-      cut = false;
-      lock.unlock();
-      sink->Cut();
-    } else if (quit) {
+    PlayerAction action = Transition(state, event);
+    if (action == PlayerAction::kEnd) {
+      state = PlayerState::kEnded;
+      settled.notify_all();
       return;
-    } else if (finish) {
-      lock.unlock();
-      sink->Finish(cut);
-    } else {
-      SinkTone tone = toHand.front();
-      toHand.pop_front();
-      lock.unlock();
-      sink->Play(tone, cut);
     }
-    slack = sink->Slack();
+    SinkTone tone;
+    if (event != PlayerEvent::kRunOut) {
+      tone = orders.front().tone;
+      orders.pop_front();
+    }
+    if (event == PlayerEvent::kCut) cutting = false;
+    state = PlayerState::kBusy;
+    lock.unlock();
+    switch (action) {
+      case PlayerAction::kPlay:
+        sink->Play(tone, cutting);
+        break;
+      case PlayerAction::kCut:
+        sink->Cut();
+        break;
+      case PlayerAction::kFinish:
+        sink->Finish(cutting);
+        break;
+      case PlayerAction::kEnd:
+        break;
+    }
+    std::optional<std::chrono::nanoseconds> left = sink->Slack();
     lock.lock();
-    handing = false;
+    state = left ? PlayerState::kInRun : PlayerState::kIdle;
+    if (left) slack = *left;
     settled.notify_all();
   }
 }

@@ -6,18 +6,20 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <thread>
 
 #include "console/clock.h"
 #include "console/tones.h"
 #include "sound/tone_sink.h"
+
+namespace testing_fakes {
+class SpeakerProbe;
+}
 
 namespace sound {
 
@@ -48,13 +50,26 @@ class Speaker : public console::ToneOutput {
   void Open() override;
   bool Audible() override;
 
-  // The monotonic time at which the last queued tone ends (now if none).
-  std::int64_t SilentAt();
-  // Waits until the player has handed every queued tone to the sink and
-  // carried out every cut. False if that took longer than `limit`.
-  bool Settle(std::chrono::milliseconds limit);
-
  private:
+  friend class testing_fakes::SpeakerProbe;
+
+  // The player thread's states. It waits for an order while idle, and while
+  // in a run at most as long as the sink's slack; it hands one order at a
+  // time to the sink while busy.
+  enum class PlayerState { kNone, kOpening, kIdle, kInRun, kBusy, kEnded };
+  // What wakes the player.
+  enum class PlayerEvent { kTone, kCut, kQuit, kRunOut };
+  // What the player does about it.
+  enum class PlayerAction { kPlay, kCut, kFinish, kEnd };
+  static PlayerAction Transition(PlayerState state, PlayerEvent event);
+
+  struct Order {
+    PlayerEvent event;
+    SinkTone tone;  // for kTone
+  };
+
+  // The program thread's schedule of the run being played: tones not yet
+  // finished, back to back from runStart.
   struct ScheduledTone {
     int periods;
     std::int64_t firstPeriod;  // within the run
@@ -65,30 +80,30 @@ class Speaker : public console::ToneOutput {
   void DropFinished(std::int64_t now);
   std::int64_t RunNanos(std::int64_t period) const;
   void Add(int frequency, int periods, bool beep);
+  // With the lock held.
   void StartPlayer();
+  void Send(Order order);
   void PlayerLoop();
 
   console::Clock& clock;
-  // Set before the player starts, or by the player once it has opened it
-  // (then `opened` tells, under the lock).
-  std::unique_ptr<ToneSink> sink;
-  SinkOpener opener = nullptr;
-  bool opened = true;
-
-  std::mutex mutex;
-  // The run being played: tones not yet finished, back to back from
-  // runStart. The player thread never reads it.
+  // Only the program thread touches the schedule; the player never reads it.
   std::deque<ScheduledTone> schedule;
   std::int64_t runStart = 0;
-  // What the player thread has still to hand over, and its orders.
-  std::deque<SinkTone> toHand;
-  bool cutPending = false;
-  bool quit = false;
-  bool handing = false;
-  std::atomic<bool> cut{false};
+
+  // Between the program thread and the player, under the lock: the player's
+  // state and its orders in the order given. The sink is set before the
+  // player starts, or by the player while it is opening.
+  std::mutex mutex;
+  PlayerState state = PlayerState::kNone;
+  std::deque<Order> orders;
+  std::unique_ptr<ToneSink> sink;
+  SinkOpener opener = nullptr;
   std::condition_variable wake;     // for the player
-  std::condition_variable settled;  // for Settle and Audible
+  std::condition_variable settled;  // for Audible and the tests' probe
   std::thread player;
+  // Raised with every cut order and lowered when the player takes it: the
+  // one thing a sink busy with a tone looks at, between its writes.
+  std::atomic<bool> cutting{false};
 };
 
 // The speaker of this machine: the sound device when one opens, else silence.

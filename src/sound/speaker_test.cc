@@ -257,7 +257,8 @@ TEST(StopAllTones, CutsOffATonePlayingNow) {
                                          [&] { return sink.started == 1; }));
   }
   console::StopAllTones();
-  EXPECT_TRUE(speaker.Settle(std::chrono::seconds(30)));
+  EXPECT_TRUE(
+      testing_fakes::SpeakerProbe::Settle(speaker, std::chrono::seconds(30)));
   std::lock_guard<std::mutex> lock(sink.mutex);
   EXPECT_TRUE(sink.cutWhilePlaying);
   EXPECT_EQ(sink.cuts, 1);
@@ -392,7 +393,8 @@ TEST(LazySpeaker, TonesQueuedWhileItOpensReachTheDevice) {
   console::PrepareSound();
   console::PlayTone(200, 1);
   console::PlayTone(300, 1);
-  ASSERT_TRUE(speaker.Settle(std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      testing_fakes::SpeakerProbe::Settle(speaker, std::chrono::seconds(30)));
   ASSERT_TRUE(speaker.Audible());
   std::vector<SinkTone> tones = device.sink->Tones();
   ASSERT_EQ(tones.size(), 2u);

@@ -8,12 +8,9 @@
 #include <optional>
 
 #include "console/clock.h"
+#include "sound/tone_timing.h"
 
 namespace sound {
-
-// The timer behind every tone length: 1,193,182 / 2048 periods a second.
-inline constexpr std::int64_t kTimerHertz = 1'193'182;
-inline constexpr std::int64_t kTimerDivisor = 2048;
 
 // One tone as the player hands it over. Tones that follow each other without
 // a gap form a run; firstPeriod counts the run's periods before this tone,
@@ -42,8 +39,10 @@ class ToneSink {
   virtual std::optional<std::chrono::nanoseconds> Slack() {
     return std::nullopt;
   }
-  // Ends the run: its last tone plays whole, then the device goes idle.
-  // Returns soon after `cut` becomes true.
+  // Called once the slack has run out with no tone to go on with the run:
+  // the sink keeps the run's silence going (it has slack again) or ends the
+  // run, the last tone whole, and the device goes idle. Returns soon after
+  // `cut` becomes true.
   virtual void Finish(const std::atomic<bool>&) {}
 };
 

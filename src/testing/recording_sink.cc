@@ -19,6 +19,23 @@ std::unique_ptr<RecordingSink> NewSink(RecordingSink** keep) {
 
 }  // namespace
 
+std::int64_t SpeakerProbe::SilentAt(sound::Speaker& speaker) {
+  std::int64_t now = speaker.clock.MonotonicNanos();
+  speaker.DropFinished(now);
+  if (speaker.schedule.empty()) return now;
+  return speaker.RunNanos(speaker.schedule.back().EndPeriod());
+}
+
+bool SpeakerProbe::Settle(sound::Speaker& speaker,
+                          std::chrono::milliseconds limit) {
+  using State = sound::Speaker::PlayerState;
+  std::unique_lock<std::mutex> lock(speaker.mutex);
+  return speaker.settled.wait_for(lock, limit, [&] {
+    return speaker.orders.empty() && speaker.state != State::kBusy &&
+           speaker.state != State::kOpening;
+  });
+}
+
 void RecordingSink::Play(const sound::SinkTone& tone,
                          const std::atomic<bool>&) {
   std::lock_guard<std::mutex> lock(mutex);
@@ -67,12 +84,14 @@ RecordingSpeaker::RecordingSpeaker(FakeConsole& fake)
 RecordingSpeaker::~RecordingSpeaker() { fake.console.speaker = nullptr; }
 
 std::vector<sound::SinkTone> RecordingSpeaker::Tones() {
-  EXPECT_TRUE(speaker.Settle(kSettleLimit)) << "the player did not settle";
+  EXPECT_TRUE(SpeakerProbe::Settle(speaker, kSettleLimit))
+      << "the player did not settle";
   return sink->Tones();
 }
 
 int RecordingSpeaker::Cuts() {
-  EXPECT_TRUE(speaker.Settle(kSettleLimit)) << "the player did not settle";
+  EXPECT_TRUE(SpeakerProbe::Settle(speaker, kSettleLimit))
+      << "the player did not settle";
   return sink->Cuts();
 }
 

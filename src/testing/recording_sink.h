@@ -16,6 +16,16 @@
 
 namespace testing_fakes {
 
+// What tests ask of a speaker and the program never does.
+class SpeakerProbe {
+ public:
+  // The monotonic time at which the last queued tone ends (now if none).
+  static std::int64_t SilentAt(sound::Speaker& speaker);
+  // Waits until the player has handed every queued tone to the sink and
+  // carried out every cut. False if that took longer than `limit`.
+  static bool Settle(sound::Speaker& speaker, std::chrono::milliseconds limit);
+};
+
 class RecordingSink : public sound::ToneSink {
  public:
   bool Audible() override { return audible; }

@@ -11,7 +11,11 @@ cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if ! ldd "$program" | grep -q libasound; then
+# ALSA is loaded when the sound is first turned on, never linked.
+if command -v readelf >/dev/null && readelf -d "$program" | grep NEEDED | grep -q libasound; then
+  fail "the program needs libasound at its start"
+fi
+if ! grep -q libasound.so.2 "$program"; then
   echo "SKIP: sound device: the program is built without ALSA"
   exit 77
 fi

@@ -27,7 +27,7 @@ trap 'exit 130' INT
 # However this script ends, the lab stops its servers with it.
 export LAB_OWNER=$$
 
-ldd "$program" | grep -q libasound || skip "sound servers: the program is built without ALSA"
+grep -q libasound.so.2 "$program" || skip "sound servers: the program is built without ALSA"
 bash "$lab" fetch "$store" >"$work/fetch.log" 2>&1 ||
   skip "sound servers: the lab could not fetch the servers: $(tail -n 3 "$work/fetch.log" | tr '\n' ' ')"
 
