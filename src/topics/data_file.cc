@@ -294,16 +294,29 @@ FileFailure ReadInteger(DataFile& file, Field field, std::int16_t& value) {
   return {};
 }
 
-FileFailure ReadText(DataFile& file, Field field, std::string& text) {
+namespace {
+
+// The text of the next field into `text`; false once the read fails, which
+// `file` then tells. A read that succeeds makes no failure value: the
+// program's load reads tens of thousands of fields.
+bool TakeText(DataFile& file, Field field, std::string& text) {
   file.trail.field = field;
-  if (!CollectField(file, FieldKind::Text)) return FailureOf(file);
+  if (!CollectField(file, FieldKind::Text)) return false;
   try {
+    // Assigned, so that a caller that reads into one text reuses its room.
     text.assign(FieldText(file.collected));
   } catch (const std::bad_alloc&) {
     file.failing = console::kOutOfStringSpace;
-    return FailureOf(file);
+    return false;
   }
-  return {};
+  return true;
+}
+
+}  // namespace
+
+FileFailure ReadText(DataFile& file, Field field, std::string& text) {
+  if (TakeText(file, field, text)) return {};
+  return FailureOf(file);
 }
 
 FileFailure CountFailure(DataFile& countFrom, int count) {
@@ -350,12 +363,18 @@ std::int16_t ReadIntegerField(DataFile& file, Field field,
 
 std::string ReadTextField(DataFile& file, Field field,
                           std::source_location where) {
-  std::string text;
-  FileFailure failure = ReadText(file, field, text);
-  if (failure) {
-    console::FatalError(failure.errorNumber, where, std::move(failure.detail));
+  // TakeText's steps, with the text made where it is returned: the load's
+  // one copy of each field.
+  file.trail.field = field;
+  if (CollectField(file, FieldKind::Text)) {
+    try {
+      return std::string(FieldText(file.collected));
+    } catch (const std::bad_alloc&) {
+      file.failing = console::kOutOfStringSpace;
+    }
   }
-  return text;
+  FileFailure failure = FailureOf(file);
+  console::FatalError(failure.errorNumber, where, std::move(failure.detail));
 }
 
 Table<std::string> MakeTextTable(int count, DataFile& countFrom,

@@ -67,8 +67,6 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   read.endMet = file.atEnd;
 }
 
-// An LF ends a line, so does a CR, and a CR LF pair is one line end, as
-// the reader takes them: the LF of a pair stands on the CR's line.
 // Takes the bytes of the file open on `fd`, which it closes.
 std::string TakeBytes(int fd, int& readError) {
   std::string bytes;
@@ -142,6 +140,14 @@ DataFileText ReadDataFileAt(const std::string& path,
   int readError = 0;
   std::string bytes = TakeBytes(fd, readError);
   return ReadDataFile(std::move(bytes), shownName, rules, readError);
+}
+
+bool ReadBytesAt(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int readError = 0;
+  bytes = TakeBytes(fd, readError);
+  return readError == 0;
 }
 
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,

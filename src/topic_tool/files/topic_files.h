@@ -79,6 +79,10 @@ DataFileText ReadNamedDataFile(std::string_view name,
 DataFileText ReadDataFileAt(const std::string& path,
                             const std::string& shownName, ReadRules rules);
 
+// The whole file at `path` (opened as it is), for a caller that reads it
+// with the field reader itself; false when it cannot be read.
+bool ReadBytesAt(const std::string& path, std::string& bytes);
+
 // The line and column of byte `offset` of the file, as the reader counts
 // them; cheap for offsets in ascending order.
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <utf8proc.h>
@@ -316,20 +317,31 @@ bool IsTextOf(TextSpan span, std::string_view text) {
   return text.size() == span.size && Digest(text) == span.digest;
 }
 
-// Each text is compared by its digest, so the texts written need not be
-// kept while the file is read back.
+// Each text is compared by its digest as it is read, in one string, so the
+// texts written need not be kept and none read is.
 bool ReadsBackAs(const std::string& path, const std::string& shownName,
                  const EncodedDeck& encoded) {
-  DataFileText read = ReadDataFileAt(path, shownName, {});
-  if (read.failure || read.utf8 != encoded.utf8 ||
-      read.seconds.size() != encoded.terms.size())
-    return false;
-  for (std::size_t i = 0; i < read.seconds.size(); ++i) {
-    if (!IsTextOf(encoded.terms[i], read.firsts[i].text) ||
-        !IsTextOf(encoded.definitions[i], read.seconds[i].text))
-      return false;
+  std::string bytes;
+  if (!ReadBytesAt(path, bytes)) return false;
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, bytes, shownName);
+  std::int16_t count = 0;
+  bool same =
+      !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
+      file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                      : text::TextEncoding::CodePage437) &&
+      count >= 0 && static_cast<std::size_t>(count) == encoded.terms.size();
+  std::string text;
+  using topics::FieldRole;
+  for (int i = 1; same && i <= count; ++i) {
+    auto card = static_cast<std::size_t>(i - 1);
+    same = !topics::ReadText(*file, {FieldRole::Term, i}, text) &&
+           IsTextOf(encoded.terms[card], text) &&
+           !topics::ReadText(*file, {FieldRole::Definition, i}, text) &&
+           IsTextOf(encoded.definitions[card], text);
   }
-  return true;
+  topics::CloseDataFile(*file);
+  return same;
 }
 
 bool FitsCodePage(std::string_view text) {
