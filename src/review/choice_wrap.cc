@@ -40,27 +40,56 @@ Spot SpotAt(const std::string& text, text::TextEncoding encoding, int column) {
 
 }  // namespace
 
-void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width) {
+void ChoicePrint(const ChoiceOutput& out, std::string_view text,
+                 text::TextEncoding encoding) {
+  if (out.screen == nullptr) {
+    console::PrintText(text, encoding);
+  } else {
+    console::ScreenPrint(*out.screen, text, *out.stream, encoding);
+  }
+}
+
+void ChoicePrintLine(const ChoiceOutput& out, std::string_view text,
+                     text::TextEncoding encoding) {
+  if (out.screen == nullptr) {
+    console::PrintLine(text, encoding);
+  } else {
+    console::ScreenPrintLine(*out.screen, text, *out.stream, encoding);
+  }
+}
+
+void ChoiceColour(const ChoiceOutput& out, int foreground,
+                  std::source_location where) {
+  if (out.screen == nullptr) {
+    console::SetColours(foreground, 0, where);
+  } else {
+    out.screen->foreground = foreground;
+    out.screen->background = 0;
+  }
+}
+
+void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width,
+                  const ChoiceOutput& out) {
   const text::TextEncoding encoding = slots.encoding;
   bool finished = false;
   while (!finished) {
     std::string& text = slots.texts[slot];
     const int length = text::TextColumns(text, encoding);
     if (length < width) {
-      console::PrintLine(text, encoding);
+      ChoicePrintLine(out, text, encoding);
       finished = true;
     } else if (length == width) {
       // Ends in column 80; the line end then leaves no empty row.
-      console::PrintText(text, encoding);
-      console::PrintLine("");
+      ChoicePrint(out, text, encoding);
+      ChoicePrintLine(out, "");
       finished = true;
     } else if (Spot at = SpotAt(text, encoding, width); at.blank) {
-      console::PrintLine(text.substr(0, at.start), encoding);
+      ChoicePrintLine(out, text.substr(0, at.start), encoding);
       text.erase(0, at.start + 1);
       width = kLaterWidth;
     } else if (Spot next = SpotAt(text, encoding, width + 1); next.blank) {
       // Fills the line; the next piece goes to the next row by itself.
-      console::PrintText(text.substr(0, next.start), encoding);
+      ChoicePrint(out, text.substr(0, next.start), encoding);
       text.erase(0, next.start + 1);
       width = kLaterWidth;
     } else {
@@ -69,14 +98,14 @@ void PrintWrapped(ChoiceSlots& slots, std::int16_t slot, std::int16_t& width) {
       BackUpToSpace(cut, slots, slot);
       if (cut >= 1) {
         std::size_t blank = SpotAt(text, encoding, cut).start;
-        console::PrintLine(text.substr(0, blank), encoding);
+        ChoicePrintLine(out, text.substr(0, blank), encoding);
         text.erase(0, blank + 1);
       } else {
         // A word longer than the row: cut it hard at the edge, keeping every
         // character (a wide one that would not fit goes on), and let it run
         // on to the next row.
         std::size_t size = text::BytesWithin(text, kLaterWidth, encoding);
-        console::PrintText(text.substr(0, size), encoding);
+        ChoicePrint(out, text.substr(0, size), encoding);
         text.erase(0, size);
       }
     }

@@ -35,7 +35,7 @@ Printed PrintChoice(
   slots.texts[1] = ":  " + definition;
   console::PrintText("A");
   std::int16_t width = 79;
-  PrintWrapped(slots, 1, width);
+  PrintWrapped(slots, 1, width, kConsoleOutput);
   console::PrintText("|");
   return {.screen = encoding == text::TextEncoding::Utf8
                         ? console::ScreenGlyphText(fake.console.screen)

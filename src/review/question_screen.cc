@@ -69,7 +69,7 @@ std::int16_t ShowQuestion(std::int16_t termCount, std::int16_t termNumber,
   slots.taken[rightSlot] = kTrue;
   usedFlags[termNumber] = kTrue;
   FillDistractors(slots, termCount, usedFlags);
-  ShowChoices(slots);
+  ShowChoices(slots, kConsoleOutput);
   console::PrintLine("Which choice is most correct?");
   console::PrintLine("");
   return rightSlot;
@@ -146,15 +146,15 @@ void PickDistractor(ChoiceSlots& slots, std::int16_t termCount,
   usedFlags[n] = kTrue;
 }
 
-void ShowChoices(ChoiceSlots& slots) {
+void ShowChoices(ChoiceSlots& slots, const ChoiceOutput& out) {
   for (std::int16_t i = 1; i <= kSlotCount; ++i) {
-    console::SetColours(console::kLightGreen, 0);
-    console::PrintText(std::string(1, static_cast<char>('A' + i - 1)));
-    console::SetColours(console::kLightGrey, 0);
+    ChoiceColour(out, console::kLightGreen);
+    ChoicePrint(out, std::string(1, static_cast<char>('A' + i - 1)));
+    ChoiceColour(out, console::kLightGrey);
     slots.texts[i] = ":  " + slots.texts[i];
     std::int16_t width = 79;  // the letter stands in column 1
-    PrintWrapped(slots, i, width);
-    console::PrintLine("");
+    PrintWrapped(slots, i, width, out);
+    ChoicePrintLine(out, "");
   }
 }
 

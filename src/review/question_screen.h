@@ -41,9 +41,9 @@ void FillDistractors(ChoiceSlots& slots, std::int16_t termCount,
 // nothing and leaves the slot free, so small topics never wait for ever.
 void PickDistractor(ChoiceSlots& slots, std::int16_t termCount,
                     UsedFlags& usedFlags, std::int16_t slot);
-// Prints the four choice lines, each followed by a blank row. Leaves the
-// slots holding the last piece of each choice.
-void ShowChoices(ChoiceSlots& slots);
+// Prints the four choice lines on `out`, each followed by a blank row.
+// Leaves the slots holding the last piece of each choice.
+void ShowChoices(ChoiceSlots& slots, const ChoiceOutput& out);
 // Waits for A, B, C or D (either case) and returns it upper-cased; every
 // other key is ignored without a trace.
 std::string ReadAnswer();

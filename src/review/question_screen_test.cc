@@ -2,6 +2,7 @@
 // every draw (the right slot and each distractor) is known.
 #include "review/question_screen.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,6 +380,73 @@ TEST_F(QuestionScreen, NoDrawWhenEveryTermIsShown) {
   EXPECT_EQ(slots.taken[3], -1);
   EXPECT_EQ(slots.texts[3], "Measures humidity");
   EXPECT_EQ(usedFlags[2], -1);
+}
+
+// The topic tool lays the choices out on a screen model of its own: every
+// cell, colour, the cursor and the stream bytes must be those the program's
+// console gets, long words, control bytes, wide characters and scrolling
+// among them.
+TEST(ShowChoices, OnAScreenModelAsOnTheConsole) {
+  const std::string a75(75, 'a');
+  struct {
+    const char* in;
+    std::vector<std::string> choices;
+    text::TextEncoding encoding;
+  } kCases[] = {
+      {"short and empty",
+       {"Measures air pressure", "", "x", "y"},
+       text::TextEncoding::CodePage437},
+      {"cuts, a long word and a beep",
+       {a75 + " z", std::string(90, 'b') + " end",
+        a75 + " " + std::string(200, 'c'), "ring\a\tthe bell"},
+       text::TextEncoding::CodePage437},
+      {"scrolls past the last row",
+       {std::string(700, 'd'), std::string(500, 'e') + " f", "g", "h"},
+       text::TextEncoding::CodePage437},
+      {"wide characters and marks",
+       {"x \u732b\u732b y", std::string(78, 'b') + "e\u0301 next",
+        "\u043a\u043e\u0442 " + a75, "z"},
+       text::TextEncoding::Utf8},
+  };
+  for (const auto& c : kCases) {
+    auto slotsOf = [&] {
+      ChoiceSlots slots = {.texts = topics::MakeTable<std::string>(4),
+                           .taken = topics::MakeTable<std::int16_t>(4),
+                           .encoding = c.encoding};
+      for (int i = 1; i <= 4; ++i) {
+        slots.texts[i] = c.choices[i - 1];
+        slots.taken[i] = -1;
+      }
+      return slots;
+    };
+    testing_fakes::FakeConsole fake;
+    console::PrintText("term:");
+    ChoiceSlots onConsole = slotsOf();
+    ShowChoices(onConsole, kConsoleOutput);
+    std::string consoleStream = fake.backend.stream + fake.console.stream.bytes;
+
+    console::Screen screen{};
+    console::StreamRecord stream;
+    console::ScreenPrint(screen, "term:", stream);
+    ChoiceSlots onScreen = slotsOf();
+    ShowChoices(onScreen, {.screen = &screen, .stream = &stream});
+
+    const console::Screen& want = fake.console.screen;
+    EXPECT_TRUE(std::equal(
+        &screen.cells[0][0],
+        &screen.cells[0][0] + sizeof screen.cells / sizeof(console::Cell),
+        &want.cells[0][0]))
+        << c.in << "\n"
+        << console::ScreenGlyphText(screen);
+    EXPECT_EQ(console::ColourText(screen), console::ColourText(want)) << c.in;
+    EXPECT_EQ(screen.cursorRow, want.cursorRow) << c.in;
+    EXPECT_EQ(screen.cursorColumn, want.cursorColumn) << c.in;
+    EXPECT_EQ(screen.foreground, want.foreground) << c.in;
+    EXPECT_EQ(stream.bytes, consoleStream) << c.in;
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_EQ(onScreen.texts[i], onConsole.texts[i]) << c.in;
+    }
+  }
 }
 
 TEST_F(QuestionScreen, TableFailureNamesTheSupportModule) {

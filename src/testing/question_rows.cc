@@ -54,7 +54,7 @@ int QuestionRows(const std::string& term,
     slots.texts[i] = given ? Silent(choices[i - 1]) : std::string();
     slots.taken[i] = given ? -1 : 0;
   }
-  review::ShowChoices(slots);
+  review::ShowChoices(slots, review::kConsoleOutput);
   console::PrintLine("Which choice is most correct?");
   console::PrintLine("");
   bool kept = std::equal(alone.begin(), alone.end(), &cells.cells[0][0]);

@@ -107,6 +107,13 @@ while IFS= read -r file; do
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(find . -name '*.cc' -o -name '*.h' | sed 's|^\./||' | sort)
 
+# The tool lays out its screens on a screen model of its own: it never
+# installs the program's console, nor prints through one.
+if grep -rn -E 'console::(Install|Current)\b' topic_tool --include='*.cc' --include='*.h' | grep -v -E '_test\.cc:|_fuzz\.cc:'; then
+  echo "FAIL: the topic tool uses the installed console (above); print on a console::Screen of its own" >&2
+  failed=1
+fi
+
 # What the tool's binary needs of the system: neither the sound nor the
 # terminal library.
 if [ -n "$tool_binary" ]; then

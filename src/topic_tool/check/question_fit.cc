@@ -1,11 +1,10 @@
-// Question screens printed on a console of the tool's own, which has a
-// screen model and no terminal: the rows each part of a screen takes.
+// Question screens printed on a screen model of the tool's own, with no
+// console and no terminal: the rows each part of a screen takes.
 #include "topic_tool/check/question_fit.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "console/console.h"
 #include "console/screen.h"
 #include "review/question_screen.h"
 #include "text/byte_scan.h"
@@ -19,14 +18,15 @@ namespace {
 constexpr int kPromptRows = 2;
 constexpr int kTooTall = 1000;  // a part that already fills the screen
 
-// Installs a console for as long as it lives; the tool has no other.
-struct ScreenConsole {
-  ScreenConsole() { console::Install(&console); }
-  ~ScreenConsole() { console::Install(nullptr); }
-  console::Console console{};
+// The screen model the rows are counted on, with the stream record its
+// printing fills; the tool has no console.
+struct FitScreen {
+  console::Screen screen{};
+  console::StreamRecord stream;
 };
 
-// Byte 7 leaves the screen as it is and beeps, which needs a terminal.
+// Byte 7 leaves the screen as it is and is the console's beep: the rows are
+// counted without it.
 std::string Silent(std::string_view view) {
   std::string text(view);
   std::erase(text, '\a');
@@ -35,25 +35,26 @@ std::string Silent(std::string_view view) {
 
 // The cursor to the top, for counting rows: where printing takes the cursor
 // does not depend on what the cells hold, so they need no clearing.
-void CursorToTop(console::Console& c) {
-  c.screen.cursorRow = 1;
-  c.screen.cursorColumn = 1;
-  c.stream.bytes.clear();
+void CursorToTop(FitScreen& s) {
+  s.screen.cursorRow = 1;
+  s.screen.cursorColumn = 1;
+  s.stream.bytes.clear();
 }
 
 // The rows printing has taken since CursorToTop; kTooTall once it reaches
 // the last row, where the next line end scrolls.
-int RowsTaken(const console::Console& c) {
-  return c.screen.cursorRow >= console::kPrintRows ? kTooTall
-                                                   : c.screen.cursorRow - 1;
+int RowsTaken(const FitScreen& s) {
+  return s.screen.cursorRow >= console::kPrintRows ? kTooTall
+                                                   : s.screen.cursorRow - 1;
 }
 
 // The term as the question screen shows it: the term, a colon, an empty
 // line.
-void PrintTerm(std::string_view term, text::TextEncoding encoding) {
-  console::PrintText(Silent(term), encoding);
-  console::PrintLine(":");
-  console::PrintLine("");
+void PrintTerm(FitScreen& s, std::string_view term,
+               text::TextEncoding encoding) {
+  console::ScreenPrint(s.screen, Silent(term), s.stream, encoding);
+  console::ScreenPrintLine(s.screen, ":", s.stream);
+  console::ScreenPrintLine(s.screen, "", s.stream);
 }
 
 // Whether `text` has no control byte and takes fewer than `columns`
@@ -66,19 +67,18 @@ bool OneRow(std::string_view text, int columns, text::TextEncoding encoding) {
   return text::TextColumns(text, encoding) < columns;
 }
 
-int TermRows(console::Console& c, std::string_view term,
-             text::TextEncoding encoding) {
+int TermRows(FitScreen& s, std::string_view term, text::TextEncoding encoding) {
   // The term and its colon on one row, and the empty line.
   if (OneRow(term, console::kScreenWidth - 1, encoding)) return 2;
-  CursorToTop(c);
-  PrintTerm(term, encoding);
-  return RowsTaken(c);
+  CursorToTop(s);
+  PrintTerm(s, term, encoding);
+  return RowsTaken(s);
 }
 
-// The console and the choices that count a choice's rows, made once for
+// The screen and the choices that count a choice's rows, made once for
 // every definition of a topic.
 struct ChoiceCounter {
-  ScreenConsole screen;
+  FitScreen fit;
   review::ChoiceSlots slots{.texts = topics::MakeTextTable(kChoices),
                             .taken = topics::MakeTable<std::int16_t>(kChoices),
                             .encoding = text::TextEncoding::CodePage437};
@@ -89,7 +89,7 @@ int ChoiceRows(ChoiceCounter& counter, std::string_view definition) {
   // After the letter and ":  " a choice has 76 columns on its row.
   if (OneRow(definition, console::kScreenWidth - 4, counter.slots.encoding))
     return 2;
-  CursorToTop(counter.screen.console);
+  CursorToTop(counter.fit);
   review::ChoiceSlots& slots = counter.slots;
   for (int i = 1; i <= kChoices; ++i) {
     slots.texts[i].clear();
@@ -98,8 +98,9 @@ int ChoiceRows(ChoiceCounter& counter, std::string_view definition) {
   slots.texts[1] = definition;
   std::erase(slots.texts[1], '\a');  // see Silent
   slots.taken[1] = -1;
-  review::ShowChoices(slots);
-  int rows = RowsTaken(counter.screen.console);
+  review::ShowChoices(
+      slots, {.screen = &counter.fit.screen, .stream = &counter.fit.stream});
+  int rows = RowsTaken(counter.fit);
   return rows == kTooTall ? kTooTall : rows - 2 * (kChoices - 1);
 }
 
@@ -182,8 +183,8 @@ std::vector<TallQuestion> TallQuestions(
     if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
   }
   for (std::size_t i = 0; i < terms.size(); ++i) {
-    int rows = TermRows(counter.screen.console, terms[i], encoding) +
-               defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    int rows = TermRows(counter.fit, terms[i], encoding) + defRows[i] +
+               OthersRows(tallest, i) + kPromptRows;
     // The last line end of a screen of 24 rows scrolls it.
     if (rows >= console::kPrintRows)
       tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
