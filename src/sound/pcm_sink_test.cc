@@ -3,12 +3,18 @@
 #include "sound/pcm_sink.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sound/speaker.h"
+#include "sound/tone_timing.h"
 #include "testing/fake_console.h"
 
 namespace sound {
@@ -302,6 +308,74 @@ TEST_F(PcmSinkTest, AFailedDeviceOpensAgainAtATone) {
   Play(200, 33, 0);
   EXPECT_EQ(opens, 1);
   EXPECT_FALSE(sink->Audible());
+}
+
+// With the program's own timing, on a stream a server takes a whole cycle at
+// a time at the start of the cycle (PipeWire's quantum for the block), from
+// the moment the run's first frame is written: every cycle finds all its
+// frames written, whether the run's tone ends it or a tone joins it, with
+// the player woken a little late each time. A hole of one cycle at the end
+// of the first tone of a session was heard where the sink went on only once
+// less than a cycle was left.
+TEST(PcmSinkTiming, NoServerCycleFindsTheStreamShort) {
+  constexpr PcmFormat kDevice{.rate = 48000, .channels = 1};
+  constexpr std::int64_t kLate = 2'000'000;  // the player, woken late
+  // A tone one timer period before the one before it ends, as the program
+  // asks for the next tone of a run.
+  constexpr std::int64_t kJoinAt =
+      32 * kTimerDivisor * 1'000'000'000 / kTimerHertz;
+  struct {
+    const char* run;
+    std::vector<SinkTone> tones;
+    std::vector<std::int64_t> at;  // when each is handed over, from the start
+  } cases[] = {
+      {"a wrong answer", {{.frequency = 60, .periods = 66}}, {0}},
+      {"a right answer",
+       {{.frequency = 200, .periods = 33},
+        {.frequency = 300, .periods = 33, .firstPeriod = 33}},
+       {0, kJoinAt}},
+  };
+  for (const auto& c : cases) {
+    StreamRecord record;
+    testing_fakes::FakeClock clock;
+    std::atomic<bool> cut{false};
+    std::unique_ptr<ToneSink> sink = MakePcmSink(
+        std::make_unique<FakePcm>(record), kDevice, PcmTiming(), clock);
+    std::int64_t start = clock.monotonic;
+    std::int64_t cycles = 0;
+    int shortCycles = 0;
+    // The cycles that start before `until`, against what is written by then.
+    auto serve = [&](std::int64_t until) {
+      for (;; ++cycles) {
+        std::int64_t at =
+            start + cycles * kStreamCycle * 1'000'000'000 / kDevice.rate;
+        if (at >= until) break;
+        if (static_cast<std::int64_t>(record.frames.size()) <
+            (cycles + 1) * kStreamCycle) {
+          ++shortCycles;
+        }
+      }
+      clock.monotonic = until;
+    };
+    std::size_t next = 0;
+    for (int i = 0; i < 1000; ++i) {
+      std::optional<std::chrono::nanoseconds> slack = sink->Slack();
+      if (next < c.tones.size() &&
+          (!slack || start + c.at[next] <= clock.monotonic + slack->count())) {
+        serve(start + c.at[next]);
+        SinkTone tone = c.tones[next++];
+        tone.startNanos = start + PeriodsToNanos(tone.firstPeriod);
+        sink->Play(tone, cut);
+      } else if (slack) {
+        serve(clock.monotonic + slack->count() + kLate);
+        sink->Finish(cut);
+      } else {
+        break;
+      }
+    }
+    EXPECT_FALSE(sink->Slack()) << c.run << ": the run never ended";
+    EXPECT_EQ(shortCycles, 0) << c.run << ": of " << cycles << " cycles";
+  }
 }
 
 }  // namespace

@@ -30,15 +30,24 @@ inline constexpr unsigned kBufferMicros = 100'000;
 inline constexpr unsigned kPeriodMicros = 20'000;
 inline constexpr std::int64_t kLongestServerCycle = 2048;  // samples
 
+// Once a stream plays, a server takes a whole cycle of it at the start of
+// the cycle, ahead of the clock: PipeWire runs a stream at the largest power
+// of two samples within its block (the pulse server asks for a block at a
+// time), 512 samples for 20 ms at 48 kHz, so the sound written must always
+// reach more than that far beyond now, or the cycle finds it short and
+// plays a hole.
+inline constexpr std::int64_t kStreamCycle = 512;  // samples
+
 // Silence before the first tone of a run: the stream then runs this far
 // behind the player's schedule, so the next tone of a run, which the program
 // asks for just before the one sounding ends, is written before the stream
 // needs it.
-inline constexpr std::int64_t kLeadMicros = 12'000;
+inline constexpr std::int64_t kLeadMicros = 20'000;
 // The sink is asked to go on (with silence, or by ending the run) when the
 // sound written runs out within this time and no tone has come to continue
-// it.
-inline constexpr std::int64_t kMarginMicros = 6'000;
+// it: more than the stream's cycle, with room for the sound's way to the
+// server and a player woken late.
+inline constexpr std::int64_t kMarginMicros = 16'000;
 // After a run's last tone the stream is kept going with silence this long,
 // so that a run that follows soon goes on in the same stream, never waiting
 // for the last one to drain; then it is stopped (only silence is dropped)
@@ -60,6 +69,12 @@ inline constexpr std::chrono::milliseconds kDrainPoll{2};
 // A tone that joins late still finds the stream ahead of it by more than the
 // margin, so the stream never runs dry before a late tone continues it.
 static_assert(kJoinGraceMicros + kMarginMicros <= kLeadMicros);
+// The margin outlasts the stream's cycle by a few milliseconds, and that
+// cycle is the one a server runs for a stream of this block.
+static_assert(kMarginMicros * kWantedRate / 1'000'000 >= kStreamCycle + 192);
+static_assert(kStreamCycle <= kPeriodMicros * kWantedRate / 1'000'000 &&
+              2 * kStreamCycle > kPeriodMicros * kWantedRate / 1'000'000 &&
+              (kStreamCycle & (kStreamCycle - 1)) == 0);
 // The silence kept going after a run tops the stream up to the lead and a
 // block, which the buffer holds.
 static_assert(kLeadMicros + kPeriodMicros <= kBufferMicros);
