@@ -6,7 +6,8 @@
 # topics and the review's layout, never on the terminal or sound; and its
 # binary links neither their libraries. Within the tool the rooms stand on
 # each other in turn: the data files and messages, reading decks, writing
-# topic files and the list; the check rules on the files and the writing;
+# topic files and the list; the check rules on the files and the writing,
+# and the history of answers on the files;
 # the verbs on top of them all.
 #   layering_test.sh [QUILLORY-TOPIC-BINARY]
 # Tests and the shared fakes may include anything.
@@ -40,6 +41,7 @@ tool_room() {
     topic_tool/decks/*) echo decks ;;
     topic_tool/writing/*) echo writing ;;
     topic_tool/check/*) echo check ;;
+    topic_tool/history/*) echo history ;;
     topic_tool/*) echo verbs ;;
   esac
 }
@@ -53,6 +55,7 @@ tool_allowed() {  # FILE HEADER, both of the tool
     decks:files) return 0 ;;
     writing:files | writing:decks) return 0 ;;
     check:files | check:writing) return 0 ;;
+    history:files) return 0 ;;
     verbs:*) return 0 ;;
   esac
   return 1
