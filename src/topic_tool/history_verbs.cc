@@ -490,10 +490,11 @@ int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
         hardList += (hardList.empty() ? "" : "; ") + h;
       }
       std::fprintf(out, "%s\t%s\t%zu\t%s\t%s\t%s\t%s\t%zu\n",
-                   EscapedField(topic.name).c_str(),
-                   EscapedField(topic.file).c_str(), passes, last.c_str(),
-                   shareList.c_str(), passes > 0 ? Trend(shares) : "",
-                   EscapedField(hardList).c_str(), dueCards);
+                   review::EscapedHistoryField(topic.name).c_str(),
+                   review::EscapedHistoryField(topic.file).c_str(), passes,
+                   last.c_str(), shareList.c_str(),
+                   passes > 0 ? Trend(shares) : "",
+                   review::EscapedHistoryField(hardList).c_str(), dueCards);
       continue;
     }
     std::fprintf(out, "%s%s%s (%s)\n", bold, topic.name.c_str(), plain,

@@ -3,7 +3,7 @@
 # topics, the prompts and key reader, the console, the text. The terminal and
 # sound rooms sit beside the console: only the program's start-up and its
 # main.cc reach them. The topic tool stands on the text, the console, the
-# topics and the review's layout, never on the terminal or sound; and its
+# topics, the review's layout and its history rows, never on the terminal or sound; and its
 # binary links neither their libraries. Within the tool the rooms stand on
 # each other in turn: the data files and messages, reading decks, writing
 # topic files and the list; the check rules on the files and the writing,
@@ -73,7 +73,7 @@ allowed() {  # FILE HEADER
           tool_allowed "$1" "$2"
           return
           ;;
-        text/* | console/* | topics/* | review/question_screen.h | review/choice_wrap.h) return 0 ;;
+        text/* | console/* | topics/* | review/question_screen.h | review/choice_wrap.h | review/answer_history.h) return 0 ;;
         *) return 1 ;;
       esac
       ;;

@@ -176,29 +176,6 @@ std::string UnescapedField(std::string_view raw) {
   return out;
 }
 
-std::string EscapedField(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string DayText(std::int32_t day) {
   using namespace std::chrono;
   year_month_day date{sys_days{days{day}}};
@@ -210,7 +187,7 @@ std::string DayText(std::int32_t day) {
 }
 
 int HistoryTopicOf(const History& history, std::string_view file) {
-  std::string wanted = EscapedField(file);
+  std::string wanted = review::EscapedHistoryField(file);
   for (std::size_t i = 0; i < history.topics.size(); ++i) {
     std::string_view raw = history.topics[i].rawFile;
     if (raw.size() == wanted.size() &&
@@ -227,7 +204,7 @@ void ParseHistory(std::string bytes, std::string_view folder,
   history = History{};
   history.bytes = std::move(bytes);
   std::string_view all = history.bytes;
-  std::string wantedFolder = EscapedField(folder);
+  std::string wantedFolder = review::EscapedHistoryField(folder);
   std::unordered_map<std::string_view, std::int32_t> topicOf;
   history.entries.reserve(all.size() / 90);
   Fields fields;

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "review/answer_history.h"
+
 namespace topic_tool {
 
 inline constexpr std::string_view kHistoryHeader =
@@ -88,7 +90,6 @@ int HistoryTopicOf(const History& history, std::string_view file);
 
 // TAB, CR, LF and backslash back from their escapes.
 std::string UnescapedField(std::string_view raw);
-std::string EscapedField(std::string_view text);
 
 // "2026-12-24" for a day number.
 std::string DayText(std::int32_t day);
