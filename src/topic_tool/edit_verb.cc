@@ -31,8 +31,6 @@
 namespace topic_tool {
 namespace {
 
-constexpr std::size_t kMaxCards = 32767;
-
 struct Cards {
   std::vector<std::string> terms;
   std::vector<std::string> definitions;
@@ -98,18 +96,7 @@ bool ReadEdited(const std::string& path, bool utf8, Deck& deck,
   if (!ReadSource(path, source, diagnostics)) return false;
   if (!ReadDeck(source, {.format = Format::Tsv}, deck, diagnostics))
     return false;
-  if (deck.cards.empty()) {
-    Report(diagnostics,
-           {.file = source.name,
-            .level = Level::Error,
-            .text = "no cards: no row holds both a term and a definition"});
-    return false;
-  }
-  if (deck.cards.size() > kMaxCards) {
-    ReportAt(diagnostics, source, deck.cards[kMaxCards].termField->start,
-             Level::Error, "card 32,768: a topic holds at most 32,767 cards");
-    return false;
-  }
+  if (!CardCountFits(deck, source, diagnostics)) return false;
   return EncodeDeck(deck, source, utf8 ? Encoding::Utf8 : Encoding::Auto,
                     encoded, diagnostics);
 }

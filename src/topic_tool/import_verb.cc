@@ -30,7 +30,6 @@
 namespace topic_tool {
 namespace {
 
-constexpr std::size_t kMaxCards = 32767;
 constexpr int kMaxTopicsInList = 32767;
 // Larger than the source of the largest topic could be: every text of
 // 32,767 cards at its longest, twice over for UTF-16.
@@ -83,18 +82,7 @@ bool CheckSourceFile(const std::string& path, Diagnostics& diagnostics) {
 
 bool CheckCardCount(const Deck& deck, const SourceText& source,
                     Diagnostics& diagnostics) {
-  if (deck.cards.empty()) {
-    Report(diagnostics,
-           {.file = source.name,
-            .level = Level::Error,
-            .text = "no cards: no row holds both a term and a definition"});
-    return false;
-  }
-  if (deck.cards.size() > kMaxCards) {
-    ReportAt(diagnostics, source, deck.cards[kMaxCards].termField->start,
-             Level::Error, "card 32,768: a topic holds at most 32,767 cards");
-    return false;
-  }
+  if (!CardCountFits(deck, source, diagnostics)) return false;
   if (deck.cards.size() < static_cast<std::size_t>(kChoices)) {
     Report(diagnostics,
            {.file = source.name,

@@ -437,4 +437,21 @@ std::optional<Format> FormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
+bool CardCountFits(const Deck& deck, const SourceText& source,
+                   Diagnostics& diagnostics) {
+  if (deck.cards.empty()) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "no cards: no row holds both a term and a definition"});
+    return false;
+  }
+  if (deck.cards.size() > kMaxCards) {
+    ReportAt(diagnostics, source, deck.cards[kMaxCards].termField->start,
+             Level::Error, "card 32,768: a topic holds at most 32,767 cards");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace topic_tool
