@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,9 +22,11 @@
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "text/text_position.h"
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_files.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
@@ -35,6 +41,10 @@ struct CheckedFile {
   DataKind kind = DataKind::Topic;
   DataFileText file{};
   std::vector<Finding> findings{};
+  // Kept apart from the findings, in the order of their terms: a large
+  // topic can have one for nearly every term, and each is told from its
+  // numbers only as it is printed.
+  std::vector<TallQuestion> tall{};
   // Said after each problem of a file that cannot stop the program, which
   // are then warnings: empty for a file it reads.
   std::string unread{};
@@ -50,13 +60,24 @@ struct Run {
   const CheckOptions& options;
   std::FILE* out;
   Totals totals;
+  // The lines printed, written out a stretch at a time: a large topic can
+  // have tens of thousands.
+  std::string pending{};
 };
+
+constexpr std::size_t kPendingBytes = 64 * 1024;
+
+void WritePending(Run& run) {
+  std::fwrite(run.pending.data(), 1, run.pending.size(), run.out);
+  run.pending.clear();
+}
 
 void Print(Run& run, Level level, std::string_view line) {
   (level == Level::Error ? run.totals.errors : run.totals.warnings) += 1;
   if (run.options.quiet && level != Level::Error) return;
-  std::fwrite(line.data(), 1, line.size(), run.out);
-  std::fputc('\n', run.out);
+  run.pending += line;
+  run.pending += '\n';
+  if (run.pending.size() >= kPendingBytes) WritePending(run);
 }
 
 // A failure to open or read, as an error, or as a warning where the
@@ -68,56 +89,96 @@ void PrintFailure(Run& run, const topics::FileFailure& failure,
   Print(run, level, unread.empty() ? line : line + " " + unread);
 }
 
-// Views of the texts, which the question screens need no copies of.
-std::vector<std::string_view> TextsOf(const std::vector<PlacedText>& placed) {
-  std::vector<std::string_view> texts;
-  texts.reserve(placed.size());
-  for (const PlacedText& text : placed) texts.push_back(text.text);
-  return texts;
-}
-
 void CheckScreens(CheckedFile& checked) {
   const DataFileText& fields = checked.file;
-  for (const TallQuestion& tall :
-       TallQuestions(TextsOf(fields.firsts), TextsOf(fields.seconds),
-                     fields.utf8 ? text::TextEncoding::Utf8
-                                 : text::TextEncoding::CodePage437)) {
-    Finding& finding = checked.findings.emplace_back(
-        Finding{.offset = fields.firsts[tall.term].start, .text = {}});
-    std::string& text = finding.text;
-    text.reserve(200);
-    text += "the question screen of term ";
-    text += std::to_string(tall.term + 1);
-    text += " can take ";
-    text += tall.rows == 0 ? "more than a screen of"
-                           : std::to_string(tall.rows) + " or more";
-    text +=
-        " rows with its definition and the three others that take the most, "
-        "and the program prints to 24: the term scrolls off the top";
-  }
+  checked.tall = TallQuestionsOf(
+      fields.firsts, fields.seconds,
+      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
 }
 
+void AppendNumber(std::string& out, std::size_t number) {
+  char digits[24];
+  auto made = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, static_cast<std::size_t>(made.ptr - digits));
+}
+
+void AppendTallText(std::string& out, const TallQuestion& tall) {
+  out += "the question screen of term ";
+  AppendNumber(out, tall.term + 1);
+  out += " can take ";
+  if (tall.rows == 0) {
+    out += "more than a screen of";
+  } else {
+    AppendNumber(out, static_cast<std::size_t>(tall.rows));
+    out += " or more";
+  }
+  out +=
+      " rows with its definition and the three others that take the most, "
+      "and the program prints to 24: the term scrolls off the top";
+}
+
+// The rules at once, each finding into a list of its own; the lists are
+// joined in one order, so that findings at one place come out as if the
+// rules had run one after another.
 void ApplyRules(CheckedFile& checked) {
   DataFileText& fields = checked.file;
   std::string_view bytes = fields.bytes;
   // A record cut off by a failure is left out of the rules on texts.
   fields.firsts.resize(fields.seconds.size());
   bool failed = static_cast<bool>(fields.failure);
-  CheckLineEnds(bytes, fields, checked.findings);
-  CheckEncoding(bytes, fields.utf8, checked.findings);
-  if (!failed) {
-    CheckUncounted(bytes, fields,
-                   checked.kind == DataKind::List ? "topics" : "terms",
-                   checked.findings);
+  bool list = checked.kind == DataKind::List;
+  // Threads cost more than a small file's rules.
+  bool atOnce = bytes.size() >= kStretchBytes;
+  auto run = [atOnce](const std::vector<std::function<void()>>& jobs) {
+    if (atOnce) return RunTogether(jobs);
+    for (const std::function<void()>& job : jobs) job();
+  };
+  // The screens first: they are counted in parts at once themselves.
+  if (!list && !failed) CheckScreens(checked);
+  std::vector<Finding> found[6];
+  std::vector<std::size_t> hashes[2];
+  std::vector<std::function<void()>> jobs;
+  jobs.emplace_back([&] {
+    // The places of the findings are counted on these.
+    if (fields.lineStarts.empty()) fields.lineStarts = text::LineStarts(bytes);
+    CheckLineEnds(bytes, fields, found[0]);
+  });
+  jobs.emplace_back([&] { CheckEncoding(bytes, fields.utf8, found[1]); });
+  jobs.emplace_back([&] {
+    if (!failed)
+      CheckUncounted(bytes, fields, list ? "topics" : "terms", found[2]);
+    if (list) CheckListTexts(bytes, fields, found[2]);
+  });
+  if (!list) {
+    jobs.emplace_back([&] { CheckTopicTextsAlone(bytes, fields, found[3]); });
+    // The texts are hashed in parts here, and looked for twice below.
+    for (int definitions = 0; definitions < 2 && atOnce; ++definitions) {
+      const std::vector<PlacedText>& texts =
+          definitions == 1 ? fields.seconds : fields.firsts;
+      hashes[definitions].resize(texts.size());
+      constexpr unsigned kParts = 4;
+      for (unsigned k = 0; k < kParts; ++k) {
+        jobs.emplace_back([&, definitions, k] {
+          HashTexts(texts, texts.size() * k / kParts,
+                    texts.size() * (k + 1) / kParts, hashes[definitions]);
+        });
+      }
+    }
   }
-  if (checked.kind == DataKind::List) {
-    CheckListTexts(bytes, fields, checked.findings);
-    return;
+  run(jobs);
+  if (!list) {
+    auto hashesOf = [&](int definitions) {
+      return atOnce ? &hashes[definitions] : nullptr;
+    };
+    run({[&] { CheckRepeatedTerms(fields, hashesOf(0), found[4]); },
+         [&] { CheckRepeatedDefinitions(fields, hashesOf(1), found[5]); }});
   }
-  CheckTopicTexts(bytes, fields, checked.findings);
-  if (failed) return;
-  CheckTermCount(fields, checked.findings);
-  CheckScreens(checked);
+  for (std::vector<Finding>& some : found) {
+    checked.findings.insert(checked.findings.end(),
+                            std::make_move_iterator(some.begin()),
+                            std::make_move_iterator(some.end()));
+  }
+  if (!list && !failed) CheckTermCount(fields, checked.findings);
 }
 
 // The program reads no record of the list past the 18th.
@@ -132,8 +193,75 @@ void Examine(CheckedFile& checked) {
   ApplyRules(checked);
 }
 
+// A line of a file's report: a finding, or a tall screen.
+struct Entry {
+  const Finding* finding = nullptr;
+  const TallQuestion* tall = nullptr;
+};
+
+std::size_t OffsetOf(const CheckedFile& checked, const Entry& entry) {
+  return entry.finding != nullptr ? entry.finding->offset
+                                  : checked.file.firsts[entry.tall->term].start;
+}
+
+// The entry's line into `line`, placed from `lineHint` on (see
+// PositionFrom); returns the level it is printed at.
+Level MakeLine(const CheckedFile& checked, const Entry& entry,
+               std::size_t& lineHint, std::string& tallText,
+               std::string& line) {
+  const DataFileText& file = checked.file;
+  std::size_t offset = OffsetOf(checked, entry);
+  topics::TextPosition place{.line = 0, .column = 0};
+  if (offset != kWholeFile) {
+    if (auto at = PositionFrom(file, offset, lineHint)) place = *at;
+  }
+  Level level = Level::Warning;
+  std::string_view text;
+  if (entry.finding != nullptr) {
+    level = entry.finding->level;
+    text = entry.finding->text;
+  } else {
+    tallText.clear();
+    AppendTallText(tallText, *entry.tall);
+    text = tallText;
+  }
+  line.clear();
+  AppendMessageLine(line, file.shownName, place.line, place.column, level,
+                    text);
+  if (checked.unread.empty()) return level;
+  line += " " + checked.unread;
+  return Level::Warning;
+}
+
+// What a stretch of a report prints, made apart.
+struct ReportPart {
+  std::string out{};
+  Totals totals{};
+};
+
+// A report of this many lines is made in parts at once.
+constexpr std::size_t kLinesAPart = 4096;
+
+void MakePart(const Run& run, const CheckedFile& checked,
+              std::span<const Entry> entries, ReportPart& part) {
+  std::size_t lineHint = 0;
+  std::string tallText;
+  std::string line;
+  // Room enough made at once (a tall screen's line is about 200 bytes): a
+  // string that grows copies itself into new memory, which costs more here
+  // than making the lines.
+  part.out.reserve(entries.size() * (checked.file.shownName.size() + 256));
+  for (const Entry& entry : entries) {
+    Level level = MakeLine(checked, entry, lineHint, tallText, line);
+    (level == Level::Error ? part.totals.errors : part.totals.warnings) += 1;
+    if (run.options.quiet && level != Level::Error) continue;
+    part.out += line;
+    part.out += '\n';
+  }
+}
+
 // Prints the file's findings in the order of their places, its failure
-// among them.
+// among them; at one place, the tall screens come after the rest.
 void PrintFindings(Run& run, CheckedFile& checked) {
   ++run.totals.files;
   // The order is sorted, not the findings, which are large to move.
@@ -145,25 +273,55 @@ void PrintFindings(Run& run, CheckedFile& checked) {
                      // The whole file first.
                      return findings[a].offset + 1 < findings[b].offset + 1;
                    });
+  std::vector<Entry> entries;
+  entries.reserve(findings.size() + checked.tall.size());
+  auto next = order.begin();
+  for (const TallQuestion& tall : checked.tall) {
+    std::size_t offset = checked.file.firsts[tall.term].start;
+    for (; next != order.end() && findings[*next].offset + 1 <= offset + 1;
+         ++next)
+      entries.push_back({.finding = &findings[*next]});
+    entries.push_back({.tall = &tall});
+  }
+  for (; next != order.end(); ++next)
+    entries.push_back({.finding = &findings[*next]});
+
   DataFileText& file = checked.file;
+  if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
+  if (!file.failure && entries.size() >= 2 * kLinesAPart) {
+    unsigned jobs = JobsFor(entries.size(), kLinesAPart);
+    std::vector<ReportPart> parts(jobs);
+    std::vector<std::function<void()>> makes;
+    std::span<const Entry> all(entries);
+    for (unsigned k = 0; k < jobs; ++k) {
+      makes.emplace_back([&, k] {
+        std::size_t from = all.size() * k / jobs;
+        std::size_t to = all.size() * (k + 1) / jobs;
+        MakePart(run, checked, all.subspan(from, to - from), parts[k]);
+      });
+    }
+    RunTogether(makes);
+    WritePending(run);
+    for (const ReportPart& part : parts) {
+      run.totals.errors += part.totals.errors;
+      run.totals.warnings += part.totals.warnings;
+      std::fwrite(part.out.data(), 1, part.out.size(), run.out);
+    }
+    return;
+  }
   bool failurePrinted = !file.failure;
+  std::size_t lineHint = 0;
+  std::string tallText;
   std::string line;
-  for (std::uint32_t index : order) {
-    const Finding& finding = findings[index];
-    if (!failurePrinted && finding.offset != kWholeFile &&
-        finding.offset > file.failedFieldStart) {
+  for (const Entry& entry : entries) {
+    std::size_t offset = OffsetOf(checked, entry);
+    if (!failurePrinted && offset != kWholeFile &&
+        offset > file.failedFieldStart) {
       PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    topics::TextPosition place{.line = 0, .column = 0};
-    if (finding.offset != kWholeFile) {
-      if (auto at = PositionIn(file, finding.offset)) place = *at;
-    }
-    line.clear();
-    AppendMessageLine(line, file.shownName, place.line, place.column,
-                      finding.level, finding.text);
-    if (!checked.unread.empty()) line += " " + checked.unread;
-    Print(run, checked.unread.empty() ? finding.level : Level::Warning, line);
+    Level level = MakeLine(checked, entry, lineHint, tallText, line);
+    Print(run, level, line);
   }
   if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
 }
@@ -200,7 +358,7 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
     if (topics::ResolveDataFileName(name, found, namedBy.encoding) == 0 &&
         seen.count(topics::PathFromHere(found.path)) > 0)
       continue;
-    topic.file = ReadNamedDataFile(name, namedBy, {});
+    topic.file = ReadNamedDataFile(name, namedBy, {.views = true});
     if (topic.file.failure && topic.file.failure.offset < 0) {
       PrintFailure(run, topic.file.failure, topic.unread);
       continue;
@@ -270,7 +428,11 @@ bool IsListName(const std::string& path) {
 void CheckNamedFile(Run& run, const std::string& path) {
   CheckedFile checked{.kind =
                           IsListName(path) ? DataKind::List : DataKind::Topic};
-  checked.file = ReadDataFileAt(path, path, {.kind = checked.kind});
+  checked.file = ReadDataFileAt(path, path,
+                                {
+                                    .kind = checked.kind,
+                                    .views = checked.kind == DataKind::Topic,
+                                });
   if (checked.file.failure && checked.file.failure.offset < 0) {
     Print(run, Level::Error, FailureLine(checked.file.failure, Level::Error));
     return;
@@ -285,6 +447,7 @@ int Check(const CheckOptions& options, std::FILE* out) {
   Run run{.options = options, .out = out, .totals = {}};
   if (options.files.empty()) CheckFolder(run);
   for (const std::string& path : options.files) CheckNamedFile(run, path);
+  WritePending(run);
   if (!options.quiet) {
     std::fprintf(out, "quillory-topic: %s checked: %s, %s\n",
                  CountText(run.totals.files, "file", "files").c_str(),

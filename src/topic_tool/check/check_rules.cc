@@ -2,10 +2,10 @@
 // and the texts of topics and of the topic list.
 #include "topic_tool/check/check_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,6 +13,7 @@
 #include "text/code_page.h"
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
+#include "text/text_position.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/control_bytes.h"
 #include "topic_tool/files/source_text.h"
@@ -53,9 +54,9 @@ const char* TopicTextName(bool definition) {
 void CheckControlBytes(std::string_view bytes, const PlacedText& text,
                        const std::string& what,
                        std::vector<Finding>& findings) {
-  if (!text::HasControlByte(text.text)) return;
+  if (!text::HasControlByte(text.Text())) return;
   std::string_view own = bytes.substr(text.start, text.end - text.start);
-  ForEachControlByte(text.text, [&](std::size_t, unsigned char byte) {
+  ForEachControlByte(text.Text(), [&](std::size_t, unsigned char byte) {
     std::size_t at = own.find(static_cast<char>(byte));
     findings.push_back(
         {.offset = at == std::string_view::npos ? text.start : text.start + at,
@@ -72,7 +73,7 @@ bool AtLineStart(std::string_view bytes, std::size_t offset, bool utf8) {
 void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                 const PlacedText& text, const std::string& what,
                 std::vector<Finding>& findings) {
-  if (!text.text.empty()) return;
+  if (!text.Text().empty()) return;
   bool blankLine = text.start < bytes.size() && bytes[text.start] == '\r' &&
                    AtLineStart(bytes, text.start, fields.utf8);
   findings.push_back(
@@ -84,26 +85,55 @@ void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                    : what + " is empty"});
 }
 
+// A hash of a whole text, eight bytes a multiplication: the texts of a
+// large topic are megabytes, and the table only needs them spread.
+std::size_t TextHash(std::string_view text) {
+  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  for (; i < text.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
+  // Folded, so that the low bits the table takes depend on every byte.
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
 // Texts that appear more than once, each told at its later places.
-void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
+void CheckRepeats(const std::vector<PlacedText>& texts,
+                  const std::vector<std::size_t>* hashes, bool definitions,
                   std::vector<Finding>& findings) {
   // An open table of the first place of each text (from 1; 0 is free),
-  // made once: a node per text would cost more than the hashing.
+  // with its hash, so that a text is only compared with those of its hash:
+  // made once, since a node per text would cost more than the hashing.
+  struct Slot {
+    std::uint32_t place = 0;
+    std::uint32_t hash = 0;
+  };
   std::size_t size = 16;
   while (size < 2 * texts.size()) size *= 2;
-  std::vector<std::uint32_t> first(size, 0);
-  std::hash<std::string_view> hash;
+  std::vector<Slot> first(size);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string& text = texts[i].text;
+    std::string_view text = texts[i].Text();
     if (text.empty()) continue;
-    std::size_t slot = hash(text) & (size - 1);
-    while (first[slot] != 0 && texts[first[slot] - 1].text != text)
+    std::size_t hash = hashes != nullptr ? (*hashes)[i] : TextHash(text);
+    auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t slot = hash & (size - 1);
+    while (first[slot].place != 0 &&
+           (first[slot].hash != tag ||
+            texts[first[slot].place - 1].Text() != text))
       slot = (slot + 1) & (size - 1);
-    if (first[slot] == 0) {
-      first[slot] = static_cast<std::uint32_t>(i + 1);
+    if (first[slot].place == 0) {
+      first[slot] = {.place = static_cast<std::uint32_t>(i + 1), .hash = tag};
       continue;
     }
-    std::string earlier = std::to_string(first[slot]);
+    std::string earlier = std::to_string(first[slot].place);
     std::string later = std::to_string(i + 1);
     findings.push_back(
         {.offset = texts[i].start,
@@ -117,9 +147,9 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
 }
 
 // "A. NAME." in the menu, counted as the screen counts it.
-int MenuLineColumns(const DataFileText& fields, const std::string& name) {
+int MenuLineColumns(const DataFileText& fields, std::string_view name) {
   return text::TextColumns(
-      "A. " + name + ".",
+      "A. " + std::string(name) + ".",
       fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
 }
 
@@ -128,20 +158,30 @@ int MenuLineColumns(const DataFileText& fields, const std::string& name) {
 void CheckLineEnds(std::string_view bytes, const DataFileText& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
+  // Each line end is the byte before a line's start: an LF after a CR is
+  // the pair's, any other LF is alone.
+  std::vector<std::size_t> counted;
+  const std::vector<std::size_t>& starts =
+      fields.lineStarts.empty() ? (counted = text::LineStarts(bytes))
+                                : fields.lineStarts;
+  auto alone = [&](std::size_t start) {
+    std::size_t i = start - 1;
+    return start > 0 && start <= data.size() && data[i] == '\n' &&
+           (i == 0 || data[i - 1] != '\r');
+  };
+  if (std::none_of(starts.begin(), starts.end(), alone)) return;
   auto quoted = QuotedStretches(bytes, fields);
   auto next = quoted.begin();  // the first stretch that may hold the LF
   std::size_t firstLone = kWholeFile;
   int lone = 0;
   int paired = 0;
-  const char* end = data.data() + data.size();
-  for (const char* at = text::FindAnyOf(data.data(), end, '\r', '\n', '\n');
-       at != end; at = text::FindAnyOf(at + 1, end, '\r', '\n', '\n')) {
-    auto i = static_cast<std::size_t>(at - data.data());
-    if (*at == '\r') {
+  for (std::size_t start : starts) {
+    if (start == 0 || start > data.size()) continue;
+    if (!alone(start)) {
       ++paired;
-      if (at + 1 < end && at[1] == '\n') ++at;
       continue;
     }
+    std::size_t i = start - 1;
     while (next != quoted.end() && next->second <= i) ++next;
     bool inside = next != quoted.end() && next->first < i;
     if (!inside && lone++ == 0) firstLone = i;
@@ -219,19 +259,41 @@ void CheckTermCount(const DataFileText& fields,
 
 void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
+  CheckTopicTextsAlone(bytes, fields, findings);
+  CheckRepeatedTerms(fields, nullptr, findings);
+  CheckRepeatedDefinitions(fields, nullptr, findings);
+}
+
+void CheckTopicTextsAlone(std::string_view bytes, const DataFileText& fields,
+                          std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     for (bool definition : {false, true}) {
       const PlacedText& text =
           definition ? fields.seconds[i] : fields.firsts[i];
       // Most texts give no finding: their name is made only for one.
-      if (!text.text.empty() && !text::HasControlByte(text.text)) continue;
+      if (!text.Text().empty() && !text::HasControlByte(text.Text())) continue;
       std::string what = TopicTextName(definition) + std::to_string(i + 1);
       CheckEmpty(bytes, fields, text, what, findings);
       CheckControlBytes(bytes, text, what, findings);
     }
   }
-  CheckRepeats(fields.firsts, false, findings);
-  CheckRepeats(fields.seconds, true, findings);
+}
+
+void HashTexts(const std::vector<PlacedText>& texts, std::size_t from,
+               std::size_t to, std::vector<std::size_t>& hashes) {
+  for (std::size_t i = from; i < to; ++i) hashes[i] = TextHash(texts[i].Text());
+}
+
+void CheckRepeatedTerms(const DataFileText& fields,
+                        const std::vector<std::size_t>* hashes,
+                        std::vector<Finding>& findings) {
+  CheckRepeats(fields.firsts, hashes, false, findings);
+}
+
+void CheckRepeatedDefinitions(const DataFileText& fields,
+                              const std::vector<std::size_t>* hashes,
+                              std::vector<Finding>& findings) {
+  CheckRepeats(fields.seconds, hashes, true, findings);
 }
 
 void CheckListTexts(std::string_view bytes, const DataFileText& fields,
@@ -239,7 +301,7 @@ void CheckListTexts(std::string_view bytes, const DataFileText& fields,
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     const PlacedText& name = fields.firsts[i];
     std::string what = "the name of topic " + std::to_string(i + 1);
-    int columns = MenuLineColumns(fields, name.text);
+    int columns = MenuLineColumns(fields, name.Text());
     if (columns > kMenuWidth) {
       findings.push_back(
           {.offset = name.start,

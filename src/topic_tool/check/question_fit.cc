@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "console/screen.h"
 #include "review/question_screen.h"
 #include "text/byte_scan.h"
+#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
@@ -130,33 +133,145 @@ int RowsAtLeast(std::string_view text, int before,
          1;
 }
 
+// The rows counts of the four definitions that take the most, with their
+// indexes; four are enough: one may be the term's own. Which of several
+// alike are kept does not change the rows of the three others.
+using Tallest = std::vector<std::pair<int, std::size_t>>;
+
+void Keep(Tallest& tallest, int rows, std::size_t index) {
+  if (tallest.size() == static_cast<std::size_t>(kChoices) &&
+      rows <= tallest.back().first)
+    return;
+  tallest.emplace_back(rows, index);
+  std::sort(tallest.begin(), tallest.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
+}
+
+// A topic of this many terms is counted in parts at once.
+constexpr std::size_t kTermsAPart = 2048;
+
+// Runs `count(part, from, to)` over the parts of [0, size).
+template <typename Count>
+void InParts(std::size_t size, unsigned parts, const Count& count) {
+  std::vector<std::function<void()>> jobs;
+  for (unsigned k = 0; k < parts; ++k) {
+    jobs.emplace_back([&count, size, parts, k] {
+      count(k, size * k / parts, size * (k + 1) / parts);
+    });
+  }
+  RunTogether(jobs);
+}
+
+// What each part of the terms found.
+struct PartFound {
+  Tallest tallest{};
+  std::vector<TallQuestion> tall{};
+  bool stopped = false;  // a text with control bytes, or a screen that fits
+};
+
+Tallest Merged(const std::vector<PartFound>& parts) {
+  Tallest tallest;
+  for (const PartFound& part : parts) {
+    for (const auto& [rows, index] : part.tallest) Keep(tallest, rows, index);
+  }
+  return tallest;
+}
+
+std::vector<TallQuestion> Joined(std::vector<PartFound>& parts) {
+  std::vector<TallQuestion> tall;
+  std::size_t size = 0;
+  for (const PartFound& part : parts) size += part.tall.size();
+  tall.reserve(size);
+  for (PartFound& part : parts)
+    tall.insert(tall.end(), part.tall.begin(), part.tall.end());
+  return tall;
+}
+
 // Each term's screen at least, from the fewest rows of every text: where
 // that is already more than fits, no text needs printing. Empty when a
 // text has control bytes, or when some screen may still fit.
-std::vector<TallQuestion> TallAtLeast(
-    const std::vector<std::string_view>& terms,
-    const std::vector<std::string_view>& definitions,
-    text::TextEncoding encoding) {
+std::string_view TextOf(std::string_view text) { return text; }
+std::string_view TextOf(const PlacedText& text) { return text.Text(); }
+
+template <typename Texts>
+std::vector<TallQuestion> TallAtLeast(const Texts& terms,
+                                      const Texts& definitions,
+                                      text::TextEncoding encoding,
+                                      std::vector<PartFound>& parts) {
   std::vector<int> defRows(definitions.size());
-  std::vector<std::pair<int, std::size_t>> tallest;
-  for (std::size_t i = 0; i < definitions.size(); ++i) {
-    // The letter and ":  " stand before a choice; it then has 76 columns.
-    defRows[i] = RowsAtLeast(definitions[i], 4, encoding);
-    if (defRows[i] < 0) return {};
-    tallest.emplace_back(defRows[i], i);
-    std::sort(tallest.begin(), tallest.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
+  auto parted = static_cast<unsigned>(parts.size());
+  InParts(definitions.size(), parted,
+          [&](unsigned k, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to && !parts[k].stopped; ++i) {
+              // The letter and ":  " stand before a choice; it then has 76
+              // columns.
+              defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
+              if (defRows[i] < 0) parts[k].stopped = true;
+              Keep(parts[k].tallest, defRows[i], i);
+            }
+          });
+  for (const PartFound& part : parts)
+    if (part.stopped) return {};
+  Tallest tallest = Merged(parts);
+  InParts(terms.size(), parted,
+          [&](unsigned k, std::size_t from, std::size_t to) {
+            parts[k].tall.reserve(to - from);
+            for (std::size_t i = from; i < to && !parts[k].stopped; ++i) {
+              // The term's colon is a column of its own.
+              int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
+              int rows =
+                  termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
+              if (termRows < 0 || rows < console::kPrintRows) {
+                parts[k].stopped = true;
+              } else {
+                parts[k].tall.push_back({.term = i, .rows = rows});
+              }
+            }
+          });
+  for (const PartFound& part : parts)
+    if (part.stopped) return {};
+  return Joined(parts);
+}
+
+template <typename Texts>
+std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
+                                 text::TextEncoding encoding) {
+  if (terms.empty()) return {};
+  unsigned parted =
+      terms.size() >= 2 * kTermsAPart ? JobsFor(terms.size(), kTermsAPart) : 1;
+  // Long definitions fill every screen: no need to lay them out.
+  {
+    std::vector<PartFound> parts(parted);
+    std::vector<TallQuestion> tall =
+        TallAtLeast(terms, definitions, encoding, parts);
+    if (!tall.empty()) return tall;
   }
-  std::vector<TallQuestion> tall;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    // The term's colon is a column of its own.
-    int termRows = RowsAtLeast(terms[i], 1, encoding);
-    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
-    if (termRows < 0 || rows < console::kPrintRows) return {};
-    tall.push_back({.term = i, .rows = rows});
-  }
-  return tall;
+  std::vector<PartFound> parts(parted);
+  std::vector<ChoiceCounter> counters(parted);
+  for (ChoiceCounter& counter : counters) counter.slots.encoding = encoding;
+  std::vector<int> defRows(definitions.size());
+  InParts(definitions.size(), parted,
+          [&](unsigned k, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+              defRows[i] = ChoiceRows(counters[k], TextOf(definitions[i]));
+              Keep(parts[k].tallest, defRows[i], i);
+            }
+          });
+  Tallest tallest = Merged(parts);
+  InParts(terms.size(), parted,
+          [&](unsigned k, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+              int rows = TermRows(counters[k].fit, TextOf(terms[i]), encoding) +
+                         defRows[i] + OthersRows(tallest, i) + kPromptRows;
+              // The last line end of a screen of 24 rows scrolls it.
+              if (rows >= console::kPrintRows) {
+                parts[k].tall.push_back(
+                    {.term = i, .rows = rows >= kTooTall ? 0 : rows});
+              }
+            }
+          });
+  return Joined(parts);
 }
 
 }  // namespace
@@ -165,31 +280,13 @@ std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,
     const std::vector<std::string_view>& definitions,
     text::TextEncoding encoding) {
-  std::vector<TallQuestion> tall;
-  if (terms.empty()) return tall;
-  // Long definitions fill every screen: no need to lay them out.
-  tall = TallAtLeast(terms, definitions, encoding);
-  if (!tall.empty()) return tall;
-  std::vector<int> defRows(definitions.size());
-  std::vector<std::pair<int, std::size_t>> tallest;
-  ChoiceCounter counter;
-  counter.slots.encoding = encoding;
-  for (std::size_t i = 0; i < definitions.size(); ++i) {
-    defRows[i] = ChoiceRows(counter, definitions[i]);
-    tallest.emplace_back(defRows[i], i);
-    // Four are enough: one may be the term's own.
-    std::sort(tallest.begin(), tallest.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
-  }
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    int rows = TermRows(counter.fit, terms[i], encoding) + defRows[i] +
-               OthersRows(tallest, i) + kPromptRows;
-    // The last line end of a screen of 24 rows scrolls it.
-    if (rows >= console::kPrintRows)
-      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
-  }
-  return tall;
+  return TallOf(terms, definitions, encoding);
+}
+
+std::vector<TallQuestion> TallQuestionsOf(
+    const std::vector<PlacedText>& terms,
+    const std::vector<PlacedText>& definitions, text::TextEncoding encoding) {
+  return TallOf(terms, definitions, encoding);
 }
 
 }  // namespace topic_tool

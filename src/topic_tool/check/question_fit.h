@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/text_encoding.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 
@@ -27,5 +28,9 @@ std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,
     const std::vector<std::string_view>& definitions,
     text::TextEncoding encoding);
+// The same for the texts of a file as read.
+std::vector<TallQuestion> TallQuestionsOf(
+    const std::vector<PlacedText>& terms,
+    const std::vector<PlacedText>& definitions, text::TextEncoding encoding);
 
 }  // namespace topic_tool

@@ -1,6 +1,7 @@
 // Keeping, counting and printing the tool's messages.
 #include "topic_tool/files/diagnostics.h"
 
+#include <charconv>
 #include <utility>
 
 namespace topic_tool {
@@ -41,12 +42,19 @@ void TakeBackTo(Diagnostics& diagnostics, const DiagnosticsMark& mark) {
 void AppendMessageLine(std::string& out, std::string_view file, int line,
                        int column, Level level, std::string_view text) {
   out += file.empty() ? std::string_view("quillory-topic") : file;
+  // Made in place: `check` prints a line for each of tens of thousands of
+  // findings.
+  auto number = [&out](int value) {
+    char digits[16];
+    auto made = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(made.ptr - digits));
+  };
   if (line > 0) {
     out += ':';
-    out += std::to_string(line);
+    number(line);
     if (column > 0) {
       out += ':';
-      out += std::to_string(column);
+      number(column);
     }
   }
   out += ": ";

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/text_position.h"
+#include "topic_tool/files/together.h"
 #include "topics/file_access.h"
 #include "topics/read_failure.h"
 #include "topics/topic_list.h"
@@ -22,18 +25,165 @@
 namespace topic_tool {
 namespace {
 
+// Reads the next field into `text`, placed at `base` on from the reader's
+// offsets. With `views`, the text is read into `scratch`, and where the
+// bytes of `bytes` from its first one on are the same, it is a view of them.
+topics::FileFailure TakePlaced(topics::DataFile& file, topics::Field field,
+                               std::string_view bytes, std::size_t base,
+                               bool views, std::string& scratch,
+                               PlacedText& text) {
+  std::string& into = views ? scratch : text.text;
+  topics::FileFailure failure = topics::ReadText(file, field, into);
+  if (failure) return failure;
+  text.start = base + static_cast<std::size_t>(topics::FieldStart(file));
+  text.end = base + static_cast<std::size_t>(topics::ReaderOffset(file));
+  if (!views) return failure;
+  // The text begins after the quotation mark of a quoted field, and after
+  // the TABs and LFs that the reader leaves out at the start of another.
+  std::size_t first = text.start < bytes.size() && bytes[text.start] == '"'
+                          ? text.start + 1
+                          : bytes.find_first_not_of(" \t\n", text.start);
+  if (first <= bytes.size() && bytes.size() - first >= into.size() &&
+      bytes.compare(first, into.size(), into) == 0) {
+    text.view = bytes.substr(first, into.size());
+  } else {
+    text.text = into;
+  }
+  return failure;
+}
+
 // Reads a field into `texts`, placed; false when it failed.
-bool ReadPlaced(topics::DataFile& file, topics::Field field,
-                std::vector<PlacedText>& texts, DataFileText& read) {
+bool ReadPlaced(topics::DataFile& file, topics::Field field, bool views,
+                std::string& scratch, std::vector<PlacedText>& texts,
+                DataFileText& read) {
   PlacedText& text = texts.emplace_back();
-  read.failure = topics::ReadText(file, field, text.text);
+  read.failure = TakePlaced(file, field, read.bytes, 0, views, scratch, text);
   if (read.failure) {
     texts.pop_back();
     return false;
   }
-  text.start = static_cast<std::size_t>(topics::FieldStart(file));
-  text.end = static_cast<std::size_t>(topics::ReaderOffset(file));
   read.lastFieldStart = text.start;
+  return true;
+}
+
+// One stretch of the fields, read by a reader of its own from `from` on
+// while it stands before `until`.
+struct Stretch {
+  std::size_t from = 0;
+  std::size_t until = 0;
+  std::vector<PlacedText> texts{};
+  std::vector<bool> endMetAfter{};  // after each text
+  // Where the lines after its first byte's start, when counted; the first
+  // stretch counts from the file's start.
+  std::vector<std::size_t> lineStarts{};
+  // Its reader stopped at `until` with the end of the data not met.
+  bool joins = false;
+};
+
+void ReadStretch(std::string_view bytes, ReadRules rules, bool first,
+                 Stretch& stretch) {
+  if (rules.countLines) {
+    // A stretch begins after an LF, so no CR LF pair is split between two.
+    std::size_t from = first ? 0 : stretch.from;
+    text::LineScan scan{.offset = static_cast<std::int64_t>(from),
+                        .lineStart = static_cast<std::int64_t>(from),
+                        .lineStarts = &stretch.lineStarts};
+    text::ScanLines(scan, bytes.substr(from, stretch.until - from));
+  }
+  bool views = rules.views;
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, bytes.substr(stretch.from));
+  // Bytes at a stretch's start that look like the byte-order mark are text.
+  file->markLookedFor = true;
+  std::size_t at = stretch.from;
+  std::string scratch;
+  // Room for more texts than a stretch is likely to hold, made at once:
+  // what is never used is never given memory by the system.
+  stretch.texts.reserve((stretch.until - stretch.from) / 8 + 16);
+  while (at < stretch.until) {
+    PlacedText& text = stretch.texts.emplace_back();
+    if (TakePlaced(*file, {}, bytes, stretch.from, views, scratch, text)) {
+      stretch.texts.pop_back();
+      break;
+    }
+    at = text.end;
+    stretch.endMetAfter.push_back(file->atEnd);
+  }
+  stretch.joins = at == stretch.until && !file->atEnd;
+  topics::CloseDataFile(*file);
+}
+
+// The `fields` texts that follow the count, which ends at `from`, read in
+// stretches; false, with `read` as it was, where they cannot all be joined.
+bool ReadStretched(std::size_t from, std::size_t fields, ReadRules rules,
+                   DataFileText& read) {
+  std::string_view bytes = read.bytes;
+  unsigned jobs = JobsFor(bytes.size() - from, rules.stretchBytes);
+  if (jobs < 2 || fields == 0) return false;
+  std::vector<Stretch> stretches(1);
+  stretches[0].from = from;
+  for (unsigned k = 1; k < jobs; ++k) {
+    std::size_t near = from + (bytes.size() - from) / jobs * k;
+    std::size_t lf = bytes.find('\n', std::max(near, stretches.back().from));
+    if (lf == std::string_view::npos || lf + 1 >= bytes.size()) break;
+    stretches.push_back({.from = lf + 1});
+  }
+  if (stretches.size() < 2) return false;
+  for (std::size_t k = 0; k + 1 < stretches.size(); ++k)
+    stretches[k].until = stretches[k + 1].from;
+  stretches.back().until = bytes.size();
+  // The texts' room is made while the stretches are read (new memory costs
+  // more than the reading); the texts are then placed in it at once.
+  std::size_t records = fields / 2;
+  std::vector<std::function<void()>> reads;
+  reads.emplace_back([&] {
+    read.firsts.resize(records);
+    read.seconds.resize(records);
+  });
+  for (Stretch& stretch : stretches)
+    reads.emplace_back([bytes, &rules, &stretch, &stretches] {
+      ReadStretch(bytes, rules, &stretch == &stretches.front(), stretch);
+    });
+  RunTogether(reads);
+
+  std::size_t taken = 0;
+  std::vector<std::size_t> firstIndex;
+  for (const Stretch& stretch : stretches) {
+    firstIndex.push_back(taken);
+    taken += stretch.texts.size();
+    if (taken >= fields || !stretch.joins) break;
+  }
+  if (taken < fields) {
+    read.firsts.clear();
+    read.seconds.clear();
+    return false;
+  }
+  std::vector<std::function<void()>> places;
+  for (std::size_t k = 0; k < firstIndex.size(); ++k) {
+    places.emplace_back([&, k] {
+      Stretch& stretch = stretches[k];
+      std::size_t index = firstIndex[k];
+      for (std::size_t i = 0; i < stretch.texts.size() && index < fields;
+           ++i, ++index) {
+        (index % 2 == 0 ? read.firsts : read.seconds)[index / 2] =
+            std::move(stretch.texts[i]);
+      }
+      if (index == fields && firstIndex[k] < fields) {
+        std::size_t i = fields - 1 - firstIndex[k];
+        read.end = stretch.texts[i].end;
+        read.endMet = stretch.endMetAfter[i];
+        read.lastFieldStart = read.seconds.back().start;
+      }
+    });
+  }
+  RunTogether(places);
+  if (rules.countLines) {
+    read.lineStarts = {0};
+    for (const Stretch& stretch : stretches) {
+      read.lineStarts.insert(read.lineStarts.end(), stretch.lineStarts.begin(),
+                             stretch.lineStarts.end());
+    }
+  }
   return true;
 }
 
@@ -55,12 +205,17 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   int count = std::max<int>(read.count, 0);
   read.firsts.reserve(static_cast<std::size_t>(count));
   read.seconds.reserve(static_cast<std::size_t>(count));
+  if (file.source.readError == 0 && !file.atEnd &&
+      ReadStretched(static_cast<std::size_t>(topics::ReaderOffset(file)),
+                    2 * static_cast<std::size_t>(count), rules, read))
+    return;
+  std::string scratch;
   for (int i = 1; i <= count; ++i) {
     if (!ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
-                    read.firsts, read) ||
+                    rules.views, scratch, read.firsts, read) ||
         !ReadPlaced(file,
                     {list ? FieldRole::TopicFile : FieldRole::Definition, i},
-                    read.seconds, read))
+                    rules.views, scratch, read.seconds, read))
       return;
   }
   read.end = static_cast<std::size_t>(topics::ReaderOffset(file));
@@ -94,10 +249,41 @@ std::string TakeBytes(int fd, int& readError) {
 
 }  // namespace
 
-DataFileText ReadDataFile(std::string bytes, std::string shownName,
-                          ReadRules rules, int readError) {
-  DataFileText read{.shownName = std::move(shownName),
-                    .bytes = std::move(bytes)};
+namespace {
+
+// Maps the whole regular file open on `fd`; false where it cannot be.
+bool MapFile(int fd, HeldBytes& held) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return false;
+  auto size = static_cast<std::size_t>(info.st_size);
+  void* mapping =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (mapping == MAP_FAILED) return false;
+  held.mapping = mapping;
+  held.mappedSize = size;
+  return true;
+}
+
+// The bytes of the file open on `fd`, which it closes.
+std::shared_ptr<HeldBytes> HoldFile(int fd, int& readError) {
+  auto held = std::make_shared<HeldBytes>();
+  if (MapFile(fd, *held)) {
+    close(fd);
+  } else {
+    held->held = TakeBytes(fd, readError);
+  }
+  return held;
+}
+
+DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
+                      std::string shownName, ReadRules rules, int readError) {
+  DataFileText read{.shownName = std::move(shownName)};
+  read.bytes = held->mapping != nullptr
+                   ? std::string_view(static_cast<const char*>(held->mapping),
+                                      held->mappedSize)
+                   : std::string_view(held->held);
+  read.keep = std::move(held);
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, read.bytes, read.shownName);
   file->source.readError = readError;
@@ -111,6 +297,19 @@ DataFileText ReadDataFile(std::string bytes, std::string shownName,
   return read;
 }
 
+}  // namespace
+
+HeldBytes::~HeldBytes() {
+  if (mapping != nullptr) munmap(mapping, mappedSize);
+}
+
+DataFileText ReadDataFile(std::string bytes, std::string shownName,
+                          ReadRules rules, int readError) {
+  auto held = std::make_shared<HeldBytes>();
+  held->held = std::move(bytes);
+  return ReadHeld(std::move(held), std::move(shownName), rules, readError);
+}
+
 DataFileText ReadNamedDataFile(std::string_view name,
                                const topics::NameSource& namedBy,
                                ReadRules rules) {
@@ -122,9 +321,9 @@ DataFileText ReadNamedDataFile(std::string_view name,
                     .detail = topics::OpenFailureWords(name, namedBy, found)}};
   }
   int readError = 0;
-  std::string bytes = TakeBytes(fd, readError);
-  return ReadDataFile(std::move(bytes), topics::PathFromHere(found.path), rules,
-                      readError);
+  std::shared_ptr<HeldBytes> held = HoldFile(fd, readError);
+  return ReadHeld(std::move(held), topics::PathFromHere(found.path), rules,
+                  readError);
 }
 
 DataFileText ReadDataFileAt(const std::string& path,
@@ -138,8 +337,8 @@ DataFileText ReadDataFileAt(const std::string& path,
                                    .what = std::strerror(systemError)}}};
   }
   int readError = 0;
-  std::string bytes = TakeBytes(fd, readError);
-  return ReadDataFile(std::move(bytes), shownName, rules, readError);
+  std::shared_ptr<HeldBytes> held = HoldFile(fd, readError);
+  return ReadHeld(std::move(held), shownName, rules, readError);
 }
 
 bool ReadBytesAt(const std::string& path, std::string& bytes) {
@@ -152,21 +351,39 @@ bool ReadBytesAt(const std::string& path, std::string& bytes) {
 
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,
                                                std::size_t offset) {
-  const std::string& bytes = file.bytes;
+  if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
+  return PositionFrom(file, offset, file.lastLine);
+}
+
+std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
+                                                 std::size_t offset,
+                                                 std::size_t& line) {
+  std::string_view bytes = file.bytes;
   if (offset > bytes.size()) return std::nullopt;
-  std::vector<std::size_t>& starts = file.lineStarts;
-  if (starts.empty()) starts = text::LineStarts(bytes);
-  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-  auto lineStart = static_cast<std::int64_t>(*(after - 1));
+  const std::vector<std::size_t>& starts = file.lineStarts;
+  // A place at or after the last one is looked for from there, first a
+  // few lines on, since the next place is mostly near.
+  if (line >= starts.size() || starts[line] > offset) line = 0;
+  for (int step = 0;
+       step < 4 && line + 1 < starts.size() && starts[line + 1] <= offset;
+       ++step)
+    ++line;
+  if (line + 1 < starts.size() && starts[line + 1] <= offset) {
+    line = static_cast<std::size_t>(
+        std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(line),
+                         starts.end(), offset) -
+        starts.begin() - 1);
+  }
+  auto lineStart = static_cast<std::int64_t>(starts[line]);
   text::TextEncoding encoding =
       file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437;
   std::int64_t from = text::FirstColumnByte(
       lineStart, static_cast<std::int64_t>(offset), encoding);
   std::size_t characters = text::CharacterCount(
-      std::string_view(bytes).substr(static_cast<std::size_t>(from),
-                                     offset - static_cast<std::size_t>(from)),
+      bytes.substr(static_cast<std::size_t>(from),
+                   offset - static_cast<std::size_t>(from)),
       encoding);
-  return topics::TextPosition{.line = static_cast<int>(after - starts.begin()),
+  return topics::TextPosition{.line = static_cast<int>(line + 1),
                               .column = 1 + static_cast<int>(characters)};
 }
 

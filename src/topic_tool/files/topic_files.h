@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,19 +26,40 @@ enum class DataKind { Topic, List };
 // A text field as the program reads it, and where it stands: `start` is its
 // first byte that is neither a blank nor a NUL (the opening quotation mark
 // of a quoted one), `end` the reader's offset after it and its separator.
+// Read with ReadRules::views, a text that stands in the file's bytes as it
+// is read is a view of them instead, and `text` stays empty.
 struct PlacedText {
   std::string text;
   std::size_t start = 0;
   std::size_t end = 0;
+  std::string_view view{};
+  std::string_view Text() const {
+    return view.data() != nullptr ? view : std::string_view(text);
+  }
+};
+
+// The bytes of a data file as read, which its copies share: the file
+// mapped where the system can map it (a topic of megabytes is then neither
+// copied nor given room of its own), else bytes held.
+struct HeldBytes {
+  std::string held{};
+  void* mapping = nullptr;
+  std::size_t mappedSize = 0;
+
+  HeldBytes() = default;
+  HeldBytes(const HeldBytes&) = delete;
+  HeldBytes& operator=(const HeldBytes&) = delete;
+  ~HeldBytes();
 };
 
 // A data file as read: its bytes, then its fields in file order as the
 // program reads them, the count and the counted records of two texts each.
 struct DataFileText {
-  std::string shownName{};  // for messages
-  std::string bytes{};      // the whole file
-  bool utf8 = false;        // the file starts with the UTF-8 mark
-  std::int16_t count = 0;   // as the count field says
+  std::string shownName{};   // for messages
+  std::string_view bytes{};  // the whole file, which `keep` holds
+  std::shared_ptr<const HeldBytes> keep{};
+  bool utf8 = false;       // the file starts with the UTF-8 mark
+  std::int16_t count = 0;  // as the count field says
   std::size_t countStart = 0;
   std::string countBytes{};  // the count field's bytes
   // Of the terms and definitions, or the topics' names and file names; a
@@ -54,15 +76,36 @@ struct DataFileText {
   topics::FileFailure failure{};
   topics::Field failedField{};
   std::size_t failedFieldStart = 0;
-  // Where each line begins, counted at the first PositionIn.
+  // Where each line begins, counted at the first PositionIn, and the line
+  // of the last place asked for, from 0: most callers ask in file order.
   std::vector<std::size_t> lineStarts{};
+  std::size_t lastLine = 0;
 };
 
 // How a file is read. The program makes its tables for a topic's count, and
 // for a topic list's up to the menu's 18; a count that makes none stops it.
+//
+// A large file's fields are read in stretches at once, each by a reader of
+// its own from the first byte of a line on. A stretch is only joined to the
+// one before where that one's reader ended its last field exactly there,
+// with the end of the data not met: the reader then stood where the
+// stretch's own began, so the fields are those of one read from the start.
+// Where a join fails (a quoted text runs over the line end, say) or a
+// stretch meets a failure, the file is read again from the start in one.
+inline constexpr std::size_t kStretchBytes = std::size_t{512} << 10;
+
 struct ReadRules {
   DataKind kind = DataKind::Topic;
   bool countMakesTable = true;
+  // The least bytes of a stretch; SIZE_MAX reads every file in one.
+  std::size_t stretchBytes = kStretchBytes;
+  // Texts as views where they can be (see PlacedText), for a verb that
+  // only looks at them: megabytes of texts are then neither copied nor
+  // made room for.
+  bool views = false;
+  // Count where each line starts (DataFileText::lineStarts) as the fields
+  // are read, where a large file's stretches can count them at once.
+  bool countLines = false;
 };
 
 // Reads `bytes` as the program reads them, every counted record (past the
@@ -87,6 +130,12 @@ bool ReadBytesAt(const std::string& path, std::string& bytes);
 // them; cheap for offsets in ascending order.
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,
                                                std::size_t offset);
+// The same for a caller that asks from threads of its own, each with its
+// own `line`: the line of the place asked for before, from 0, which is set
+// to this one's. REQUIRES: file.lineStarts are counted.
+std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
+                                                 std::size_t offset,
+                                                 std::size_t& line);
 
 // A failure of the field reader or of opening a data file, in the form of
 // every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the

@@ -111,7 +111,7 @@ bool NameTaken(const TopicFolder& folder, const std::string& fileName) {
   return ListedTopic(folder, fileName) != 0;
 }
 
-void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
+void PlaceInBytes(std::string_view bytes, std::size_t offset, int& line,
                   int& column) {
   text::TextPosition at = text::PositionInDataFile(bytes, offset);
   line = at.line;

@@ -45,7 +45,7 @@ bool NameTaken(const TopicFolder& folder, const std::string& fileName);
 
 // Line and column of byte `offset` of a data file's bytes, by the one rule
 // of text/text_position.h, as the program names places in it.
-void PlaceInBytes(const std::string& bytes, std::size_t offset, int& line,
+void PlaceInBytes(std::string_view bytes, std::size_t offset, int& line,
                   int& column);
 
 }  // namespace topic_tool

@@ -25,7 +25,7 @@ struct RecordBytes {
 };
 
 RecordBytes SplitRecords(const DataFileText& list) {
-  const std::string& bytes = list.bytes;
+  std::string_view bytes = list.bytes;
   std::size_t countEnd = list.countStart + list.countBytes.size();
   RecordBytes split;
   split.head = bytes.substr(0, list.countStart);
@@ -35,7 +35,7 @@ RecordBytes SplitRecords(const DataFileText& list) {
   for (std::size_t i = 0; i < list.seconds.size(); ++i) {
     std::size_t end =
         i + 1 < list.seconds.size() ? list.firsts[i + 1].start : list.end;
-    split.records.push_back(
+    split.records.emplace_back(
         bytes.substr(list.firsts[i].start, end - list.firsts[i].start));
   }
   split.tail = bytes.substr(list.end);
@@ -47,7 +47,7 @@ RecordBytes SplitRecords(const DataFileText& list) {
 // into it (see ListWithTopic).
 std::string Terminated(const DataFileText& list) {
   std::size_t start = list.firsts[list.seconds.size() - 1].start;
-  std::string record = list.bytes.substr(start, list.lastFieldStart - start);
+  std::string record(list.bytes.substr(start, list.lastFieldStart - start));
   AppendField(record, FormOf(list.seconds.back().text));
   return record;
 }
@@ -72,7 +72,7 @@ std::vector<std::size_t> NameFieldEnds(const DataFileText& list) {
 std::optional<std::string> ListWithTopic(const DataFileText& list,
                                          const FieldForm& name,
                                          const FieldForm& file) {
-  const std::string& bytes = list.bytes;
+  std::string_view bytes = list.bytes;
   std::size_t countEnd = list.countStart + list.countBytes.size();
   // The field's bytes must be exactly those the reader collected.
   if (bytes.compare(list.countStart, list.countBytes.size(), list.countBytes) !=
@@ -83,8 +83,8 @@ std::optional<std::string> ListWithTopic(const DataFileText& list,
   std::string record;
   AppendField(record, name);
   AppendField(record, file);
-  std::string out =
-      bytes.substr(0, list.countStart) + std::to_string(counted + 1);
+  std::string out(bytes.substr(0, list.countStart));
+  out += std::to_string(counted + 1);
   if (!list.endMet) {
     out.append(bytes, countEnd, list.end - countEnd);
     out += record;
