@@ -138,11 +138,15 @@ void ApplyRules(CheckedFile& checked) {
   std::vector<Finding> found[6];
   std::vector<std::size_t> hashes[2];
   std::vector<std::function<void()>> jobs;
-  jobs.emplace_back([&] {
-    // The places of the findings are counted on these.
-    if (fields.lineStarts.empty()) fields.lineStarts = text::LineStarts(bytes);
-    CheckLineEnds(bytes, fields, found[0]);
-  });
+  // The places of the findings are counted on the line starts, counted
+  // here in parts.
+  constexpr unsigned kParts = 4;
+  std::vector<std::size_t> cuts = LineCuts(bytes, atOnce ? kParts : 1);
+  std::vector<std::vector<std::size_t>> starts(cuts.size() - 1);
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    jobs.emplace_back(
+        [&, k] { starts[k] = LineStartsBetween(bytes, cuts[k], cuts[k + 1]); });
+  }
   jobs.emplace_back([&] { CheckEncoding(bytes, fields.utf8, found[1]); });
   jobs.emplace_back([&] {
     if (!failed)
@@ -156,7 +160,6 @@ void ApplyRules(CheckedFile& checked) {
       const std::vector<PlacedText>& texts =
           definitions == 1 ? fields.seconds : fields.firsts;
       hashes[definitions].resize(texts.size());
-      constexpr unsigned kParts = 4;
       for (unsigned k = 0; k < kParts; ++k) {
         jobs.emplace_back([&, definitions, k] {
           HashTexts(texts, texts.size() * k / kParts,
@@ -166,13 +169,25 @@ void ApplyRules(CheckedFile& checked) {
     }
   }
   run(jobs);
+  jobs.clear();
+  jobs.emplace_back([&] {
+    fields.lineStarts = {0};
+    for (const std::vector<std::size_t>& some : starts) {
+      fields.lineStarts.insert(fields.lineStarts.end(), some.begin(),
+                               some.end());
+    }
+    CheckLineEnds(bytes, fields, found[0]);
+  });
   if (!list) {
     auto hashesOf = [&](int definitions) {
       return atOnce ? &hashes[definitions] : nullptr;
     };
-    run({[&] { CheckRepeatedTerms(fields, hashesOf(0), found[4]); },
-         [&] { CheckRepeatedDefinitions(fields, hashesOf(1), found[5]); }});
+    jobs.emplace_back(
+        [&] { CheckRepeatedTerms(fields, hashesOf(0), found[4]); });
+    jobs.emplace_back(
+        [&] { CheckRepeatedDefinitions(fields, hashesOf(1), found[5]); });
   }
+  run(jobs);
   for (std::vector<Finding>& some : found) {
     checked.findings.insert(checked.findings.end(),
                             std::make_move_iterator(some.begin()),

@@ -387,6 +387,27 @@ std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
                               .column = 1 + static_cast<int>(characters)};
 }
 
+std::vector<std::size_t> LineCuts(std::string_view bytes, unsigned parts) {
+  std::vector<std::size_t> cuts{0};
+  for (unsigned k = 1; k < parts; ++k) {
+    std::size_t cut = std::max(cuts.back(), bytes.size() / parts * k);
+    while (cut > 0 && cut < bytes.size() && bytes[cut - 1] == '\r') ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(bytes.size());
+  return cuts;
+}
+
+std::vector<std::size_t> LineStartsBetween(std::string_view bytes,
+                                           std::size_t from, std::size_t to) {
+  std::vector<std::size_t> starts;
+  text::LineScan scan{.offset = static_cast<std::int64_t>(from),
+                      .lineStart = static_cast<std::int64_t>(from),
+                      .lineStarts = &starts};
+  text::ScanLines(scan, bytes.substr(from, to - from));
+  return starts;
+}
+
 std::string FailureLine(const topics::FileFailure& failure, Level level) {
   std::string message = console::ErrorMessage(failure.errorNumber);
   const console::Diagnostic& detail = failure.detail;

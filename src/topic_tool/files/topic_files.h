@@ -137,6 +137,14 @@ std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
                                                  std::size_t offset,
                                                  std::size_t& line);
 
+// The line starts of a large file counted in parts at once: `parts` + 1
+// cuts, 0 and bytes.size() among them, each with no CR just before it, so
+// that no CR LF pair is cut in two; then the starts that LineStarts gives
+// in (from, to] of two cuts, which in order after 0 are all of them.
+std::vector<std::size_t> LineCuts(std::string_view bytes, unsigned parts);
+std::vector<std::size_t> LineStartsBetween(std::string_view bytes,
+                                           std::size_t from, std::size_t to);
+
 // A failure of the field reader or of opening a data file, in the form of
 // every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the
 // program's own message and the words of its line on standard error.

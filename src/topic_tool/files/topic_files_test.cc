@@ -1,6 +1,7 @@
 // A file read in stretches at once gives exactly what one read from the
-// start gives, whatever stands where a stretch begins; and the views of a
-// read stay good in its copies.
+// start gives, whatever stands where a stretch begins; the views of a read
+// stay good in its copies; line starts counted in parts are those of one
+// count.
 #include "topic_tool/files/topic_files.h"
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "text/text_position.h"
 
 namespace topic_tool {
 namespace {
@@ -117,6 +120,21 @@ TEST(StretchedRead, ViewsStayGoodInCopies) {
   EXPECT_EQ(read.firsts[39].Text(), "term 40");
   EXPECT_EQ(read.seconds[0].Text(), "the definition of 1, quoted");
   EXPECT_NE(read.seconds[0].view.data(), nullptr);
+}
+
+TEST(LineCuts, StartsCountedInPartsAreThoseOfOneCount) {
+  // Every kind of line end, at every place a cut could fall.
+  const std::string bytes = "a\r\nb\rc\nd\r\r\ne\n\rf\r\n\r\ng\r";
+  for (unsigned parts = 1; parts <= 8; ++parts) {
+    SCOPED_TRACE(parts);
+    std::vector<std::size_t> cuts = LineCuts(bytes, parts);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      for (std::size_t start : LineStartsBetween(bytes, cuts[k], cuts[k + 1]))
+        starts.push_back(start);
+    }
+    EXPECT_EQ(starts, text::LineStarts(bytes));
+  }
 }
 
 }  // namespace
