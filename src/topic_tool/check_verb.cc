@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -248,32 +249,66 @@ Level MakeLine(const CheckedFile& checked, const Entry& entry,
   return Level::Warning;
 }
 
-// What a stretch of a report prints, made apart.
-struct ReportPart {
-  std::string out{};
+// A long report, made a piece at a time by several threads at once, each
+// piece written as soon as those before it are: only the pieces made and
+// not yet written take memory, which costs more here than making the
+// lines.
+struct ReportStream {
+  const Run& run;
+  const CheckedFile& checked;
+  std::span<const Entry> entries;
+  std::size_t pieces = 0;
+  std::mutex mutex{};
+  std::size_t taken = 0;    // pieces a thread has begun to make
+  std::size_t written = 0;  // pieces written, all before the others
+  std::vector<std::string> made{};
+  std::vector<char> ready{};
+  std::vector<std::string> spare{};  // room of pieces written
   Totals totals{};
 };
 
-// A report of this many lines is made in parts at once.
-constexpr std::size_t kLinesAPart = 4096;
+constexpr std::size_t kLinesAPiece = 512;
 
-void MakePart(const Run& run, const CheckedFile& checked,
-              std::span<const Entry> entries, ReportPart& part) {
+// Makes pieces until there are none left; no thread waits for another.
+void MakePieces(ReportStream& stream) {
   std::size_t lineHint = 0;
   std::string tallText;
   std::string line;
-  // Room enough made at once (a tall screen's line is about 200 bytes): a
-  // string that grows copies itself into new memory, which costs more here
-  // than making the lines.
-  part.out.reserve(entries.size() * (checked.file.shownName.size() + 256));
-  for (const Entry& entry : entries) {
-    Level level = MakeLine(checked, entry, lineHint, tallText, line);
-    (level == Level::Error ? part.totals.errors : part.totals.warnings) += 1;
-    if (run.options.quiet && level != Level::Error) continue;
-    part.out += line;
-    part.out += '\n';
+  Totals totals;
+  std::unique_lock<std::mutex> lock(stream.mutex);
+  while (stream.taken < stream.pieces) {
+    std::size_t piece = stream.taken++;
+    std::string out;
+    if (!stream.spare.empty()) {
+      out = std::move(stream.spare.back());
+      stream.spare.pop_back();
+    }
+    lock.unlock();
+    out.clear();
+    std::size_t from = piece * kLinesAPiece;
+    for (const Entry& entry : stream.entries.subspan(
+             from, std::min(kLinesAPiece, stream.entries.size() - from))) {
+      Level level = MakeLine(stream.checked, entry, lineHint, tallText, line);
+      (level == Level::Error ? totals.errors : totals.warnings) += 1;
+      if (stream.run.options.quiet && level != Level::Error) continue;
+      out += line;
+      out += '\n';
+    }
+    lock.lock();
+    stream.made[piece] = std::move(out);
+    stream.ready[piece] = 1;
+    while (stream.written < stream.pieces && stream.ready[stream.written]) {
+      std::string& next = stream.made[stream.written++];
+      std::fwrite(next.data(), 1, next.size(), stream.run.out);
+      stream.spare.push_back(std::move(next));
+    }
   }
+  stream.totals.errors += totals.errors;
+  stream.totals.warnings += totals.warnings;
 }
+
+// A report of this many lines is made by several threads at once.
+constexpr std::size_t kLinesAPart = 4096;
 
 // Prints the file's findings in the order of their places, its failure
 // among them; at one place, the tall screens come after the rest.
@@ -304,24 +339,17 @@ void PrintFindings(Run& run, CheckedFile& checked) {
   DataFileText& file = checked.file;
   if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
   if (!file.failure && entries.size() >= 2 * kLinesAPart) {
-    unsigned jobs = JobsFor(entries.size(), kLinesAPart);
-    std::vector<ReportPart> parts(jobs);
-    std::vector<std::function<void()>> makes;
-    std::span<const Entry> all(entries);
-    for (unsigned k = 0; k < jobs; ++k) {
-      makes.emplace_back([&, k] {
-        std::size_t from = all.size() * k / jobs;
-        std::size_t to = all.size() * (k + 1) / jobs;
-        MakePart(run, checked, all.subspan(from, to - from), parts[k]);
-      });
-    }
-    RunTogether(makes);
     WritePending(run);
-    for (const ReportPart& part : parts) {
-      run.totals.errors += part.totals.errors;
-      run.totals.warnings += part.totals.warnings;
-      std::fwrite(part.out.data(), 1, part.out.size(), run.out);
-    }
+    ReportStream stream{.run = run, .checked = checked, .entries = entries};
+    stream.pieces = (entries.size() + kLinesAPiece - 1) / kLinesAPiece;
+    stream.made.resize(stream.pieces);
+    stream.ready.resize(stream.pieces);
+    std::vector<std::function<void()>> makes(
+        JobsFor(entries.size(), kLinesAPart),
+        [&stream] { MakePieces(stream); });
+    RunTogether(makes);
+    run.totals.errors += stream.totals.errors;
+    run.totals.warnings += stream.totals.warnings;
     return;
   }
   bool failurePrinted = !file.failure;

@@ -66,31 +66,29 @@ bool ReadPlaced(topics::DataFile& file, topics::Field field, bool views,
   return true;
 }
 
+// A text of a stretch, placed, in half the room of a PlacedText: a large
+// file has tens of thousands, and new memory costs more than reading them.
+struct StretchText {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t at = 0;  // where its view begins, or its place in `owned`
+  std::uint32_t size = 0;
+  bool owned = false;
+  bool endMetAfter = false;
+};
+
 // One stretch of the fields, read by a reader of its own from `from` on
 // while it stands before `until`.
 struct Stretch {
   std::size_t from = 0;
   std::size_t until = 0;
-  std::vector<PlacedText> texts{};
-  std::vector<bool> endMetAfter{};  // after each text
-  // Where the lines after its first byte's start, when counted; the first
-  // stretch counts from the file's start.
-  std::vector<std::size_t> lineStarts{};
+  std::vector<StretchText> texts{};
+  std::vector<std::string> owned{};  // the texts that are not views
   // Its reader stopped at `until` with the end of the data not met.
   bool joins = false;
 };
 
-void ReadStretch(std::string_view bytes, ReadRules rules, bool first,
-                 Stretch& stretch) {
-  if (rules.countLines) {
-    // A stretch begins after an LF, so no CR LF pair is split between two.
-    std::size_t from = first ? 0 : stretch.from;
-    text::LineScan scan{.offset = static_cast<std::int64_t>(from),
-                        .lineStart = static_cast<std::int64_t>(from),
-                        .lineStarts = &stretch.lineStarts};
-    text::ScanLines(scan, bytes.substr(from, stretch.until - from));
-  }
-  bool views = rules.views;
+void ReadStretch(std::string_view bytes, bool views, Stretch& stretch) {
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, bytes.substr(stretch.from));
   // Bytes at a stretch's start that look like the byte-order mark are text.
@@ -99,18 +97,50 @@ void ReadStretch(std::string_view bytes, ReadRules rules, bool first,
   std::string scratch;
   // Room for more texts than a stretch is likely to hold, made at once:
   // what is never used is never given memory by the system.
-  stretch.texts.reserve((stretch.until - stretch.from) / 8 + 16);
+  stretch.texts.reserve((stretch.until - stretch.from) / 16 + 16);
   while (at < stretch.until) {
-    PlacedText& text = stretch.texts.emplace_back();
-    if (TakePlaced(*file, {}, bytes, stretch.from, views, scratch, text)) {
-      stretch.texts.pop_back();
-      break;
-    }
+    PlacedText text;
+    if (TakePlaced(*file, {}, bytes, stretch.from, views, scratch, text)) break;
     at = text.end;
-    stretch.endMetAfter.push_back(file->atEnd);
+    StretchText& made = stretch.texts.emplace_back(StretchText{
+        .start = text.start, .end = text.end, .endMetAfter = file->atEnd});
+    if (text.view.data() != nullptr) {
+      made.at = static_cast<std::size_t>(text.view.data() - bytes.data());
+      made.size = static_cast<std::uint32_t>(text.view.size());
+    } else {
+      made.owned = true;
+      made.at = stretch.owned.size();
+      stretch.owned.push_back(std::move(text.text));
+    }
   }
   stretch.joins = at == stretch.until && !file->atEnd;
   topics::CloseDataFile(*file);
+}
+
+// The texts of `stretch` from its `first` on, placed in `read` from field
+// `index` on, up to `fields`; then its room is given back, here rather
+// than in one thread for every stretch.
+void PlaceStretch(std::string_view bytes, Stretch& stretch, std::size_t index,
+                  std::size_t fields, DataFileText& read) {
+  for (std::size_t i = 0; i < stretch.texts.size() && index < fields;
+       ++i, ++index) {
+    const StretchText& made = stretch.texts[i];
+    PlacedText& text = (index % 2 == 0 ? read.firsts : read.seconds)[index / 2];
+    text.start = made.start;
+    text.end = made.end;
+    if (made.owned) {
+      text.text = std::move(stretch.owned[made.at]);
+    } else {
+      text.view = bytes.substr(made.at, made.size);
+    }
+    if (index + 1 == fields) {
+      read.end = made.end;
+      read.endMet = made.endMetAfter;
+      read.lastFieldStart = made.start;
+    }
+  }
+  std::vector<StretchText>().swap(stretch.texts);
+  std::vector<std::string>().swap(stretch.owned);
 }
 
 // The `fields` texts that follow the count, which ends at `from`, read in
@@ -141,8 +171,8 @@ bool ReadStretched(std::size_t from, std::size_t fields, ReadRules rules,
     read.seconds.resize(records);
   });
   for (Stretch& stretch : stretches)
-    reads.emplace_back([bytes, &rules, &stretch, &stretches] {
-      ReadStretch(bytes, rules, &stretch == &stretches.front(), stretch);
+    reads.emplace_back([bytes, &rules, &stretch] {
+      ReadStretch(bytes, rules.views, stretch);
     });
   RunTogether(reads);
 
@@ -161,29 +191,10 @@ bool ReadStretched(std::size_t from, std::size_t fields, ReadRules rules,
   std::vector<std::function<void()>> places;
   for (std::size_t k = 0; k < firstIndex.size(); ++k) {
     places.emplace_back([&, k] {
-      Stretch& stretch = stretches[k];
-      std::size_t index = firstIndex[k];
-      for (std::size_t i = 0; i < stretch.texts.size() && index < fields;
-           ++i, ++index) {
-        (index % 2 == 0 ? read.firsts : read.seconds)[index / 2] =
-            std::move(stretch.texts[i]);
-      }
-      if (index == fields && firstIndex[k] < fields) {
-        std::size_t i = fields - 1 - firstIndex[k];
-        read.end = stretch.texts[i].end;
-        read.endMet = stretch.endMetAfter[i];
-        read.lastFieldStart = read.seconds.back().start;
-      }
+      PlaceStretch(bytes, stretches[k], firstIndex[k], fields, read);
     });
   }
   RunTogether(places);
-  if (rules.countLines) {
-    read.lineStarts = {0};
-    for (const Stretch& stretch : stretches) {
-      read.lineStarts.insert(read.lineStarts.end(), stretch.lineStarts.begin(),
-                             stretch.lineStarts.end());
-    }
-  }
   return true;
 }
 

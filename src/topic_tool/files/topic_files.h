@@ -103,9 +103,6 @@ struct ReadRules {
   // only looks at them: megabytes of texts are then neither copied nor
   // made room for.
   bool views = false;
-  // Count where each line starts (DataFileText::lineStarts) as the fields
-  // are read, where a large file's stretches can count them at once.
-  bool countLines = false;
 };
 
 // Reads `bytes` as the program reads them, every counted record (past the
