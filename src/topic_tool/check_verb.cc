@@ -222,30 +222,27 @@ std::size_t OffsetOf(const CheckedFile& checked, const Entry& entry) {
 
 // The entry's line into `line`, placed from `lineHint` on (see
 // PositionFrom); returns the level it is printed at.
-Level MakeLine(const CheckedFile& checked, const Entry& entry,
-               std::size_t& lineHint, std::string& tallText,
-               std::string& line) {
+Level AppendLine(const CheckedFile& checked, const Entry& entry,
+                 std::size_t& lineHint, std::string& out) {
   const DataFileText& file = checked.file;
   std::size_t offset = OffsetOf(checked, entry);
   topics::TextPosition place{.line = 0, .column = 0};
   if (offset != kWholeFile) {
     if (auto at = PositionFrom(file, offset, lineHint)) place = *at;
   }
-  Level level = Level::Warning;
-  std::string_view text;
   if (entry.finding != nullptr) {
-    level = entry.finding->level;
-    text = entry.finding->text;
+    AppendMessageLine(out, file.shownName, place.line, place.column,
+                      entry.finding->level, entry.finding->text);
   } else {
-    tallText.clear();
-    AppendTallText(tallText, *entry.tall);
-    text = tallText;
+    // Made where it is printed: a large topic has a tall screen a term.
+    AppendMessageLine(out, file.shownName, place.line, place.column,
+                      Level::Warning, "");
+    AppendTallText(out, *entry.tall);
   }
-  line.clear();
-  AppendMessageLine(line, file.shownName, place.line, place.column, level,
-                    text);
+  Level level =
+      entry.finding != nullptr ? entry.finding->level : Level::Warning;
   if (checked.unread.empty()) return level;
-  line += " " + checked.unread;
+  out += " " + checked.unread;
   return Level::Warning;
 }
 
@@ -272,8 +269,6 @@ constexpr std::size_t kLinesAPiece = 512;
 // Makes pieces until there are none left; no thread waits for another.
 void MakePieces(ReportStream& stream) {
   std::size_t lineHint = 0;
-  std::string tallText;
-  std::string line;
   Totals totals;
   std::unique_lock<std::mutex> lock(stream.mutex);
   while (stream.taken < stream.pieces) {
@@ -288,10 +283,13 @@ void MakePieces(ReportStream& stream) {
     std::size_t from = piece * kLinesAPiece;
     for (const Entry& entry : stream.entries.subspan(
              from, std::min(kLinesAPiece, stream.entries.size() - from))) {
-      Level level = MakeLine(stream.checked, entry, lineHint, tallText, line);
+      std::size_t before = out.size();
+      Level level = AppendLine(stream.checked, entry, lineHint, out);
       (level == Level::Error ? totals.errors : totals.warnings) += 1;
-      if (stream.run.options.quiet && level != Level::Error) continue;
-      out += line;
+      if (stream.run.options.quiet && level != Level::Error) {
+        out.resize(before);
+        continue;
+      }
       out += '\n';
     }
     lock.lock();
@@ -354,7 +352,6 @@ void PrintFindings(Run& run, CheckedFile& checked) {
   }
   bool failurePrinted = !file.failure;
   std::size_t lineHint = 0;
-  std::string tallText;
   std::string line;
   for (const Entry& entry : entries) {
     std::size_t offset = OffsetOf(checked, entry);
@@ -363,7 +360,8 @@ void PrintFindings(Run& run, CheckedFile& checked) {
       PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    Level level = MakeLine(checked, entry, lineHint, tallText, line);
+    line.clear();
+    Level level = AppendLine(checked, entry, lineHint, line);
     Print(run, level, line);
   }
   if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
