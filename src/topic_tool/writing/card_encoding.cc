@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
 #include "text/byte_scan.h"
@@ -139,20 +145,29 @@ std::string_view Convert(Converter& converter, std::string_view text,
   return out;
 }
 
-// A digest of a text, cheap enough to take of every one twice: eight bytes
-// a multiplication. It only has to catch a writer that went wrong.
-std::size_t Digest(std::string_view text) {
-  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
+// A digest of a piece of the file, taken as it is made and again as it is
+// read back: four lanes of eight bytes a multiplication, so that the lanes'
+// work overlaps. It only has to catch a writer that went wrong.
+std::uint64_t Digest(std::string_view bytes) {
+  std::uint64_t lanes[4] = {bytes.size() * 0x9E3779B97F4A7C15u,
+                            0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+                            0x27D4EB2F165667C5u};
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  for (; end - at >= 32; at += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, at + 8 * lane, 8);
+      std::uint64_t h = (lanes[lane] ^ word) * 0xFF51AFD7ED558CCDu;
+      lanes[lane] = h ^ (h >> 32);
+    }
   }
-  for (; i < text.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  std::uint64_t h = lanes[0];
+  for (int lane = 1; lane < 4; ++lane)
+    h = (h ^ lanes[lane]) * 0xFF51AFD7ED558CCDu;
+  for (; at < end; ++at)
+    h = (h ^ static_cast<unsigned char>(*at)) * 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 29);
 }
 
 // The offset in the source of the character at byte `index` of a field's
@@ -224,11 +239,7 @@ bool EncodeField(Converter& converter, const SourceText& source,
                  std::to_string(MaxTextBytes(written)) +
                  (written.quoted ? " (when quoted)" : ""));
   }
-  std::string_view made =
-      std::string_view(encoded.bytes).substr(written.at, written.size);
-  spans.push_back({.at = encoded.size + written.at,
-                   .size = written.size,
-                   .digest = Digest(made)});
+  spans.push_back({.at = encoded.size + written.at, .size = written.size});
   return fits;
 }
 
@@ -250,16 +261,31 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
-// The bytes made so far to the sink, once there are a piece's worth.
-bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last) {
-  if (sink == nullptr || (!last && encoded.bytes.size() < kPieceBytes))
-    return true;
-  if (!encoded.bytes.empty() && !sink->write(encoded.bytes)) {
-    encoded.sinkFailed = true;
-    return false;
+// Ends a piece once there is a piece's worth since `pieceFrom` (in
+// encoded.bytes), marks it and gives it to the sink; the next piece begins
+// with card `nextCard`.
+bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last,
+            std::size_t& pieceFrom, std::size_t nextCard) {
+  std::string_view piece = std::string_view(encoded.bytes).substr(pieceFrom);
+  if (!last && piece.size() < kPieceBytes) return true;
+  if (!piece.empty()) {
+    encoded.pieces.back().digest = sink == nullptr ? 0 : Digest(piece);
+    if (sink != nullptr && !sink->write(piece)) {
+      encoded.sinkFailed = true;
+      return false;
+    }
   }
-  encoded.size += encoded.bytes.size();
-  encoded.bytes.clear();
+  if (sink != nullptr) {
+    encoded.size += encoded.bytes.size();
+    encoded.bytes.clear();
+  }
+  pieceFrom = encoded.bytes.size();
+  if (!last) {
+    encoded.pieces.push_back(
+        {.at = encoded.size + pieceFrom, .firstCard = nextCard});
+  } else if (piece.empty() && encoded.pieces.size() > 1) {
+    encoded.pieces.pop_back();
+  }
   return true;
 }
 
@@ -282,6 +308,9 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
   encoded.terms.clear();
   encoded.definitions.clear();
+  encoded.pieces.assign(1, {});
+  encoded.sunk = sink != nullptr;
+  std::size_t pieceFrom = 0;
   encoded.terms.reserve(deck.cards.size());
   encoded.definitions.reserve(deck.cards.size());
   bool fits = true;
@@ -299,10 +328,12 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         return fits;
       }
     }
-    if (!PassOn(encoded, sink, false)) return false;
+    if (!PassOn(encoded, sink, false, pieceFrom, encoded.terms.size()))
+      return false;
   }
   encoded.transliterated = converter.transliterated;
-  if (!PassOn(encoded, sink, true)) return false;
+  if (!PassOn(encoded, sink, true, pieceFrom, encoded.terms.size()))
+    return false;
   if (sink == nullptr) encoded.size = encoded.bytes.size();
   return fits;
 }
@@ -313,35 +344,156 @@ std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
   return std::string_view(encoded.bytes).substr(span.at, span.size);
 }
 
-bool IsTextOf(TextSpan span, std::string_view text) {
-  return text.size() == span.size && Digest(text) == span.digest;
+// The read-back's stretches side by side: each reads its cards from the
+// first byte of its first card, where a reader of the whole file stands
+// with nothing carried over from the fields before, so that the stretches
+// read as one reader would, provided each ends where the next begins.
+namespace {
+
+struct Stretch {
+  std::size_t firstPiece = 0;
+  std::size_t endPiece = 0;
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  std::uint64_t at = 0;
+  std::uint64_t end = 0;     // where the next stretch begins
+  std::uint64_t readTo = 0;  // where its reader stood after its last card
+  bool same = false;
+};
+
+// Whether the texts read back are those at their places in `bytes`.
+bool SameText(std::string_view bytes, TextSpan span, const std::string& text) {
+  return text.size() == span.size && span.at <= bytes.size() &&
+         span.size <= bytes.size() - span.at &&
+         std::memcmp(bytes.data() + span.at, text.data(), text.size()) == 0;
 }
 
-// Each text is compared by its digest as it is read, in one string, so the
-// texts written need not be kept and none read is.
-bool ReadsBackAs(const std::string& path, const std::string& shownName,
-                 const EncodedDeck& encoded) {
-  std::string bytes;
-  if (!ReadBytesAt(path, bytes)) return false;
+// The file's bytes of the stretch are those encoded.
+bool SameBytes(std::string_view bytes, const EncodedDeck& encoded,
+               const Stretch& stretch) {
+  if (!encoded.sunk) {
+    return std::memcmp(bytes.data() + stretch.at,
+                       encoded.bytes.data() + stretch.at,
+                       stretch.end - stretch.at) == 0;
+  }
+  for (std::size_t p = stretch.firstPiece; p < stretch.endPiece; ++p) {
+    std::uint64_t end =
+        p + 1 < encoded.pieces.size() ? encoded.pieces[p + 1].at : encoded.size;
+    std::uint64_t at = encoded.pieces[p].at;
+    if (Digest(bytes.substr(at, end - at)) != encoded.pieces[p].digest)
+      return false;
+  }
+  return true;
+}
+
+void ReadStretch(std::string_view bytes, const std::string& shownName,
+                 const EncodedDeck& encoded, Stretch& stretch) {
+  if (!SameBytes(bytes, encoded, stretch)) return;
   auto file = std::make_unique<topics::DataFile>();
-  topics::ReadFromBytes(*file, bytes, shownName);
-  std::int16_t count = 0;
-  bool same =
-      !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
-      file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
-                                      : text::TextEncoding::CodePage437) &&
-      count >= 0 && static_cast<std::size_t>(count) == encoded.terms.size();
+  topics::ReadFromBytes(*file, bytes.substr(stretch.at), shownName);
+  bool same = true;
+  if (stretch.at == 0) {
+    std::int16_t count = 0;
+    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
+           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                           : text::TextEncoding::CodePage437) &&
+           count >= 0 &&
+           static_cast<std::size_t>(count) == encoded.terms.size();
+  }
   std::string text;
   using topics::FieldRole;
-  for (int i = 1; same && i <= count; ++i) {
-    auto card = static_cast<std::size_t>(i - 1);
-    same = !topics::ReadText(*file, {FieldRole::Term, i}, text) &&
-           IsTextOf(encoded.terms[card], text) &&
-           !topics::ReadText(*file, {FieldRole::Definition, i}, text) &&
-           IsTextOf(encoded.definitions[card], text);
+  for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
+       ++card) {
+    int record = static_cast<int>(card + 1);
+    same = !topics::ReadText(*file, {FieldRole::Term, record}, text) &&
+           SameText(bytes, encoded.terms[card], text) &&
+           !topics::ReadText(*file, {FieldRole::Definition, record}, text) &&
+           SameText(bytes, encoded.definitions[card], text);
   }
+  stretch.readTo =
+      stretch.at + static_cast<std::uint64_t>(topics::ReaderOffset(*file));
+  stretch.same = same;
   topics::CloseDataFile(*file);
-  return same;
+}
+
+// The pieces shared out in stretches of about equal size. None begins on
+// the bytes of the mark, which the reader would skip there.
+std::vector<Stretch> StretchesOf(std::string_view bytes,
+                                 const EncodedDeck& encoded) {
+  std::size_t pieces = encoded.pieces.size();
+  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t count = std::min({pieces, threads, std::size_t{4}});
+  std::vector<Stretch> stretches;
+  std::size_t from = 0;
+  for (std::size_t k = 1; k <= count; ++k) {
+    std::size_t to = k == count ? pieces : pieces * k / count;
+    while (to < pieces &&
+           bytes.substr(encoded.pieces[to].at).starts_with(kUtf8Mark))
+      ++to;
+    if (to <= from) continue;
+    Stretch stretch{.firstPiece = from,
+                    .endPiece = to,
+                    .firstCard = encoded.pieces[from].firstCard,
+                    .endCard = to < pieces ? encoded.pieces[to].firstCard
+                                           : encoded.terms.size(),
+                    .at = encoded.pieces[from].at,
+                    .end = to < pieces ? encoded.pieces[to].at : encoded.size};
+    stretches.push_back(stretch);
+    from = to;
+  }
+  return stretches;
+}
+
+// The file's bytes, mapped: read back side by side, they are never copied.
+struct MappedFile {
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  explicit MappedFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      size = static_cast<std::size_t>(info.st_size);
+      void* made =
+          mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (made != MAP_FAILED) data = static_cast<const char*>(made);
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (data != nullptr) munmap(const_cast<char*>(data), size);
+  }
+  std::string_view Bytes() const {
+    return data == nullptr ? std::string_view() : std::string_view(data, size);
+  }
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+
+}  // namespace
+
+// Each text is compared with the file's bytes at its place, and the file's
+// bytes with those encoded, so the texts written need not be kept and none
+// read is.
+bool ReadsBackAs(const std::string& path, const std::string& shownName,
+                 const EncodedDeck& encoded) {
+  MappedFile mapped(path);
+  std::string_view bytes = mapped.Bytes();
+  if (bytes.size() != encoded.size || encoded.pieces.empty()) return false;
+  std::vector<Stretch> stretches = StretchesOf(bytes, encoded);
+  std::vector<std::thread> readers;
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
+    readers.emplace_back(ReadStretch, bytes, std::cref(shownName),
+                         std::cref(encoded), std::ref(stretches[k]));
+  }
+  ReadStretch(bytes, shownName, encoded, stretches[0]);
+  for (std::thread& reader : readers) reader.join();
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    if (!stretches[k].same ||
+        (k + 1 < stretches.size() && stretches[k].readTo != stretches[k].end))
+      return false;
+  }
+  return true;
 }
 
 bool FitsCodePage(std::string_view text) {

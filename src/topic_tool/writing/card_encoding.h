@@ -20,12 +20,21 @@ namespace topic_tool {
 
 enum class Encoding { Auto, CodePage437, Utf8 };
 
-// Where a text stands in the topic file's bytes, and a digest of them, so
-// that what the reader gives back can be compared once the bytes are gone.
+// Where a text stands in the topic file's bytes: what the reader gives back
+// is compared with the file's own bytes there.
 struct TextSpan {
   std::size_t at = 0;
   std::size_t size = 0;
-  std::size_t digest = 0;
+};
+
+// A stretch of the topic file that begins where a card begins (the first
+// begins at the file's start), with a digest of its bytes when they went to
+// a sink, so that the file can be compared with them once they are gone.
+// The read-back reads such stretches side by side.
+struct PieceMark {
+  std::uint64_t at = 0;
+  std::size_t firstCard = 0;
+  std::uint64_t digest = 0;
 };
 
 // Where the topic file's bytes go as they are made, a piece at a time, so
@@ -51,7 +60,9 @@ struct EncodedDeck {
   // Each card's texts as the field reader will give them back.
   std::vector<TextSpan> terms;
   std::vector<TextSpan> definitions;
-  int transliterated = 0;  // characters given a near form
+  std::vector<PieceMark> pieces;  // in file order, covering it all
+  bool sunk = false;              // the bytes went to a sink
+  int transliterated = 0;         // characters given a near form
   // Why an automatic choice fell on UTF-8: the first character without a
   // code page 437 form and its place.
   std::string utf8Reason;
@@ -59,9 +70,6 @@ struct EncodedDeck {
 
 // REQUIRES: the deck was encoded without a sink.
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span);
-
-// Whether `text` is the one written at `span`.
-bool IsTextOf(TextSpan span, std::string_view text);
 
 // Whether the topic file at `path` reads back, with the program's own
 // reader, as exactly the cards of `encoded`.
