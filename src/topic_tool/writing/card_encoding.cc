@@ -145,7 +145,7 @@ std::string_view Convert(Converter& converter, std::string_view text,
   return out;
 }
 
-// A digest of a piece of the file, taken as it is made and again as it is
+// A digest of a part of the file, taken as it is made and again as it is
 // read back: four lanes of eight bytes a multiplication, so that the lanes'
 // work overlaps. It only has to catch a writer that went wrong.
 std::uint64_t Digest(std::string_view bytes) {
@@ -195,15 +195,50 @@ std::size_t FieldStart(const SourceText& source, const SourceField* field) {
   return field == nullptr ? source.text.size() : field->start;
 }
 
-bool EncodeField(Converter& converter, const SourceText& source,
-                 const SourceField* field, std::string_view text,
-                 EncodedDeck& encoded, std::vector<TextSpan>& spans,
-                 Diagnostics& diagnostics) {
+// A report made while a part of the deck is encoded, made in the
+// diagnostics once the parts before it have made theirs.
+struct WaitingReport {
+  std::size_t offset = 0;
+  Level level = Level::Warning;
+  std::string text;
+};
+
+// Where a card's bytes end in its part, and how many reports the part had
+// made by then.
+struct CardEnd {
+  std::size_t bytes = 0;
+  std::size_t reports = 0;
+};
+
+// A run of cards encoded on its own, beside the others.
+struct Part {
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  Converter converter;
+  std::string bytes;            // the first part's begins with the count
+  std::vector<TextSpan> terms;  // at: in `bytes`
+  std::vector<TextSpan> definitions;
+  std::vector<CardEnd> ends;
+  std::vector<WaitingReport> reports;
+  std::uint64_t digest = 0;  // of `bytes`, once made
+  bool fits = true;
+  // Where the converter stopped.
+  const SourceField* stoppedField = nullptr;
+  std::string_view stoppedText;
+};
+
+bool EncodeField(Part& part, const SourceText& source, const SourceField* field,
+                 std::string_view text, std::vector<TextSpan>& spans) {
+  Converter& converter = part.converter;
+  auto report = [&](std::size_t offset, Level level, std::string message) {
+    part.reports.push_back(
+        {.offset = offset, .level = level, .text = std::move(message)});
+  };
   std::string_view bytes = text;
   if (!converter.utf8 || !StandsInUtf8(text)) {
     auto complain = [&](std::size_t index, std::string message) {
-      ReportAt(diagnostics, source, OffsetOf(source, field, text, index),
-               Level::Warning, std::move(message));
+      report(OffsetOf(source, field, text, index), Level::Warning,
+             std::move(message));
     };
     bytes = Convert(converter, text, complain, converter.converted);
     if (converter.stopped) return true;
@@ -211,43 +246,39 @@ bool EncodeField(Converter& converter, const SourceText& source,
   std::size_t start = FieldStart(source, field);
   if (bytes.empty() && !text.empty()) {
     // An empty text would be an empty right answer in the drill.
-    ReportAt(diagnostics, source, start, Level::Error,
-             "this text is empty once the characters a topic cannot hold "
-             "are left out; write it again, or leave the row out");
+    report(start, Level::Error,
+           "this text is empty once the characters a topic cannot hold "
+           "are left out; write it again, or leave the row out");
   }
   if (text::HasControlByte(bytes)) {
     ForEachControlByte(bytes, [&](std::size_t, unsigned char byte) {
       std::size_t at = text.find(static_cast<char>(byte));
-      ReportAt(diagnostics, source,
-               at == std::string_view::npos ? start
-                                            : OffsetOf(source, field, text, at),
-               Level::Warning, ControlByteWarning("this text", byte));
+      report(at == std::string_view::npos ? start
+                                          : OffsetOf(source, field, text, at),
+             Level::Warning, ControlByteWarning("this text", byte));
     });
   }
-  WrittenField written = AppendTextField(encoded.bytes, bytes);
+  WrittenField written = AppendTextField(part.bytes, bytes);
   if (written.quotesReplaced) {
-    ReportAt(diagnostics, source, start, Level::Warning,
-             "its quotation marks become apostrophes: a text that must be "
-             "quoted cannot hold one");
+    report(start, Level::Warning,
+           "its quotation marks become apostrophes: a text that must be "
+           "quoted cannot hold one");
   }
   bool fits = written.size <= MaxTextBytes(written) &&
               !(bytes.empty() && !text.empty());
   if (!fits) {
-    ReportAt(diagnostics, source, start, Level::Error,
-             "this text is " + std::to_string(written.size) +
-                 " bytes; a topic's texts hold at most " +
-                 std::to_string(MaxTextBytes(written)) +
-                 (written.quoted ? " (when quoted)" : ""));
+    report(start, Level::Error,
+           "this text is " + std::to_string(written.size) +
+               " bytes; a topic's texts hold at most " +
+               std::to_string(MaxTextBytes(written)) +
+               (written.quoted ? " (when quoted)" : ""));
   }
-  spans.push_back({.at = encoded.size + written.at, .size = written.size});
+  spans.push_back({.at = written.at, .size = written.size});
   return fits;
 }
 
-std::size_t TopicSizeOf(const Deck& deck) {
-  std::size_t size = 16;
-  for (const Card& card : deck.cards)
-    size += card.term.size() + card.definition.size() + 8;
-  return size;
+std::size_t CardSize(const Card& card) {
+  return card.term.size() + card.definition.size() + 8;
 }
 
 // Why an automatic choice falls on UTF-8: the character at `at` of `text`.
@@ -261,80 +292,185 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
-// Ends a piece once there is a piece's worth since `pieceFrom` (in
-// encoded.bytes), marks it and gives it to the sink; the next piece begins
-// with card `nextCard`.
-bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last,
-            std::size_t& pieceFrom, std::size_t nextCard) {
-  std::string_view piece = std::string_view(encoded.bytes).substr(pieceFrom);
-  if (!last && piece.size() < kPieceBytes) return true;
-  if (!piece.empty()) {
-    encoded.pieces.back().digest = sink == nullptr ? 0 : Digest(piece);
-    if (sink != nullptr && !sink->write(piece)) {
-      encoded.sinkFailed = true;
-      return false;
-    }
-  }
-  if (sink != nullptr) {
-    encoded.size += encoded.bytes.size();
-    encoded.bytes.clear();
-  }
-  pieceFrom = encoded.bytes.size();
-  if (!last) {
-    encoded.pieces.push_back(
-        {.at = encoded.size + pieceFrom, .firstCard = nextCard});
-  } else if (piece.empty() && encoded.pieces.size() > 1) {
-    encoded.pieces.pop_back();
-  }
-  return true;
-}
-
-// Encodes every card, or stops where the converter stops, with the reason.
-bool EncodeCards(const Deck& deck, const SourceText& source,
-                 Converter& converter, EncodedDeck& encoded,
-                 Diagnostics& diagnostics, const PieceSink* sink) {
-  encoded.bytes.clear();
-  encoded.size = 0;
-  if (sink != nullptr && !sink->restart()) {
-    encoded.sinkFailed = true;
-    return false;
-  }
-  // A piece may run over its size by one card, two texts at their longest.
-  encoded.bytes.reserve(
-      sink == nullptr ? TopicSizeOf(deck)
-                      : std::min(TopicSizeOf(deck),
-                                 kPieceBytes + 2 * topics::kMaxFieldBytes + 8));
-  if (converter.utf8) encoded.bytes += kUtf8Mark;
-  encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
-  encoded.terms.clear();
-  encoded.definitions.clear();
-  encoded.pieces.assign(1, {});
-  encoded.sunk = sink != nullptr;
-  std::size_t pieceFrom = 0;
-  encoded.terms.reserve(deck.cards.size());
-  encoded.definitions.reserve(deck.cards.size());
-  bool fits = true;
-  for (const Card& card : deck.cards) {
+// Encodes the part's cards, or stops where its converter stops.
+void EncodePart(const Deck& deck, const SourceText& source, Part& part,
+                std::size_t size) {
+  part.bytes.reserve(part.bytes.size() + size);
+  std::size_t cards = part.endCard - part.firstCard;
+  part.terms.reserve(cards);
+  part.definitions.reserve(cards);
+  part.ends.reserve(cards);
+  for (std::size_t c = part.firstCard; c < part.endCard; ++c) {
+    const Card& card = deck.cards[c];
     for (bool definition : {false, true}) {
       std::string_view text = definition ? card.definition : card.term;
       const SourceField* field =
           definition ? card.definitionField : card.termField;
-      fits &= EncodeField(converter, source, field, text, encoded,
-                          definition ? encoded.definitions : encoded.terms,
-                          diagnostics);
-      if (converter.stopped) {
-        encoded.utf8Reason =
-            Utf8Reason(source, field, text, converter.stoppedAt);
-        return fits;
+      part.fits &= EncodeField(part, source, field, text,
+                               definition ? part.definitions : part.terms);
+      if (part.converter.stopped) {
+        part.stoppedField = field;
+        part.stoppedText = text;
+        return;
       }
     }
-    if (!PassOn(encoded, sink, false, pieceFrom, encoded.terms.size()))
-      return false;
+    part.ends.push_back(
+        {.bytes = part.bytes.size(), .reports = part.reports.size()});
   }
-  encoded.transliterated = converter.transliterated;
-  if (!PassOn(encoded, sink, true, pieceFrom, encoded.terms.size()))
+  part.digest = Digest(part.bytes);
+}
+
+// A large deck in parts of about equal size, one for each of a few
+// threads; a small one in one part.
+std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
+  size = 16;
+  for (const Card& card : deck.cards) size += CardSize(card);
+  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t count = std::min(
+      {threads, std::size_t{4}, std::max<std::size_t>(1, size / kPieceBytes)});
+  std::vector<std::size_t> starts{0};
+  std::size_t made = 16;
+  for (std::size_t c = 0; c < deck.cards.size(); ++c) {
+    if (made >= size * starts.size() / count && c > starts.back())
+      starts.push_back(c);
+    made += CardSize(deck.cards[c]);
+  }
+  return starts;
+}
+
+// The pieces of the file on their way to the sink, in file order. A piece
+// may lie in two parts' bytes, and is then written as two stretches; it is
+// only passed on once the reports of all its cards are made, as when the
+// deck was encoded in one run.
+struct PieceCutter {
+  EncodedDeck& encoded;
+  const PieceSink* sink;
+  std::vector<std::string_view> stretches{};
+  std::size_t size = 0;
+
+  void Add(std::string_view bytes, bool newStretch) {
+    if (bytes.empty()) return;
+    if (newStretch || stretches.empty()) {
+      stretches.push_back(bytes);
+    } else {
+      std::string_view& last = stretches.back();
+      last = std::string_view(last.data(), last.size() + bytes.size());
+    }
+    size += bytes.size();
+    encoded.size += bytes.size();
+  }
+
+  // The piece to the sink once there is a piece's worth, or the rest.
+  bool PassOn(bool last) {
+    if (!last && size < kPieceBytes) return true;
+    for (std::string_view stretch : stretches) {
+      if (sink == nullptr) {
+        encoded.bytes += stretch;
+      } else if (!sink->write(stretch)) {
+        encoded.sinkFailed = true;
+        return false;
+      }
+    }
+    stretches.clear();
+    size = 0;
+    return true;
+  }
+};
+
+// Encodes every card, or stops where the converter stops, with the reason.
+bool EncodeCards(const Deck& deck, const SourceText& source,
+                 const Converter& settings, EncodedDeck& encoded,
+                 Diagnostics& diagnostics, const PieceSink* sink,
+                 bool& stopped) {
+  encoded.bytes.clear();
+  encoded.size = 0;
+  encoded.terms.clear();
+  encoded.definitions.clear();
+  encoded.pieces.clear();
+  encoded.sunk = sink != nullptr;
+  encoded.transliterated = 0;
+  if (sink != nullptr && !sink->restart()) {
+    encoded.sinkFailed = true;
     return false;
-  if (sink == nullptr) encoded.size = encoded.bytes.size();
+  }
+  std::size_t size = 0;
+  std::vector<std::size_t> starts = PartStarts(deck, size);
+  if (sink == nullptr) encoded.bytes.reserve(size);
+  encoded.terms.reserve(deck.cards.size());
+  encoded.definitions.reserve(deck.cards.size());
+  std::vector<Part> parts(starts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    parts[k].firstCard = starts[k];
+    parts[k].endCard =
+        k + 1 < starts.size() ? starts[k + 1] : deck.cards.size();
+    parts[k].converter.utf8 = settings.utf8;
+    parts[k].converter.exactOnly = settings.exactOnly;
+  }
+  if (settings.utf8) parts[0].bytes += kUtf8Mark;
+  parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";
+  std::size_t share = size / parts.size() + 2 * topics::kMaxFieldBytes;
+  std::vector<std::thread> encoders;
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    encoders.emplace_back(EncodePart, std::cref(deck), std::cref(source),
+                          std::ref(parts[k]), share);
+  }
+  // Whatever happens below, no encoder outlives the parts.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    }
+  } joiner{encoders};
+  EncodePart(deck, source, parts[0], share);
+
+  PieceCutter cutter{.encoded = encoded, .sink = sink};
+  bool fits = true;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) encoders[k - 1].join();
+    Part& part = parts[k];
+    std::uint64_t base = encoded.size;
+    auto reportTo = [&](std::size_t& from, std::size_t to) {
+      for (; from < to; ++from) {
+        WaitingReport& waiting = part.reports[from];
+        ReportAt(diagnostics, source, waiting.offset, waiting.level,
+                 std::move(waiting.text));
+      }
+    };
+    for (std::size_t i = 0; i < part.terms.size(); ++i)
+      encoded.terms.push_back(
+          {.at = base + part.terms[i].at, .size = part.terms[i].size});
+    for (std::size_t i = 0; i < part.definitions.size(); ++i)
+      encoded.definitions.push_back({.at = base + part.definitions[i].at,
+                                     .size = part.definitions[i].size});
+    if (!part.bytes.empty()) {
+      encoded.pieces.push_back(
+          {.at = base, .firstCard = part.firstCard, .digest = part.digest});
+    }
+    std::size_t reported = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < part.ends.size(); ++i) {
+      reportTo(reported, part.ends[i].reports);
+      std::string_view bytes =
+          std::string_view(part.bytes).substr(from, part.ends[i].bytes - from);
+      cutter.Add(bytes, from == 0);
+      from = part.ends[i].bytes;
+      if (!cutter.PassOn(false)) return false;
+    }
+    reportTo(reported, part.reports.size());
+    fits &= part.fits;
+    if (part.converter.stopped) {
+      stopped = true;
+      encoded.utf8Reason =
+          Utf8Reason(source, part.stoppedField, part.stoppedText,
+                     part.converter.stoppedAt);
+      return fits;
+    }
+    // The count, in a deck of no cards.
+    cutter.Add(std::string_view(part.bytes).substr(from), from == 0);
+    encoded.transliterated += part.converter.transliterated;
+  }
+  if (!cutter.PassOn(true)) return false;
   return fits;
 }
 
@@ -416,7 +552,7 @@ void ReadStretch(std::string_view bytes, const std::string& shownName,
   topics::CloseDataFile(*file);
 }
 
-// The pieces shared out in stretches of about equal size. None begins on
+// The parts shared out in stretches of about equal size. None begins on
 // the bytes of the mark, which the reader would skip there.
 std::vector<Stretch> StretchesOf(std::string_view bytes,
                                  const EncodedDeck& encoded) {
@@ -517,13 +653,17 @@ bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
     // UTF-8 when a character does not fit, reporting only the second time.
     DiagnosticsMark mark = MarkOf(diagnostics);
     Converter codePage{.exactOnly = true};
-    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink);
-    if (!codePage.stopped || encoded.sinkFailed) return fits;
+    bool stopped = false;
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink,
+                            stopped);
+    if (!stopped || encoded.sinkFailed) return fits;
     TakeBackTo(diagnostics, mark);
   }
   encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  return EncodeCards(deck, source, converter, encoded, diagnostics, sink);
+  bool stopped = false;
+  return EncodeCards(deck, source, converter, encoded, diagnostics, sink,
+                     stopped);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,

@@ -28,32 +28,32 @@ struct TextSpan {
 };
 
 // A stretch of the topic file that begins where a card begins (the first
-// begins at the file's start), with a digest of its bytes when they went to
-// a sink, so that the file can be compared with them once they are gone.
-// The read-back reads such stretches side by side.
+// begins at the file's start), with a digest of its bytes, so that the file
+// can be compared with them once they are gone. The stretches were encoded
+// side by side, and the read-back reads them so.
 struct PieceMark {
   std::uint64_t at = 0;
   std::size_t firstCard = 0;
   std::uint64_t digest = 0;
 };
 
-// Where the topic file's bytes go as they are made, a piece at a time, so
-// that the disk works while the rest is encoded and no copy of the whole
-// file is held. `restart` drops what was written: an automatic choice of
-// code page 437 that meets a character without a form starts again in
-// UTF-8.
+// Where the topic file's bytes go, a piece at a time in file order, so that
+// the disk works on the first parts while the rest are encoded. `restart`
+// drops what was written: an automatic choice of code page 437 that meets
+// a character without a form starts again in UTF-8.
 struct PieceSink {
   std::function<bool(std::string_view piece)> write;
   std::function<bool()> restart;
 };
 
-// At most this many bytes wait for the sink.
+// The size of a piece for the sink, give or take a card; a deck is encoded
+// in parts side by side only when each has at least this much.
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct EncodedDeck {
   bool utf8 = false;
   // The topic file (the mark if UTF-8, count, fields); without a sink all
-  // of it, with one the bytes since the last piece.
+  // of it, with one none.
   std::string bytes;
   std::uint64_t size = 0;  // of the whole file
   bool sinkFailed = false;
