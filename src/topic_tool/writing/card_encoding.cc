@@ -4,6 +4,7 @@
 #include "topic_tool/writing/card_encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -222,6 +223,7 @@ struct Part {
   std::vector<WaitingReport> reports;
   std::uint64_t digest = 0;  // of `bytes`, once made
   bool fits = true;
+  std::atomic<bool> done = false;
   // Where the converter stopped.
   const SourceField* stoppedField = nullptr;
   std::string_view stoppedText;
@@ -320,14 +322,20 @@ void EncodePart(const Deck& deck, const SourceText& source, Part& part,
   part.digest = Digest(part.bytes);
 }
 
-// A large deck in parts of about equal size, one for each of a few
-// threads; a small one in one part.
+// How many threads encode or read back a large deck: a few, to leave the
+// machine to others.
+std::size_t Helpers() {
+  return std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
+}
+
+// A large deck in parts of about equal size, twice as many as there are
+// helpers, so that the first parts can be written while the last are
+// encoded; a small one in one part.
 std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
   size = 16;
   for (const Card& card : deck.cards) size += CardSize(card);
-  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t count = std::min(
-      {threads, std::size_t{4}, std::max<std::size_t>(1, size / kPieceBytes)});
+  std::size_t count = std::min(Helpers() == 1 ? 1 : 2 * Helpers(),
+                               std::max<std::size_t>(1, size / kPieceBytes));
   std::vector<std::size_t> starts{0};
   std::size_t made = 16;
   for (std::size_t c = 0; c < deck.cards.size(); ++c) {
@@ -409,25 +417,35 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   if (settings.utf8) parts[0].bytes += kUtf8Mark;
   parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";
   std::size_t share = size / parts.size() + 2 * topics::kMaxFieldBytes;
+  // Helpers take the parts in order; this thread reports and writes each
+  // as soon as it is done.
+  std::atomic<std::size_t> next = 0;
+  auto encodeParts = [&] {
+    for (std::size_t k = next++; k < parts.size(); k = next++) {
+      EncodePart(deck, source, parts[k], share);
+      parts[k].done = true;
+      parts[k].done.notify_one();
+    }
+  };
   std::vector<std::thread> encoders;
-  for (std::size_t k = 1; k < parts.size(); ++k) {
-    encoders.emplace_back(EncodePart, std::cref(deck), std::cref(source),
-                          std::ref(parts[k]), share);
+  if (parts.size() == 1) {
+    encodeParts();
+  } else {
+    for (std::size_t k = 0; k < Helpers(); ++k)
+      encoders.emplace_back(encodeParts);
   }
-  // Whatever happens below, no encoder outlives the parts.
+  // Whatever happens below, no helper outlives the parts.
   struct Joiner {
     std::vector<std::thread>& threads;
     ~Joiner() {
-      for (std::thread& thread : threads)
-        if (thread.joinable()) thread.join();
+      for (std::thread& thread : threads) thread.join();
     }
   } joiner{encoders};
-  EncodePart(deck, source, parts[0], share);
 
   PieceCutter cutter{.encoded = encoded, .sink = sink};
   bool fits = true;
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) encoders[k - 1].join();
+    parts[k].done.wait(false);
     Part& part = parts[k];
     std::uint64_t base = encoded.size;
     auto reportTo = [&](std::size_t& from, std::size_t to) {
@@ -557,8 +575,7 @@ void ReadStretch(std::string_view bytes, const std::string& shownName,
 std::vector<Stretch> StretchesOf(std::string_view bytes,
                                  const EncodedDeck& encoded) {
   std::size_t pieces = encoded.pieces.size();
-  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t count = std::min({pieces, threads, std::size_t{4}});
+  std::size_t count = std::min(pieces, Helpers());
   std::vector<Stretch> stretches;
   std::size_t from = 0;
   for (std::size_t k = 1; k <= count; ++k) {
