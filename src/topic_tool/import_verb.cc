@@ -274,9 +274,11 @@ void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
                        .text = hidden});
 }
 
+// Read back piece by piece as it was written, or else whole.
 bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
                         const EncodedDeck& encoded) {
-  return ReadsBackAs(topic.temporary, plan.fileName + " (as written)", encoded);
+  return encoded.readBack ||
+         ReadsBackAs(topic.temporary, plan.fileName + " (as written)", encoded);
 }
 
 bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
@@ -366,8 +368,9 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
-// The cards to the side, as they are encoded, and flushed in the
-// background from then on. False with the errors reported.
+// The cards to the side, as they are encoded, read back as they are
+// written, and flushed in the background once all are written. False with the
+// errors reported.
 bool EncodeTopic(const Deck& deck, const SourceText& source,
                  const ImportOptions& options, const Plan& plan,
                  EncodedDeck& encoded, PendingFile& topic,
@@ -380,14 +383,18 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
                      [&](std::string_view piece) {
                        return AppendPending(topic, piece, &error);
                      },
-                 .restart = [&] { return RestartPending(topic, &error); }};
+                 .restart = [&] { return RestartPending(topic, &error); },
+                 .read =
+                     [&](std::uint64_t at, char* into, std::size_t size) {
+                       return ReadPending(topic, at, into, size);
+                     },
+                 .finish = [&] { FlushPending(topic); }};
   if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
                   &sink)) {
     if (encoded.sinkFailed) WriteFailed(diagnostics, error);
     return false;
   }
   ReportPendingNotes(topic, plan.fileName, diagnostics);
-  FlushPending(topic);
   return true;
 }
 

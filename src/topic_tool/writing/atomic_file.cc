@@ -118,6 +118,19 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
   return true;
 }
 
+std::size_t ReadPending(const PendingFile& pending, std::uint64_t at,
+                        char* into, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n =
+        pread(pending.fd, into + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 bool RestartPending(PendingFile& pending, std::string* error) {
   if (pending.written == 0) return true;
   if (ftruncate(pending.fd, 0) != 0 || lseek(pending.fd, 0, SEEK_SET) != 0) {

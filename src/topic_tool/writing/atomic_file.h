@@ -4,6 +4,8 @@
 // name; then the folder itself is flushed, so that the rename lasts.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,6 +48,10 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
 // them at once rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
+// Reads up to `size` bytes of a started file from offset `at` into `into`,
+// beside the writes; gives how many there were.
+std::size_t ReadPending(const PendingFile& pending, std::uint64_t at,
+                        char* into, std::size_t size);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
 // Starts flushing it to the disk in the background, so that the disk's work

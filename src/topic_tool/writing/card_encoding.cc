@@ -346,18 +346,117 @@ std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
   return starts;
 }
 
+// Whether the texts read back are those at their places in `bytes`, which
+// begin at offset `base` of the file.
+bool SameText(std::string_view bytes, std::uint64_t base, TextSpan span,
+              const std::string& text) {
+  return text.size() == span.size && span.at >= base &&
+         span.at - base <= bytes.size() &&
+         span.size <= bytes.size() - (span.at - base) &&
+         std::memcmp(bytes.data() + (span.at - base), text.data(),
+                     text.size()) == 0;
+}
+
+// Pieces written one after another, from the first byte of a card, to be
+// read back from the sink once they are all there.
+struct WrittenStretch {
+  std::uint64_t at = 0;
+  std::uint64_t end = 0;
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  std::vector<std::string_view> made;  // the bytes encoded, in order
+  bool last = false;                   // the file ends with it
+  bool same = false;
+};
+
+// Reads a stretch back from the sink. A reader of the whole file stands at
+// the first byte of a card with nothing carried over from the fields
+// before, so one that starts there reads the stretch as that one would, as
+// long as it takes no byte past the stretch: it must end at the stretch's
+// end without having met the end of its bytes. Only the last stretch may
+// read to the end of the file, which must come right after it.
+void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
+                     std::size_t cards, WrittenStretch& stretch) {
+  std::size_t size = static_cast<std::size_t>(stretch.end - stretch.at);
+  std::size_t room = size + (stretch.last ? 1 : 0);
+  auto bytes = std::make_unique_for_overwrite<char[]>(room);
+  if (sink.read(stretch.at, bytes.get(), room) != size) return;
+  std::string_view read(bytes.get(), size);
+  std::size_t made = 0;
+  for (std::string_view piece : stretch.made) {
+    if (std::memcmp(read.data() + made, piece.data(), piece.size()) != 0)
+      return;
+    made += piece.size();
+  }
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, read);
+  bool same = true;
+  if (stretch.at == 0) {
+    std::int16_t count = 0;
+    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
+           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                           : text::TextEncoding::CodePage437) &&
+           count >= 0 && static_cast<std::size_t>(count) == cards;
+  }
+  std::string text;
+  using topics::FieldRole;
+  // The spans are never moved: room for every card was made first.
+  const TextSpan* terms = encoded.terms.data();
+  const TextSpan* definitions = encoded.definitions.data();
+  for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
+       ++card) {
+    int record = static_cast<int>(card + 1);
+    same = !topics::ReadText(*file, {FieldRole::Term, record}, text) &&
+           SameText(read, stretch.at, terms[card], text) &&
+           !topics::ReadText(*file, {FieldRole::Definition, record}, text) &&
+           SameText(read, stretch.at, definitions[card], text);
+  }
+  stretch.same =
+      same &&
+      (stretch.last || (!file->atEnd && topics::ReaderOffset(*file) ==
+                                            static_cast<std::int64_t>(size)));
+  topics::CloseDataFile(*file);
+}
+
 // The pieces of the file on their way to the sink, in file order. A piece
 // may lie in two parts' bytes, and is then written as two stretches; it is
 // only passed on once the reports of all its cards are made, as when the
-// deck was encoded in one run.
+// deck was encoded in one run. Each piece written is read back beside the
+// rest of the work, with the next unless that begins with the bytes of the
+// mark, which a reader skips at the start of its bytes.
 struct PieceCutter {
   EncodedDeck& encoded;
   const PieceSink* sink;
+  std::size_t cards;  // in the deck
   std::vector<std::string_view> stretches{};
   std::size_t size = 0;
+  std::size_t cardsAdded = 0;
+  std::uint64_t pieceAt = 0;
+  std::size_t pieceCard = 0;
+  std::unique_ptr<WrittenStretch> waiting{};
+  std::vector<std::unique_ptr<WrittenStretch>> readBack{};
+  std::vector<std::thread> readers{};
 
-  void Add(std::string_view bytes, bool newStretch) {
+  ~PieceCutter() {
+    for (std::thread& reader : readers) reader.join();
+  }
+
+  bool ReadsBack() const { return sink != nullptr && sink->read != nullptr; }
+
+  void StartReadBack() {
+    WrittenStretch& stretch = *readBack.emplace_back(std::move(waiting));
+    readers.emplace_back(ReadStretchBack, std::cref(*sink), std::cref(encoded),
+                         cards, std::ref(stretch));
+  }
+
+  // `bytes` end with card `endCard`'s bytes (or are the count alone).
+  void Add(std::string_view bytes, bool newStretch, std::size_t endCard) {
     if (bytes.empty()) return;
+    if (stretches.empty()) {
+      if (waiting && !bytes.starts_with(kUtf8Mark)) StartReadBack();
+      pieceAt = encoded.size;
+      pieceCard = cardsAdded;
+    }
     if (newStretch || stretches.empty()) {
       stretches.push_back(bytes);
     } else {
@@ -366,6 +465,7 @@ struct PieceCutter {
     }
     size += bytes.size();
     encoded.size += bytes.size();
+    cardsAdded = endCard;
   }
 
   // The piece to the sink once there is a piece's worth, or the rest.
@@ -379,9 +479,32 @@ struct PieceCutter {
         return false;
       }
     }
+    if (ReadsBack() && !stretches.empty()) {
+      if (!waiting) {
+        waiting = std::make_unique<WrittenStretch>();
+        waiting->at = pieceAt;
+        waiting->firstCard = pieceCard;
+      }
+      waiting->end = encoded.size;
+      waiting->endCard = cardsAdded;
+      waiting->made.insert(waiting->made.end(), stretches.begin(),
+                           stretches.end());
+    }
     stretches.clear();
     size = 0;
     return true;
+  }
+
+  // After the last piece: whether every stretch read back as written.
+  bool ReadAllBack() {
+    if (!ReadsBack() || !waiting) return false;
+    waiting->last = true;
+    StartReadBack();
+    for (std::thread& reader : readers) reader.join();
+    readers.clear();
+    bool same = true;
+    for (const auto& stretch : readBack) same = same && stretch->same;
+    return same;
   }
 };
 
@@ -396,6 +519,7 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   encoded.definitions.clear();
   encoded.pieces.clear();
   encoded.sunk = sink != nullptr;
+  encoded.readBack = false;
   encoded.transliterated = 0;
   if (sink != nullptr && !sink->restart()) {
     encoded.sinkFailed = true;
@@ -442,7 +566,8 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
     }
   } joiner{encoders};
 
-  PieceCutter cutter{.encoded = encoded, .sink = sink};
+  PieceCutter cutter{
+      .encoded = encoded, .sink = sink, .cards = deck.cards.size()};
   bool fits = true;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k].done.wait(false);
@@ -471,7 +596,7 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
       reportTo(reported, part.ends[i].reports);
       std::string_view bytes =
           std::string_view(part.bytes).substr(from, part.ends[i].bytes - from);
-      cutter.Add(bytes, from == 0);
+      cutter.Add(bytes, from == 0, part.firstCard + i + 1);
       from = part.ends[i].bytes;
       if (!cutter.PassOn(false)) return false;
     }
@@ -485,10 +610,14 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
       return fits;
     }
     // The count, in a deck of no cards.
-    cutter.Add(std::string_view(part.bytes).substr(from), from == 0);
+    cutter.Add(std::string_view(part.bytes).substr(from), from == 0,
+               part.endCard);
     encoded.transliterated += part.converter.transliterated;
   }
   if (!cutter.PassOn(true)) return false;
+  // The disk may start on all of it while the last piece is read back.
+  if (fits && sink != nullptr && sink->finish) sink->finish();
+  encoded.readBack = cutter.ReadAllBack();
   return fits;
 }
 
@@ -514,13 +643,6 @@ struct Stretch {
   std::uint64_t readTo = 0;  // where its reader stood after its last card
   bool same = false;
 };
-
-// Whether the texts read back are those at their places in `bytes`.
-bool SameText(std::string_view bytes, TextSpan span, const std::string& text) {
-  return text.size() == span.size && span.at <= bytes.size() &&
-         span.size <= bytes.size() - span.at &&
-         std::memcmp(bytes.data() + span.at, text.data(), text.size()) == 0;
-}
 
 // The file's bytes of the stretch are those encoded.
 bool SameBytes(std::string_view bytes, const EncodedDeck& encoded,
@@ -560,9 +682,9 @@ void ReadStretch(std::string_view bytes, const std::string& shownName,
        ++card) {
     int record = static_cast<int>(card + 1);
     same = !topics::ReadText(*file, {FieldRole::Term, record}, text) &&
-           SameText(bytes, encoded.terms[card], text) &&
+           SameText(bytes, 0, encoded.terms[card], text) &&
            !topics::ReadText(*file, {FieldRole::Definition, record}, text) &&
-           SameText(bytes, encoded.definitions[card], text);
+           SameText(bytes, 0, encoded.definitions[card], text);
   }
   stretch.readTo =
       stretch.at + static_cast<std::uint64_t>(topics::ReaderOffset(*file));

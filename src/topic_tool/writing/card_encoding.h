@@ -41,9 +41,16 @@ struct PieceMark {
 // the disk works on the first parts while the rest are encoded. `restart`
 // drops what was written: an automatic choice of code page 437 that meets
 // a character without a form starts again in UTF-8.
+// With `read`, each piece is read back from the sink as soon as it was
+// written, beside the encoding of the rest: into `size` bytes at `into`
+// from offset `at`, giving how many there were. `finish` follows the last
+// write of a deck without errors.
 struct PieceSink {
   std::function<bool(std::string_view piece)> write;
   std::function<bool()> restart;
+  std::function<std::size_t(std::uint64_t at, char* into, std::size_t size)>
+      read{};
+  std::function<void()> finish{};
 };
 
 // The size of a piece for the sink, give or take a card; a deck is encoded
@@ -62,7 +69,10 @@ struct EncodedDeck {
   std::vector<TextSpan> definitions;
   std::vector<PieceMark> pieces;  // in file order, covering it all
   bool sunk = false;              // the bytes went to a sink
-  int transliterated = 0;         // characters given a near form
+  // The sink's bytes, read back piece by piece with the program's own
+  // reader, gave back exactly these cards.
+  bool readBack = false;
+  int transliterated = 0;  // characters given a near form
   // Why an automatic choice fell on UTF-8: the first character without a
   // code page 437 form and its place.
   std::string utf8Reason;
