@@ -1,12 +1,14 @@
 // Temporary files, fsync (in a thread of its own) and rename.
 #include "topic_tool/writing/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,17 +159,29 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
   return true;
 }
 
-std::size_t ReadPending(const PendingFile& pending, std::uint64_t at,
-                        char* into, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n =
-        pread(pending.fd, into + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+std::shared_ptr<const std::string_view> ViewPending(const PendingFile& pending,
+                                                    std::uint64_t at,
+                                                    std::size_t size) {
+  struct stat info;
+  if (fstat(pending.fd, &info) != 0) return nullptr;
+  auto held = static_cast<std::uint64_t>(info.st_size);
+  if (at > held) return nullptr;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, held - at));
+  if (size == 0) return std::make_shared<const std::string_view>();
+  // The pages the file already has in memory, in one call.
+  std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  std::uint64_t from = at - at % page;
+  std::size_t length = size + static_cast<std::size_t>(at - from);
+  void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE,
+                      pending.fd, static_cast<off_t>(from));
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* view = new std::string_view(
+      static_cast<const char*>(mapped) + (at - from), size);
+  return std::shared_ptr<const std::string_view>(
+      view, [mapped, length](const std::string_view* gone) {
+        munmap(mapped, length);
+        delete gone;
+      });
 }
 
 bool RestartPending(PendingFile& pending, std::string* error) {

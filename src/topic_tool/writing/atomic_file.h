@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -56,10 +57,12 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
 // them soon rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
-// Reads up to `size` bytes of a started file from offset `at` into `into`,
-// beside the writes; gives how many there were.
-std::size_t ReadPending(const PendingFile& pending, std::uint64_t at,
-                        char* into, std::size_t size);
+// The bytes of a started file from offset `at` on, at most `size`, as it
+// holds them now, beside the writes: mapped rather than copied, until the
+// last holder lets go. None when they cannot be mapped.
+std::shared_ptr<const std::string_view> ViewPending(const PendingFile& pending,
+                                                    std::uint64_t at,
+                                                    std::size_t size);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
 // Starts flushing it to the disk in the background, so that the disk's work

@@ -295,9 +295,11 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
 }
 
 // Encodes the part's cards, or stops where its converter stops.
-void EncodePart(const Deck& deck, const SourceText& source, Part& part,
-                std::size_t size) {
-  part.bytes.reserve(part.bytes.size() + size);
+void EncodePart(const Deck& deck, const SourceText& source, Part& part) {
+  std::size_t size = part.bytes.size();
+  for (std::size_t c = part.firstCard; c < part.endCard; ++c)
+    size += CardSize(deck.cards[c]);
+  part.bytes.reserve(size);
   std::size_t cards = part.endCard - part.firstCard;
   part.terms.reserve(cards);
   part.definitions.reserve(cards);
@@ -328,19 +330,23 @@ std::size_t Helpers() {
   return std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
 }
 
-// A large deck in parts of about equal size, twice as many as there are
-// helpers, so that the first parts can be written while the last are
-// encoded; a small one in one part.
+// A large deck in parts of about a piece each, the first ones smaller, so
+// that the writing starts soon and goes on while the rest are encoded; a
+// small one in one part.
 std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
   size = 16;
   for (const Card& card : deck.cards) size += CardSize(card);
-  std::size_t count = std::min(Helpers() == 1 ? 1 : 2 * Helpers(),
-                               std::max<std::size_t>(1, size / kPieceBytes));
   std::vector<std::size_t> starts{0};
+  if (Helpers() == 1 || size < 2 * kPieceBytes) return starts;
   std::size_t made = 16;
+  std::size_t share = kPieceBytes / 4;
+  std::size_t next = share;
   for (std::size_t c = 0; c < deck.cards.size(); ++c) {
-    if (made >= size * starts.size() / count && c > starts.back())
+    if (made >= next && c > starts.back()) {
       starts.push_back(c);
+      share = std::min(kPieceBytes, 2 * share);
+      next = made + share;
+    }
     made += CardSize(deck.cards[c]);
   }
   return starts;
@@ -378,10 +384,10 @@ struct WrittenStretch {
 void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
                      std::size_t cards, WrittenStretch& stretch) {
   std::size_t size = static_cast<std::size_t>(stretch.end - stretch.at);
-  std::size_t room = size + (stretch.last ? 1 : 0);
-  auto bytes = std::make_unique_for_overwrite<char[]>(room);
-  if (sink.read(stretch.at, bytes.get(), room) != size) return;
-  std::string_view read(bytes.get(), size);
+  std::shared_ptr<const std::string_view> bytes =
+      sink.view(stretch.at, size + (stretch.last ? 1 : 0));
+  if (bytes == nullptr || bytes->size() != size) return;
+  std::string_view read = *bytes;
   std::size_t made = 0;
   for (std::string_view piece : stretch.made) {
     if (std::memcmp(read.data() + made, piece.data(), piece.size()) != 0)
@@ -441,7 +447,7 @@ struct PieceCutter {
     for (std::thread& reader : readers) reader.join();
   }
 
-  bool ReadsBack() const { return sink != nullptr && sink->read != nullptr; }
+  bool ReadsBack() const { return sink != nullptr && sink->view != nullptr; }
 
   void StartReadBack() {
     WrittenStretch& stretch = *readBack.emplace_back(std::move(waiting));
@@ -540,13 +546,12 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   }
   if (settings.utf8) parts[0].bytes += kUtf8Mark;
   parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";
-  std::size_t share = size / parts.size() + 2 * topics::kMaxFieldBytes;
   // Helpers take the parts in order; this thread reports and writes each
   // as soon as it is done.
   std::atomic<std::size_t> next = 0;
   auto encodeParts = [&] {
     for (std::size_t k = next++; k < parts.size(); k = next++) {
-      EncodePart(deck, source, parts[k], share);
+      EncodePart(deck, source, parts[k]);
       parts[k].done = true;
       parts[k].done.notify_one();
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,15 +42,16 @@ struct PieceMark {
 // the disk works on the first parts while the rest are encoded. `restart`
 // drops what was written: an automatic choice of code page 437 that meets
 // a character without a form starts again in UTF-8.
-// With `read`, each piece is read back from the sink as soon as it was
-// written, beside the encoding of the rest: into `size` bytes at `into`
-// from offset `at`, giving how many there were. `finish` follows the last
-// write of a deck without errors.
+// With `view`, each piece is read back from the sink as soon as it was
+// written, beside the encoding of the rest: `view(at, size)` gives the
+// sink's bytes from offset `at` on, at most `size` (none where it cannot).
+// `finish` follows the last write of a deck without errors.
 struct PieceSink {
   std::function<bool(std::string_view piece)> write;
   std::function<bool()> restart;
-  std::function<std::size_t(std::uint64_t at, char* into, std::size_t size)>
-      read{};
+  std::function<std::shared_ptr<const std::string_view>(std::uint64_t at,
+                                                        std::size_t size)>
+      view{};
   std::function<void()> finish{};
 };
 

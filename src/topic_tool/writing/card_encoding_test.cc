@@ -1,8 +1,8 @@
 #include "topic_tool/writing/card_encoding.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +59,19 @@ struct MemorySink {
                        file.clear();
                        return true;
                      },
-                 .read =
-                     [this](std::uint64_t at, char* into, std::size_t size) {
-                       if (at > file.size()) return std::size_t{0};
-                       std::size_t n =
-                           std::min<std::size_t>(size, file.size() - at);
-                       std::memcpy(into, file.data() + at, n);
-                       return n;
+                 .view =
+                     [this](std::uint64_t at, std::size_t size) {
+                       // A copy, as the file held them then.
+                       struct Held {
+                         std::string bytes;
+                         std::string_view view;
+                       };
+                       auto held = std::make_shared<Held>();
+                       if (at <= file.size())
+                         held->bytes = file.substr(at, size);
+                       held->view = held->bytes;
+                       return std::shared_ptr<const std::string_view>(
+                           held, &held->view);
                      },
                  .finish = [this] { spoil(file); }};
 };
