@@ -327,7 +327,9 @@ void EncodePart(const Deck& deck, const SourceText& source, Part& part) {
 // How many threads encode or read back a large deck: a few, to leave the
 // machine to others.
 std::size_t Helpers() {
-  return std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
+  static const std::size_t helpers =
+      std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
+  return helpers;
 }
 
 // A large deck in parts of about a piece each, the first ones smaller, so
