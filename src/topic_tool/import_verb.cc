@@ -379,15 +379,16 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
   if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
                     &error))
     return WriteFailed(diagnostics, error);
-  PieceSink sink{
-      .write =
-          [&](std::string_view piece) {
-            return AppendPending(topic, piece, &error);
-          },
-      .restart = [&] { return RestartPending(topic, &error); },
-      .view = [&](std::uint64_t at,
-                  std::size_t size) { return ViewPending(topic, at, size); },
-      .finish = [&] { FlushPending(topic); }};
+  PieceSink sink{.write =
+                     [&](std::string_view piece) {
+                       return AppendPending(topic, piece, &error);
+                     },
+                 .restart = [&] { return RestartPending(topic, &error); },
+                 .view =
+                     [fd = topic.fd](std::uint64_t at, std::size_t size) {
+                       return ViewPending(fd, at, size);
+                     },
+                 .finish = [&] { FlushPending(topic); }};
   if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
                   &sink)) {
     if (encoded.sinkFailed) WriteFailed(diagnostics, error);

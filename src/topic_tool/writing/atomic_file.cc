@@ -159,11 +159,10 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
   return true;
 }
 
-std::shared_ptr<const std::string_view> ViewPending(const PendingFile& pending,
-                                                    std::uint64_t at,
+std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
                                                     std::size_t size) {
   struct stat info;
-  if (fstat(pending.fd, &info) != 0) return nullptr;
+  if (fstat(fd, &info) != 0) return nullptr;
   auto held = static_cast<std::uint64_t>(info.st_size);
   if (at > held) return nullptr;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, held - at));
@@ -172,8 +171,8 @@ std::shared_ptr<const std::string_view> ViewPending(const PendingFile& pending,
   std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   std::uint64_t from = at - at % page;
   std::size_t length = size + static_cast<std::size_t>(at - from);
-  void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE,
-                      pending.fd, static_cast<off_t>(from));
+  void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd,
+                      static_cast<off_t>(from));
   if (mapped == MAP_FAILED) return nullptr;
   auto* view = new std::string_view(
       static_cast<const char*>(mapped) + (at - from), size);

@@ -57,11 +57,12 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
 // them soon rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
-// The bytes of a started file from offset `at` on, at most `size`, as it
-// holds them now, beside the writes: mapped rather than copied, until the
-// last holder lets go. None when they cannot be mapped.
-std::shared_ptr<const std::string_view> ViewPending(const PendingFile& pending,
-                                                    std::uint64_t at,
+// The bytes of a started file, open on `fd` (its `fd` when it was started:
+// a thread beside the writer must not read the member, which a failed
+// write clears), from offset `at` on, at most `size`, as it holds them now:
+// mapped rather than copied, until the last holder lets go. None when they
+// cannot be mapped.
+std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
                                                     std::size_t size);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
