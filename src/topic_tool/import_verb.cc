@@ -274,13 +274,6 @@ void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
                        .text = hidden});
 }
 
-// Read back piece by piece as it was written, or else whole.
-bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
-                        const EncodedDeck& encoded) {
-  return encoded.readBack ||
-         ReadsBackAs(topic.temporary, plan.fileName + " (as written)", encoded);
-}
-
 bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
                        const Plan& plan) {
   if (after.seconds.size() != before.seconds.size() + 1 ||
@@ -416,7 +409,8 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
       return WriteFailed(diagnostics, error);
     ReportPendingNotes(list, folder.listName, diagnostics);
   }
-  if (!ReadsBackAsWritten(topic, plan, encoded)) {
+  // It was read back piece by piece as it was written.
+  if (!encoded.readBack) {
     return Bug(diagnostics, plan.fileName,
                "the topic file does not read back as the cards");
   }

@@ -221,7 +221,10 @@ struct Part {
   std::vector<TextSpan> definitions;
   std::vector<CardEnd> ends;
   std::vector<WaitingReport> reports;
-  std::uint64_t digest = 0;  // of `bytes`, once made
+  // A digest of `bytes`, once made, for a sink that cannot be read back
+  // as it is written.
+  bool digested = false;
+  std::uint64_t digest = 0;
   bool fits = true;
   std::atomic<bool> done = false;
   // Where the converter stopped.
@@ -321,7 +324,7 @@ void EncodePart(const Deck& deck, const SourceText& source, Part& part) {
     part.ends.push_back(
         {.bytes = part.bytes.size(), .reports = part.reports.size()});
   }
-  part.digest = Digest(part.bytes);
+  if (part.digested) part.digest = Digest(part.bytes);
 }
 
 // How many threads encode or read back a large deck: a few, to leave the
@@ -545,6 +548,7 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         k + 1 < starts.size() ? starts[k + 1] : deck.cards.size();
     parts[k].converter.utf8 = settings.utf8;
     parts[k].converter.exactOnly = settings.exactOnly;
+    parts[k].digested = sink != nullptr && sink->view == nullptr;
   }
   if (settings.utf8) parts[0].bytes += kUtf8Mark;
   parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";

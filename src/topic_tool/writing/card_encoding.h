@@ -29,9 +29,10 @@ struct TextSpan {
 };
 
 // A stretch of the topic file that begins where a card begins (the first
-// begins at the file's start), with a digest of its bytes, so that the file
-// can be compared with them once they are gone. The stretches were encoded
-// side by side, and the read-back reads them so.
+// begins at the file's start), with a digest of its bytes when they went
+// to a sink that could not be read back as it was written, so that the
+// file can be compared with them once they are gone. The stretches were
+// encoded side by side, and the read-back reads them so.
 struct PieceMark {
   std::uint64_t at = 0;
   std::size_t firstCard = 0;

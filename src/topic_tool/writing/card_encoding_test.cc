@@ -112,6 +112,20 @@ TEST(EncodeDeck, PiecesReadBackAsTheCardsWhereverTheyStart) {
     folder.Write("T.DAT", spoilt);
     EXPECT_FALSE(ReadsBackAs(folder.Path() + "/T.DAT", "T.DAT", whole))
         << c.name;
+
+    // Through a sink that cannot be read back as it is written: the file
+    // is checked whole against the digests of the bytes that are gone.
+    MemorySink blind;
+    blind.sink.view = nullptr;
+    EncodedDeck sunk;
+    ASSERT_TRUE(EncodeDeck(made.deck, SourceText{}, c.encoding, sunk,
+                           diagnostics, &blind.sink));
+    EXPECT_FALSE(sunk.readBack) << c.name;
+    folder.Write("T.DAT", blind.file);
+    EXPECT_TRUE(ReadsBackAs(folder.Path() + "/T.DAT", "T.DAT", sunk)) << c.name;
+    folder.Write("T.DAT", spoilt);
+    EXPECT_FALSE(ReadsBackAs(folder.Path() + "/T.DAT", "T.DAT", sunk))
+        << c.name;
   }
 }
 
