@@ -274,11 +274,6 @@ void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
                        .text = hidden});
 }
 
-bool ReadsBackAsWritten(const PendingFile& topic, const Plan& plan,
-                        const EncodedDeck& encoded) {
-  return ReadsBackAs(topic.temporary, plan.fileName + " (as written)", encoded);
-}
-
 bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
                        const Plan& plan) {
   if (after.seconds.size() != before.seconds.size() + 1 ||
@@ -366,8 +361,9 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
-// The cards to the side, as they are encoded, and flushed in the
-// background from then on. False with the errors reported.
+// The cards to the side, as they are encoded, read back as they are
+// written, and flushed in the background once all are written. False with the
+// errors reported.
 bool EncodeTopic(const Deck& deck, const SourceText& source,
                  const ImportOptions& options, const Plan& plan,
                  EncodedDeck& encoded, PendingFile& topic,
@@ -380,14 +376,18 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
                      [&](std::string_view piece) {
                        return AppendPending(topic, piece, &error);
                      },
-                 .restart = [&] { return RestartPending(topic, &error); }};
+                 .restart = [&] { return RestartPending(topic, &error); },
+                 .view =
+                     [fd = topic.fd](std::uint64_t at, std::size_t size) {
+                       return ViewPending(fd, at, size);
+                     },
+                 .finish = [&] { FlushPending(topic); }};
   if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
                   &sink)) {
     if (encoded.sinkFailed) WriteFailed(diagnostics, error);
     return false;
   }
   ReportPendingNotes(topic, plan.fileName, diagnostics);
-  FlushPending(topic);
   return true;
 }
 
@@ -409,7 +409,8 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
       return WriteFailed(diagnostics, error);
     ReportPendingNotes(list, folder.listName, diagnostics);
   }
-  if (!ReadsBackAsWritten(topic, plan, encoded)) {
+  // It was read back piece by piece as it was written.
+  if (!encoded.readBack) {
     return Bug(diagnostics, plan.fileName,
                "the topic file does not read back as the cards");
   }

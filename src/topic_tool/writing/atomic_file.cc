@@ -1,12 +1,14 @@
 // Temporary files, fsync (in a thread of its own) and rename.
 #include "topic_tool/writing/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +106,40 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
   return true;
 }
 
+// The flushing thread: asks the disk to start on what was written (only a
+// hint: where the system cannot, the flush does it all), until the flush is
+// wanted.
+void StartAndFlush(PendingFile& pending) {
+  std::unique_lock<std::mutex> held(pending.lock);
+  for (;;) {
+    pending.wake.wait(held, [&] {
+      return pending.written > pending.started ||
+             pending.wish != PendingFile::Wish::More;
+    });
+    if (pending.wish == PendingFile::Wish::Stop) return;
+    if (pending.written > pending.started) {
+      off_t from = pending.started, to = pending.written;
+      pending.started = to;
+      held.unlock();
+      sync_file_range(pending.fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+      held.lock();
+      continue;
+    }
+    held.unlock();
+    pending.flushError = fsync(pending.fd) == 0 ? 0 : errno;
+    return;
+  }
+}
+
+// Wants the flushing thread to do `wish`, starting it if need be.
+void Want(PendingFile& pending, PendingFile::Wish wish) {
+  {
+    std::lock_guard<std::mutex> held(pending.lock);
+    pending.wish = wish;
+  }
+  pending.wake.notify_one();
+}
+
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error) {
   if (!WriteAll(pending.fd, bytes)) {
@@ -111,27 +147,62 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
     DiscardPending(pending);
     return false;
   }
-  // Only a hint: where the system cannot, the flush does it all.
-  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
-                  SYNC_FILE_RANGE_WRITE);
-  pending.written += static_cast<off_t>(bytes.size());
+  {
+    std::lock_guard<std::mutex> held(pending.lock);
+    pending.written += static_cast<off_t>(bytes.size());
+  }
+  if (!pending.flushing.joinable()) {
+    pending.flushing = std::thread(StartAndFlush, std::ref(pending));
+  } else {
+    pending.wake.notify_one();
+  }
   return true;
 }
 
+std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
+                                                    std::size_t size) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return nullptr;
+  auto held = static_cast<std::uint64_t>(info.st_size);
+  if (at > held) return nullptr;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, held - at));
+  if (size == 0) return std::make_shared<const std::string_view>();
+  // The pages the file already has in memory, in one call.
+  std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  std::uint64_t from = at - at % page;
+  std::size_t length = size + static_cast<std::size_t>(at - from);
+  void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd,
+                      static_cast<off_t>(from));
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* view = new std::string_view(
+      static_cast<const char*>(mapped) + (at - from), size);
+  return std::shared_ptr<const std::string_view>(
+      view, [mapped, length](const std::string_view* gone) {
+        munmap(mapped, length);
+        delete gone;
+      });
+}
+
 bool RestartPending(PendingFile& pending, std::string* error) {
-  if (pending.written == 0) return true;
+  {
+    std::lock_guard<std::mutex> held(pending.lock);
+    if (pending.written == 0) return true;
+  }
   if (ftruncate(pending.fd, 0) != 0 || lseek(pending.fd, 0, SEEK_SET) != 0) {
     Fail(error, pending.target);
     DiscardPending(pending);
     return false;
   }
+  std::lock_guard<std::mutex> held(pending.lock);
   pending.written = 0;
+  pending.started = 0;
   return true;
 }
 
 void FlushPending(PendingFile& pending) {
-  pending.flushing = std::thread(
-      [&pending] { pending.flushError = fsync(pending.fd) == 0 ? 0 : errno; });
+  Want(pending, PendingFile::Wish::Flush);
+  if (!pending.flushing.joinable())
+    pending.flushing = std::thread(StartAndFlush, std::ref(pending));
 }
 
 bool WritePending(const WriteGuard& guard, WriteRole role,
@@ -145,7 +216,8 @@ bool WritePending(const WriteGuard& guard, WriteRole role,
 }
 
 bool CommitPending(PendingFile& pending, std::string* error) {
-  if (pending.flushing.joinable()) pending.flushing.join();
+  FlushPending(pending);
+  pending.flushing.join();
   int syncError = pending.flushError;
   if (close(pending.fd) != 0 && syncError == 0) syncError = errno;
   pending.fd = -1;
@@ -165,7 +237,10 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
-  if (pending.flushing.joinable()) pending.flushing.join();
+  if (pending.flushing.joinable()) {
+    Want(pending, PendingFile::Wish::Stop);
+    pending.flushing.join();
+  }
   if (pending.fd >= 0) close(pending.fd);
   pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());

@@ -4,6 +4,11 @@
 // name; then the folder itself is flushed, so that the rename lasts.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,9 +35,15 @@ struct PendingFile {
   std::string keptNote;   // what of the owner and group could not be kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
-  off_t written = 0;      // bytes in it so far
-  std::thread flushing;   // its fsync, while the caller goes on
-  int flushError = 0;     // what the fsync met, once it has returned
+  // A thread of its own has the disk start on the bytes as they are
+  // written, and then flushes them, while the caller goes on.
+  std::thread flushing;
+  std::mutex lock;  // over the four below
+  std::condition_variable wake;
+  off_t written = 0;  // bytes in it so far
+  off_t started = 0;  // those the disk was asked to start on
+  enum class Wish { More, Flush, Stop } wish = Wish::More;
+  int flushError = 0;  // what the fsync met, once it has returned
 };
 
 // Opens a temporary file beside `target` (a symbolic link followed to its
@@ -43,9 +54,16 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, PendingFile& pending,
                   std::string* error);
 // Adds bytes to a started file as they are made, and has the disk start on
-// them at once rather than at the flush.
+// them soon rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
+// The bytes of a started file, open on `fd` (its `fd` when it was started:
+// a thread beside the writer must not read the member, which a failed
+// write clears), from offset `at` on, at most `size`, as it holds them now:
+// mapped rather than copied, until the last holder lets go. None when they
+// cannot be mapped.
+std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
+                                                    std::size_t size);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
 // Starts flushing it to the disk in the background, so that the disk's work

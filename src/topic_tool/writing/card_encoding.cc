@@ -4,11 +4,18 @@
 #include "topic_tool/writing/card_encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
 #include "text/byte_scan.h"
@@ -139,20 +146,29 @@ std::string_view Convert(Converter& converter, std::string_view text,
   return out;
 }
 
-// A digest of a text, cheap enough to take of every one twice: eight bytes
-// a multiplication. It only has to catch a writer that went wrong.
-std::size_t Digest(std::string_view text) {
-  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
+// A digest of a part of the file, taken as it is made and again as it is
+// read back: four lanes of eight bytes a multiplication, so that the lanes'
+// work overlaps. It only has to catch a writer that went wrong.
+std::uint64_t Digest(std::string_view bytes) {
+  std::uint64_t lanes[4] = {bytes.size() * 0x9E3779B97F4A7C15u,
+                            0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+                            0x27D4EB2F165667C5u};
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  for (; end - at >= 32; at += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, at + 8 * lane, 8);
+      std::uint64_t h = (lanes[lane] ^ word) * 0xFF51AFD7ED558CCDu;
+      lanes[lane] = h ^ (h >> 32);
+    }
   }
-  for (; i < text.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  std::uint64_t h = lanes[0];
+  for (int lane = 1; lane < 4; ++lane)
+    h = (h ^ lanes[lane]) * 0xFF51AFD7ED558CCDu;
+  for (; at < end; ++at)
+    h = (h ^ static_cast<unsigned char>(*at)) * 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 29);
 }
 
 // The offset in the source of the character at byte `index` of a field's
@@ -180,15 +196,54 @@ std::size_t FieldStart(const SourceText& source, const SourceField* field) {
   return field == nullptr ? source.text.size() : field->start;
 }
 
-bool EncodeField(Converter& converter, const SourceText& source,
-                 const SourceField* field, std::string_view text,
-                 EncodedDeck& encoded, std::vector<TextSpan>& spans,
-                 Diagnostics& diagnostics) {
+// A report made while a part of the deck is encoded, made in the
+// diagnostics once the parts before it have made theirs.
+struct WaitingReport {
+  std::size_t offset = 0;
+  Level level = Level::Warning;
+  std::string text;
+};
+
+// Where a card's bytes end in its part, and how many reports the part had
+// made by then.
+struct CardEnd {
+  std::size_t bytes = 0;
+  std::size_t reports = 0;
+};
+
+// A run of cards encoded on its own, beside the others.
+struct Part {
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  Converter converter;
+  std::string bytes;            // the first part's begins with the count
+  std::vector<TextSpan> terms;  // at: in `bytes`
+  std::vector<TextSpan> definitions;
+  std::vector<CardEnd> ends;
+  std::vector<WaitingReport> reports;
+  // A digest of `bytes`, once made, for a sink that cannot be read back
+  // as it is written.
+  bool digested = false;
+  std::uint64_t digest = 0;
+  bool fits = true;
+  std::atomic<bool> done = false;
+  // Where the converter stopped.
+  const SourceField* stoppedField = nullptr;
+  std::string_view stoppedText;
+};
+
+bool EncodeField(Part& part, const SourceText& source, const SourceField* field,
+                 std::string_view text, std::vector<TextSpan>& spans) {
+  Converter& converter = part.converter;
+  auto report = [&](std::size_t offset, Level level, std::string message) {
+    part.reports.push_back(
+        {.offset = offset, .level = level, .text = std::move(message)});
+  };
   std::string_view bytes = text;
   if (!converter.utf8 || !StandsInUtf8(text)) {
     auto complain = [&](std::size_t index, std::string message) {
-      ReportAt(diagnostics, source, OffsetOf(source, field, text, index),
-               Level::Warning, std::move(message));
+      report(OffsetOf(source, field, text, index), Level::Warning,
+             std::move(message));
     };
     bytes = Convert(converter, text, complain, converter.converted);
     if (converter.stopped) return true;
@@ -196,47 +251,39 @@ bool EncodeField(Converter& converter, const SourceText& source,
   std::size_t start = FieldStart(source, field);
   if (bytes.empty() && !text.empty()) {
     // An empty text would be an empty right answer in the drill.
-    ReportAt(diagnostics, source, start, Level::Error,
-             "this text is empty once the characters a topic cannot hold "
-             "are left out; write it again, or leave the row out");
+    report(start, Level::Error,
+           "this text is empty once the characters a topic cannot hold "
+           "are left out; write it again, or leave the row out");
   }
   if (text::HasControlByte(bytes)) {
     ForEachControlByte(bytes, [&](std::size_t, unsigned char byte) {
       std::size_t at = text.find(static_cast<char>(byte));
-      ReportAt(diagnostics, source,
-               at == std::string_view::npos ? start
-                                            : OffsetOf(source, field, text, at),
-               Level::Warning, ControlByteWarning("this text", byte));
+      report(at == std::string_view::npos ? start
+                                          : OffsetOf(source, field, text, at),
+             Level::Warning, ControlByteWarning("this text", byte));
     });
   }
-  WrittenField written = AppendTextField(encoded.bytes, bytes);
+  WrittenField written = AppendTextField(part.bytes, bytes);
   if (written.quotesReplaced) {
-    ReportAt(diagnostics, source, start, Level::Warning,
-             "its quotation marks become apostrophes: a text that must be "
-             "quoted cannot hold one");
+    report(start, Level::Warning,
+           "its quotation marks become apostrophes: a text that must be "
+           "quoted cannot hold one");
   }
   bool fits = written.size <= MaxTextBytes(written) &&
               !(bytes.empty() && !text.empty());
   if (!fits) {
-    ReportAt(diagnostics, source, start, Level::Error,
-             "this text is " + std::to_string(written.size) +
-                 " bytes; a topic's texts hold at most " +
-                 std::to_string(MaxTextBytes(written)) +
-                 (written.quoted ? " (when quoted)" : ""));
+    report(start, Level::Error,
+           "this text is " + std::to_string(written.size) +
+               " bytes; a topic's texts hold at most " +
+               std::to_string(MaxTextBytes(written)) +
+               (written.quoted ? " (when quoted)" : ""));
   }
-  std::string_view made =
-      std::string_view(encoded.bytes).substr(written.at, written.size);
-  spans.push_back({.at = encoded.size + written.at,
-                   .size = written.size,
-                   .digest = Digest(made)});
+  spans.push_back({.at = written.at, .size = written.size});
   return fits;
 }
 
-std::size_t TopicSizeOf(const Deck& deck) {
-  std::size_t size = 16;
-  for (const Card& card : deck.cards)
-    size += card.term.size() + card.definition.size() + 8;
-  return size;
+std::size_t CardSize(const Card& card) {
+  return card.term.size() + card.definition.size() + 8;
 }
 
 // Why an automatic choice falls on UTF-8: the character at `at` of `text`.
@@ -250,60 +297,338 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
-// The bytes made so far to the sink, once there are a piece's worth.
-bool PassOn(EncodedDeck& encoded, const PieceSink* sink, bool last) {
-  if (sink == nullptr || (!last && encoded.bytes.size() < kPieceBytes))
-    return true;
-  if (!encoded.bytes.empty() && !sink->write(encoded.bytes)) {
-    encoded.sinkFailed = true;
-    return false;
-  }
-  encoded.size += encoded.bytes.size();
-  encoded.bytes.clear();
-  return true;
-}
-
-// Encodes every card, or stops where the converter stops, with the reason.
-bool EncodeCards(const Deck& deck, const SourceText& source,
-                 Converter& converter, EncodedDeck& encoded,
-                 Diagnostics& diagnostics, const PieceSink* sink) {
-  encoded.bytes.clear();
-  encoded.size = 0;
-  if (sink != nullptr && !sink->restart()) {
-    encoded.sinkFailed = true;
-    return false;
-  }
-  // A piece may run over its size by one card, two texts at their longest.
-  encoded.bytes.reserve(
-      sink == nullptr ? TopicSizeOf(deck)
-                      : std::min(TopicSizeOf(deck),
-                                 kPieceBytes + 2 * topics::kMaxFieldBytes + 8));
-  if (converter.utf8) encoded.bytes += kUtf8Mark;
-  encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
-  encoded.terms.clear();
-  encoded.definitions.clear();
-  encoded.terms.reserve(deck.cards.size());
-  encoded.definitions.reserve(deck.cards.size());
-  bool fits = true;
-  for (const Card& card : deck.cards) {
+// Encodes the part's cards, or stops where its converter stops.
+void EncodePart(const Deck& deck, const SourceText& source, Part& part) {
+  std::size_t size = part.bytes.size();
+  for (std::size_t c = part.firstCard; c < part.endCard; ++c)
+    size += CardSize(deck.cards[c]);
+  part.bytes.reserve(size);
+  std::size_t cards = part.endCard - part.firstCard;
+  part.terms.reserve(cards);
+  part.definitions.reserve(cards);
+  part.ends.reserve(cards);
+  for (std::size_t c = part.firstCard; c < part.endCard; ++c) {
+    const Card& card = deck.cards[c];
     for (bool definition : {false, true}) {
       std::string_view text = definition ? card.definition : card.term;
       const SourceField* field =
           definition ? card.definitionField : card.termField;
-      fits &= EncodeField(converter, source, field, text, encoded,
-                          definition ? encoded.definitions : encoded.terms,
-                          diagnostics);
-      if (converter.stopped) {
-        encoded.utf8Reason =
-            Utf8Reason(source, field, text, converter.stoppedAt);
-        return fits;
+      part.fits &= EncodeField(part, source, field, text,
+                               definition ? part.definitions : part.terms);
+      if (part.converter.stopped) {
+        part.stoppedField = field;
+        part.stoppedText = text;
+        return;
       }
     }
-    if (!PassOn(encoded, sink, false)) return false;
+    part.ends.push_back(
+        {.bytes = part.bytes.size(), .reports = part.reports.size()});
   }
-  encoded.transliterated = converter.transliterated;
-  if (!PassOn(encoded, sink, true)) return false;
-  if (sink == nullptr) encoded.size = encoded.bytes.size();
+  if (part.digested) part.digest = Digest(part.bytes);
+}
+
+// How many threads encode or read back a large deck: a few, to leave the
+// machine to others.
+std::size_t Helpers() {
+  static const std::size_t helpers =
+      std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
+  return helpers;
+}
+
+// A large deck in parts of about a piece each, the first ones smaller, so
+// that the writing starts soon and goes on while the rest are encoded; a
+// small one in one part.
+std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
+  size = 16;
+  for (const Card& card : deck.cards) size += CardSize(card);
+  std::vector<std::size_t> starts{0};
+  if (Helpers() == 1 || size < 2 * kPieceBytes) return starts;
+  std::size_t made = 16;
+  std::size_t share = kPieceBytes / 4;
+  std::size_t next = share;
+  for (std::size_t c = 0; c < deck.cards.size(); ++c) {
+    if (made >= next && c > starts.back()) {
+      starts.push_back(c);
+      share = std::min(kPieceBytes, 2 * share);
+      next = made + share;
+    }
+    made += CardSize(deck.cards[c]);
+  }
+  return starts;
+}
+
+// Whether the texts read back are those at their places in `bytes`, which
+// begin at offset `base` of the file.
+bool SameText(std::string_view bytes, std::uint64_t base, TextSpan span,
+              const std::string& text) {
+  return text.size() == span.size && span.at >= base &&
+         span.at - base <= bytes.size() &&
+         span.size <= bytes.size() - (span.at - base) &&
+         std::memcmp(bytes.data() + (span.at - base), text.data(),
+                     text.size()) == 0;
+}
+
+// Pieces written one after another, from the first byte of a card, to be
+// read back from the sink once they are all there.
+struct WrittenStretch {
+  std::uint64_t at = 0;
+  std::uint64_t end = 0;
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  std::vector<std::string_view> made;  // the bytes encoded, in order
+  bool last = false;                   // the file ends with it
+  bool same = false;
+};
+
+// Reads a stretch back from the sink. A reader of the whole file stands at
+// the first byte of a card with nothing carried over from the fields
+// before, so one that starts there reads the stretch as that one would, as
+// long as it takes no byte past the stretch: it must end at the stretch's
+// end without having met the end of its bytes. Only the last stretch may
+// read to the end of the file, which must come right after it.
+void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
+                     std::size_t cards, WrittenStretch& stretch) {
+  std::size_t size = static_cast<std::size_t>(stretch.end - stretch.at);
+  std::shared_ptr<const std::string_view> bytes =
+      sink.view(stretch.at, size + (stretch.last ? 1 : 0));
+  if (bytes == nullptr || bytes->size() != size) return;
+  std::string_view read = *bytes;
+  std::size_t made = 0;
+  for (std::string_view piece : stretch.made) {
+    if (std::memcmp(read.data() + made, piece.data(), piece.size()) != 0)
+      return;
+    made += piece.size();
+  }
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, read);
+  bool same = true;
+  if (stretch.at == 0) {
+    std::int16_t count = 0;
+    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
+           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                           : text::TextEncoding::CodePage437) &&
+           count >= 0 && static_cast<std::size_t>(count) == cards;
+  }
+  std::string text;
+  using topics::FieldRole;
+  // The spans are never moved: room for every card was made first.
+  const TextSpan* terms = encoded.terms.data();
+  const TextSpan* definitions = encoded.definitions.data();
+  for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
+       ++card) {
+    int record = static_cast<int>(card + 1);
+    same = !topics::ReadText(*file, {FieldRole::Term, record}, text) &&
+           SameText(read, stretch.at, terms[card], text) &&
+           !topics::ReadText(*file, {FieldRole::Definition, record}, text) &&
+           SameText(read, stretch.at, definitions[card], text);
+  }
+  stretch.same =
+      same &&
+      (stretch.last || (!file->atEnd && topics::ReaderOffset(*file) ==
+                                            static_cast<std::int64_t>(size)));
+  topics::CloseDataFile(*file);
+}
+
+// The pieces of the file on their way to the sink, in file order. A piece
+// may lie in two parts' bytes, and is then written as two stretches; it is
+// only passed on once the reports of all its cards are made, as when the
+// deck was encoded in one run. Each piece written is read back beside the
+// rest of the work, with the next unless that begins with the bytes of the
+// mark, which a reader skips at the start of its bytes.
+struct PieceCutter {
+  EncodedDeck& encoded;
+  const PieceSink* sink;
+  std::size_t cards;  // in the deck
+  std::vector<std::string_view> stretches{};
+  std::size_t size = 0;
+  std::size_t cardsAdded = 0;
+  std::uint64_t pieceAt = 0;
+  std::size_t pieceCard = 0;
+  std::unique_ptr<WrittenStretch> waiting{};
+  std::vector<std::unique_ptr<WrittenStretch>> readBack{};
+  std::vector<std::thread> readers{};
+
+  ~PieceCutter() {
+    for (std::thread& reader : readers) reader.join();
+  }
+
+  bool ReadsBack() const { return sink != nullptr && sink->view != nullptr; }
+
+  void StartReadBack() {
+    WrittenStretch& stretch = *readBack.emplace_back(std::move(waiting));
+    readers.emplace_back(ReadStretchBack, std::cref(*sink), std::cref(encoded),
+                         cards, std::ref(stretch));
+  }
+
+  // `bytes` end with card `endCard`'s bytes (or are the count alone).
+  void Add(std::string_view bytes, bool newStretch, std::size_t endCard) {
+    if (bytes.empty()) return;
+    if (stretches.empty()) {
+      if (waiting && !bytes.starts_with(kUtf8Mark)) StartReadBack();
+      pieceAt = encoded.size;
+      pieceCard = cardsAdded;
+    }
+    if (newStretch || stretches.empty()) {
+      stretches.push_back(bytes);
+    } else {
+      std::string_view& last = stretches.back();
+      last = std::string_view(last.data(), last.size() + bytes.size());
+    }
+    size += bytes.size();
+    encoded.size += bytes.size();
+    cardsAdded = endCard;
+  }
+
+  // The piece to the sink once there is a piece's worth, or the rest.
+  bool PassOn(bool last) {
+    if (!last && size < kPieceBytes) return true;
+    for (std::string_view stretch : stretches) {
+      if (sink == nullptr) {
+        encoded.bytes += stretch;
+      } else if (!sink->write(stretch)) {
+        encoded.sinkFailed = true;
+        return false;
+      }
+    }
+    if (ReadsBack() && !stretches.empty()) {
+      if (!waiting) {
+        waiting = std::make_unique<WrittenStretch>();
+        waiting->at = pieceAt;
+        waiting->firstCard = pieceCard;
+      }
+      waiting->end = encoded.size;
+      waiting->endCard = cardsAdded;
+      waiting->made.insert(waiting->made.end(), stretches.begin(),
+                           stretches.end());
+    }
+    stretches.clear();
+    size = 0;
+    return true;
+  }
+
+  // After the last piece: whether every stretch read back as written.
+  bool ReadAllBack() {
+    if (!ReadsBack() || !waiting) return false;
+    waiting->last = true;
+    StartReadBack();
+    for (std::thread& reader : readers) reader.join();
+    readers.clear();
+    bool same = true;
+    for (const auto& stretch : readBack) same = same && stretch->same;
+    return same;
+  }
+};
+
+// Encodes every card, or stops where the converter stops, with the reason.
+bool EncodeCards(const Deck& deck, const SourceText& source,
+                 const Converter& settings, EncodedDeck& encoded,
+                 Diagnostics& diagnostics, const PieceSink* sink,
+                 bool& stopped) {
+  encoded.bytes.clear();
+  encoded.size = 0;
+  encoded.terms.clear();
+  encoded.definitions.clear();
+  encoded.pieces.clear();
+  encoded.sunk = sink != nullptr;
+  encoded.readBack = false;
+  encoded.transliterated = 0;
+  if (sink != nullptr && !sink->restart()) {
+    encoded.sinkFailed = true;
+    return false;
+  }
+  std::size_t size = 0;
+  std::vector<std::size_t> starts = PartStarts(deck, size);
+  if (sink == nullptr) encoded.bytes.reserve(size);
+  encoded.terms.reserve(deck.cards.size());
+  encoded.definitions.reserve(deck.cards.size());
+  std::vector<Part> parts(starts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    parts[k].firstCard = starts[k];
+    parts[k].endCard =
+        k + 1 < starts.size() ? starts[k + 1] : deck.cards.size();
+    parts[k].converter.utf8 = settings.utf8;
+    parts[k].converter.exactOnly = settings.exactOnly;
+    parts[k].digested = sink != nullptr && sink->view == nullptr;
+  }
+  if (settings.utf8) parts[0].bytes += kUtf8Mark;
+  parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";
+  // Helpers take the parts in order; this thread reports and writes each
+  // as soon as it is done.
+  std::atomic<std::size_t> next = 0;
+  auto encodeParts = [&] {
+    for (std::size_t k = next++; k < parts.size(); k = next++) {
+      EncodePart(deck, source, parts[k]);
+      parts[k].done = true;
+      parts[k].done.notify_one();
+    }
+  };
+  std::vector<std::thread> encoders;
+  if (parts.size() == 1) {
+    encodeParts();
+  } else {
+    for (std::size_t k = 0; k < Helpers(); ++k)
+      encoders.emplace_back(encodeParts);
+  }
+  // Whatever happens below, no helper outlives the parts.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      for (std::thread& thread : threads) thread.join();
+    }
+  } joiner{encoders};
+
+  PieceCutter cutter{
+      .encoded = encoded, .sink = sink, .cards = deck.cards.size()};
+  bool fits = true;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    parts[k].done.wait(false);
+    Part& part = parts[k];
+    std::uint64_t base = encoded.size;
+    auto reportTo = [&](std::size_t& from, std::size_t to) {
+      for (; from < to; ++from) {
+        WaitingReport& waiting = part.reports[from];
+        ReportAt(diagnostics, source, waiting.offset, waiting.level,
+                 std::move(waiting.text));
+      }
+    };
+    for (std::size_t i = 0; i < part.terms.size(); ++i)
+      encoded.terms.push_back(
+          {.at = base + part.terms[i].at, .size = part.terms[i].size});
+    for (std::size_t i = 0; i < part.definitions.size(); ++i)
+      encoded.definitions.push_back({.at = base + part.definitions[i].at,
+                                     .size = part.definitions[i].size});
+    if (!part.bytes.empty()) {
+      encoded.pieces.push_back(
+          {.at = base, .firstCard = part.firstCard, .digest = part.digest});
+    }
+    std::size_t reported = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < part.ends.size(); ++i) {
+      reportTo(reported, part.ends[i].reports);
+      std::string_view bytes =
+          std::string_view(part.bytes).substr(from, part.ends[i].bytes - from);
+      cutter.Add(bytes, from == 0, part.firstCard + i + 1);
+      from = part.ends[i].bytes;
+      if (!cutter.PassOn(false)) return false;
+    }
+    reportTo(reported, part.reports.size());
+    fits &= part.fits;
+    if (part.converter.stopped) {
+      stopped = true;
+      encoded.utf8Reason =
+          Utf8Reason(source, part.stoppedField, part.stoppedText,
+                     part.converter.stoppedAt);
+      return fits;
+    }
+    // The count, in a deck of no cards.
+    cutter.Add(std::string_view(part.bytes).substr(from), from == 0,
+               part.endCard);
+    encoded.transliterated += part.converter.transliterated;
+  }
+  if (!cutter.PassOn(true)) return false;
+  // The disk may start on all of it while the last piece is read back.
+  if (fits && sink != nullptr && sink->finish) sink->finish();
+  encoded.readBack = cutter.ReadAllBack();
   return fits;
 }
 
@@ -313,35 +638,148 @@ std::string_view TextOf(const EncodedDeck& encoded, TextSpan span) {
   return std::string_view(encoded.bytes).substr(span.at, span.size);
 }
 
-bool IsTextOf(TextSpan span, std::string_view text) {
-  return text.size() == span.size && Digest(text) == span.digest;
+// The read-back's stretches side by side: each reads its cards from the
+// first byte of its first card, where a reader of the whole file stands
+// with nothing carried over from the fields before, so that the stretches
+// read as one reader would, provided each ends where the next begins.
+namespace {
+
+struct Stretch {
+  std::size_t firstPiece = 0;
+  std::size_t endPiece = 0;
+  std::size_t firstCard = 0;
+  std::size_t endCard = 0;
+  std::uint64_t at = 0;
+  std::uint64_t end = 0;     // where the next stretch begins
+  std::uint64_t readTo = 0;  // where its reader stood after its last card
+  bool same = false;
+};
+
+// The file's bytes of the stretch are those encoded.
+bool SameBytes(std::string_view bytes, const EncodedDeck& encoded,
+               const Stretch& stretch) {
+  if (!encoded.sunk) {
+    return std::memcmp(bytes.data() + stretch.at,
+                       encoded.bytes.data() + stretch.at,
+                       stretch.end - stretch.at) == 0;
+  }
+  for (std::size_t p = stretch.firstPiece; p < stretch.endPiece; ++p) {
+    std::uint64_t end =
+        p + 1 < encoded.pieces.size() ? encoded.pieces[p + 1].at : encoded.size;
+    std::uint64_t at = encoded.pieces[p].at;
+    if (Digest(bytes.substr(at, end - at)) != encoded.pieces[p].digest)
+      return false;
+  }
+  return true;
 }
 
-// Each text is compared by its digest as it is read, in one string, so the
-// texts written need not be kept and none read is.
-bool ReadsBackAs(const std::string& path, const std::string& shownName,
-                 const EncodedDeck& encoded) {
-  std::string bytes;
-  if (!ReadBytesAt(path, bytes)) return false;
+void ReadStretch(std::string_view bytes, const std::string& shownName,
+                 const EncodedDeck& encoded, Stretch& stretch) {
+  if (!SameBytes(bytes, encoded, stretch)) return;
   auto file = std::make_unique<topics::DataFile>();
-  topics::ReadFromBytes(*file, bytes, shownName);
-  std::int16_t count = 0;
-  bool same =
-      !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
-      file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
-                                      : text::TextEncoding::CodePage437) &&
-      count >= 0 && static_cast<std::size_t>(count) == encoded.terms.size();
+  topics::ReadFromBytes(*file, bytes.substr(stretch.at), shownName);
+  bool same = true;
+  if (stretch.at == 0) {
+    std::int16_t count = 0;
+    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
+           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                           : text::TextEncoding::CodePage437) &&
+           count >= 0 &&
+           static_cast<std::size_t>(count) == encoded.terms.size();
+  }
   std::string text;
   using topics::FieldRole;
-  for (int i = 1; same && i <= count; ++i) {
-    auto card = static_cast<std::size_t>(i - 1);
-    same = !topics::ReadText(*file, {FieldRole::Term, i}, text) &&
-           IsTextOf(encoded.terms[card], text) &&
-           !topics::ReadText(*file, {FieldRole::Definition, i}, text) &&
-           IsTextOf(encoded.definitions[card], text);
+  for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
+       ++card) {
+    int record = static_cast<int>(card + 1);
+    same = !topics::ReadText(*file, {FieldRole::Term, record}, text) &&
+           SameText(bytes, 0, encoded.terms[card], text) &&
+           !topics::ReadText(*file, {FieldRole::Definition, record}, text) &&
+           SameText(bytes, 0, encoded.definitions[card], text);
   }
+  stretch.readTo =
+      stretch.at + static_cast<std::uint64_t>(topics::ReaderOffset(*file));
+  stretch.same = same;
   topics::CloseDataFile(*file);
-  return same;
+}
+
+// The parts shared out in stretches of about equal size. None begins on
+// the bytes of the mark, which the reader would skip there.
+std::vector<Stretch> StretchesOf(std::string_view bytes,
+                                 const EncodedDeck& encoded) {
+  std::size_t pieces = encoded.pieces.size();
+  std::size_t count = std::min(pieces, Helpers());
+  std::vector<Stretch> stretches;
+  std::size_t from = 0;
+  for (std::size_t k = 1; k <= count; ++k) {
+    std::size_t to = k == count ? pieces : pieces * k / count;
+    while (to < pieces &&
+           bytes.substr(encoded.pieces[to].at).starts_with(kUtf8Mark))
+      ++to;
+    if (to <= from) continue;
+    Stretch stretch{.firstPiece = from,
+                    .endPiece = to,
+                    .firstCard = encoded.pieces[from].firstCard,
+                    .endCard = to < pieces ? encoded.pieces[to].firstCard
+                                           : encoded.terms.size(),
+                    .at = encoded.pieces[from].at,
+                    .end = to < pieces ? encoded.pieces[to].at : encoded.size};
+    stretches.push_back(stretch);
+    from = to;
+  }
+  return stretches;
+}
+
+// The file's bytes, mapped: read back side by side, they are never copied.
+struct MappedFile {
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  explicit MappedFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      size = static_cast<std::size_t>(info.st_size);
+      void* made =
+          mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (made != MAP_FAILED) data = static_cast<const char*>(made);
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (data != nullptr) munmap(const_cast<char*>(data), size);
+  }
+  std::string_view Bytes() const {
+    return data == nullptr ? std::string_view() : std::string_view(data, size);
+  }
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+
+}  // namespace
+
+// Each text is compared with the file's bytes at its place, and the file's
+// bytes with those encoded, so the texts written need not be kept and none
+// read is.
+bool ReadsBackAs(const std::string& path, const std::string& shownName,
+                 const EncodedDeck& encoded) {
+  MappedFile mapped(path);
+  std::string_view bytes = mapped.Bytes();
+  if (bytes.size() != encoded.size || encoded.pieces.empty()) return false;
+  std::vector<Stretch> stretches = StretchesOf(bytes, encoded);
+  std::vector<std::thread> readers;
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
+    readers.emplace_back(ReadStretch, bytes, std::cref(shownName),
+                         std::cref(encoded), std::ref(stretches[k]));
+  }
+  ReadStretch(bytes, shownName, encoded, stretches[0]);
+  for (std::thread& reader : readers) reader.join();
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    if (!stretches[k].same ||
+        (k + 1 < stretches.size() && stretches[k].readTo != stretches[k].end))
+      return false;
+  }
+  return true;
 }
 
 bool FitsCodePage(std::string_view text) {
@@ -365,13 +803,17 @@ bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
     // UTF-8 when a character does not fit, reporting only the second time.
     DiagnosticsMark mark = MarkOf(diagnostics);
     Converter codePage{.exactOnly = true};
-    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink);
-    if (!codePage.stopped || encoded.sinkFailed) return fits;
+    bool stopped = false;
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink,
+                            stopped);
+    if (!stopped || encoded.sinkFailed) return fits;
     TakeBackTo(diagnostics, mark);
   }
   encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  return EncodeCards(deck, source, converter, encoded, diagnostics, sink);
+  bool stopped = false;
+  return EncodeCards(deck, source, converter, encoded, diagnostics, sink,
+                     stopped);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,

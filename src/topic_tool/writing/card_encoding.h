@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,37 +21,60 @@ namespace topic_tool {
 
 enum class Encoding { Auto, CodePage437, Utf8 };
 
-// Where a text stands in the topic file's bytes, and a digest of them, so
-// that what the reader gives back can be compared once the bytes are gone.
+// Where a text stands in the topic file's bytes: what the reader gives back
+// is compared with the file's own bytes there.
 struct TextSpan {
   std::size_t at = 0;
   std::size_t size = 0;
-  std::size_t digest = 0;
 };
 
-// Where the topic file's bytes go as they are made, a piece at a time, so
-// that the disk works while the rest is encoded and no copy of the whole
-// file is held. `restart` drops what was written: an automatic choice of
-// code page 437 that meets a character without a form starts again in
-// UTF-8.
+// A stretch of the topic file that begins where a card begins (the first
+// begins at the file's start), with a digest of its bytes when they went
+// to a sink that could not be read back as it was written, so that the
+// file can be compared with them once they are gone. The stretches were
+// encoded side by side, and the read-back reads them so.
+struct PieceMark {
+  std::uint64_t at = 0;
+  std::size_t firstCard = 0;
+  std::uint64_t digest = 0;
+};
+
+// Where the topic file's bytes go, a piece at a time in file order, so that
+// the disk works on the first parts while the rest are encoded. `restart`
+// drops what was written: an automatic choice of code page 437 that meets
+// a character without a form starts again in UTF-8.
+// With `view`, each piece is read back from the sink as soon as it was
+// written, beside the encoding of the rest: `view(at, size)` gives the
+// sink's bytes from offset `at` on, at most `size` (none where it cannot).
+// `finish` follows the last write of a deck without errors.
 struct PieceSink {
   std::function<bool(std::string_view piece)> write;
   std::function<bool()> restart;
+  std::function<std::shared_ptr<const std::string_view>(std::uint64_t at,
+                                                        std::size_t size)>
+      view{};
+  std::function<void()> finish{};
 };
 
-// At most this many bytes wait for the sink.
+// The size of a piece for the sink, give or take a card; a deck is encoded
+// in parts side by side only when each has at least this much.
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct EncodedDeck {
   bool utf8 = false;
   // The topic file (the mark if UTF-8, count, fields); without a sink all
-  // of it, with one the bytes since the last piece.
+  // of it, with one none.
   std::string bytes;
   std::uint64_t size = 0;  // of the whole file
   bool sinkFailed = false;
   // Each card's texts as the field reader will give them back.
   std::vector<TextSpan> terms;
   std::vector<TextSpan> definitions;
+  std::vector<PieceMark> pieces;  // in file order, covering it all
+  bool sunk = false;              // the bytes went to a sink
+  // The sink's bytes, read back piece by piece with the program's own
+  // reader, gave back exactly these cards.
+  bool readBack = false;
   int transliterated = 0;  // characters given a near form
   // Why an automatic choice fell on UTF-8: the first character without a
   // code page 437 form and its place.
@@ -59,9 +83,6 @@ struct EncodedDeck {
 
 // REQUIRES: the deck was encoded without a sink.
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span);
-
-// Whether `text` is the one written at `span`.
-bool IsTextOf(TextSpan span, std::string_view text);
 
 // Whether the topic file at `path` reads back, with the program's own
 // reader, as exactly the cards of `encoded`.
