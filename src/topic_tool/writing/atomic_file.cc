@@ -184,6 +184,9 @@ std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
 }
 
 bool RestartPending(PendingFile& pending, std::string* error) {
+  // A write that failed has given the file up, and said why in `error`:
+  // that is what the caller reports, not that there is no file to restart.
+  if (pending.fd < 0) return false;
   {
     std::lock_guard<std::mutex> held(pending.lock);
     if (pending.written == 0) return true;
