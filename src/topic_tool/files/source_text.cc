@@ -1,10 +1,13 @@
 // Taking a deck's bytes as UTF-8 (iconv for UTF-16) and finding its lines.
 #include "topic_tool/files/source_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,6 +17,7 @@
 #include "text/text_encoding.h"
 #include "text/text_position.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/together.h"
 
 namespace topic_tool {
 namespace {
@@ -36,6 +40,41 @@ constexpr ByteOrderMark kMarks[] = {
      .described = "UTF-16 (big-endian)"},
 };
 
+// How many bytes at the start of `bytes` are UTF-8, as
+// text::ValidUtf8Prefix counts them; a deck of megabytes is looked at in
+// parts at once. A part begins on a byte that is no continuation byte, so
+// that a character is never cut in two: four continuation bytes in a row
+// are no UTF-8 anyway, and the part before finds that.
+std::size_t Utf8Prefix(std::string_view bytes) {
+  constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+  unsigned parts = JobsFor(bytes.size(), kPartBytes);
+  if (parts < 2) return text::ValidUtf8Prefix(bytes);
+  auto continuation = [&](std::size_t at) {
+    return at < bytes.size() &&
+           (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+  };
+  std::vector<std::size_t> cuts{0};
+  for (unsigned k = 1; k < parts; ++k) {
+    std::size_t cut = std::max(cuts.back(), bytes.size() / parts * k);
+    for (int step = 0; step < 4 && continuation(cut); ++step) ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(bytes.size());
+  std::vector<std::size_t> valid(parts);
+  std::vector<std::function<void()>> jobs;
+  for (unsigned k = 0; k < parts; ++k) {
+    jobs.emplace_back([&, k] {
+      valid[k] =
+          text::ValidUtf8Prefix(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]));
+    });
+  }
+  RunTogether(jobs);
+  for (unsigned k = 0; k < parts; ++k) {
+    if (cuts[k] + valid[k] < cuts[k + 1]) return cuts[k] + valid[k];
+  }
+  return bytes.size();
+}
+
 // `bytes` is the whole file, which source.bytes holds.
 bool Decode(std::string_view bytes, SourceText& source,
             Diagnostics& diagnostics) {
@@ -52,7 +91,7 @@ bool Decode(std::string_view bytes, SourceText& source,
   std::size_t consumed = 0;
   bool utf8 = std::string_view(from) == "UTF-8";
   if (utf8) {
-    consumed = text::ValidUtf8Prefix(bytes);
+    consumed = Utf8Prefix(bytes);
     source.text = bytes.substr(0, consumed);
   } else {
     std::string converted;
