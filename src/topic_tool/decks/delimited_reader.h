@@ -39,6 +39,11 @@ struct DelimitedSyntax {
   // separator above, and line ends.
   std::string separatorText{};
   std::string recordSeparator{};
+  // A line-ended source of at least two stretches of this many bytes is
+  // read in stretches at once, which are joined only where each ends
+  // exactly where the next begins (else it is read again in one); SIZE_MAX
+  // reads every source in one.
+  std::size_t stretchBytes = std::size_t{512} << 10;
 };
 
 // Texts made while reading a deck (a field whose doubled quotation marks
