@@ -51,8 +51,8 @@ struct Deck {
   bool html = false;            // fields are HTML (Anki's "#html:true")
   bool breaksInFields = false;  // a field may hold line ends unquoted
   std::string deckName;         // Anki's "#deck:" header, if any
-  TextStore texts;  // the texts that are not stretches of the source
-  std::vector<SourceField> fields;  // every record's, in order
+  TextStore texts;     // the texts that are not stretches of the source
+  FieldTables fields;  // every record's, in order
   std::vector<SourceRecord> records;
   std::vector<Card> cards;
 };

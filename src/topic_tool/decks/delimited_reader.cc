@@ -222,8 +222,7 @@ struct Stretch {
 // nothing reported or kept, where a join fails (a quoted field that runs
 // over a line end, say).
 bool ReadStretched(const Cursor& like, const DelimitedSyntax& syntax,
-                   std::vector<SourceField>& fields,
-                   std::vector<std::size_t>& firsts) {
+                   FieldTables& tables, std::vector<SourceRecord>& records) {
   std::string_view text = like.source.text;
   unsigned jobs = JobsFor(text.size() - like.at, syntax.stretchBytes);
   if (jobs < 2) return false;
@@ -260,14 +259,15 @@ bool ReadStretched(const Cursor& like, const DelimitedSyntax& syntax,
   for (const Stretch& stretch : stretches)
     if (!stretch.joins) return false;
 
-  std::size_t total = 0;
-  for (const Stretch& stretch : stretches) total += stretch.fields.size();
-  fields.reserve(total);
+  std::size_t count = 0;
+  for (const Stretch& stretch : stretches) count += stretch.firsts.size();
+  records.reserve(count);
   const char* begin = text.data();
   for (Stretch& stretch : stretches) {
-    std::size_t base = fields.size();
-    for (std::size_t first : stretch.firsts) firsts.push_back(base + first);
-    for (SourceField& field : stretch.fields) {
+    // The table stays where it is made: moving the vector keeps its room.
+    std::vector<SourceField>& fields =
+        tables.emplace_back(std::move(stretch.fields));
+    for (SourceField& field : fields) {
       // A value made in the stretch's store moves to the caller's, which
       // keeps its texts where they are as it grows.
       if (!field.value.empty() && (field.value.data() < begin ||
@@ -275,7 +275,13 @@ bool ReadStretched(const Cursor& like, const DelimitedSyntax& syntax,
         like.store.emplace_back(field.value);
         field.value = like.store.back();
       }
-      fields.push_back(field);
+    }
+    std::span<const SourceField> all(fields);
+    for (std::size_t r = 0; r < stretch.firsts.size(); ++r) {
+      std::size_t end =
+          r + 1 < stretch.firsts.size() ? stretch.firsts[r + 1] : fields.size();
+      records.push_back(
+          {.fields = all.subspan(stretch.firsts[r], end - stretch.firsts[r])});
     }
     for (const auto& [at, words] : stretch.waiting)
       ReportAt(like.diagnostics, like.source, at, Level::Error, words);
@@ -288,19 +294,20 @@ bool ReadStretched(const Cursor& like, const DelimitedSyntax& syntax,
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
-                                      TextStore& store,
-                                      std::vector<SourceField>& fields,
+                                      TextStore& store, FieldTables& tables,
                                       Diagnostics& diagnostics) {
   Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
-  fields.clear();
+  tables.clear();
+  std::vector<SourceRecord> records;
+  if (cursor.oneByte && ReadStretched(cursor, syntax, tables, records))
+    return records;
+  tables.clear();
+  records.clear();
+  std::vector<SourceField>& fields = tables.emplace_back();
   std::vector<std::size_t> firsts;  // each record's first field
-  if (!cursor.oneByte || !ReadStretched(cursor, syntax, fields, firsts)) {
-    fields.clear();
-    firsts.clear();
-    ReadUntil(cursor, syntax, cursor.Size(), fields, firsts);
-  }
+  ReadUntil(cursor, syntax, cursor.Size(), fields, firsts);
   // Only now, with the table grown to its end, do the views stay put.
-  std::vector<SourceRecord> records(firsts.size());
+  records.resize(firsts.size());
   for (std::size_t r = 0; r < firsts.size(); ++r) {
     std::size_t end = r + 1 < firsts.size() ? firsts[r + 1] : fields.size();
     records[r].fields = std::span<const SourceField>(fields).subspan(

@@ -64,17 +64,20 @@ struct SourceRecord {
   std::span<const SourceField> fields;  // at least one
 };
 
+// The fields of the records, in tables that hold each record's whole: one
+// for a source read in one, one a stretch for one read in stretches.
+using FieldTables = std::vector<std::vector<SourceField>>;
+
 // The records of source.text from `from` on. A line end ends a record
 // unless it stands inside a quoted field; an empty line is a record of one
 // empty field. Strict-rule errors go to `diagnostics`; the reading goes on
 // as best it can, so that every one is reported. The records' fields are
-// held in `fields`, one table for them all, and their values point into
-// `source` and `store`; all three must outlive the records.
+// held in `fields`, and their values point into `source` and `store`; all
+// three must outlive the records.
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
-                                      TextStore& store,
-                                      std::vector<SourceField>& fields,
+                                      TextStore& store, FieldTables& fields,
                                       Diagnostics& diagnostics);
 
 // True when every field of `record` is empty.

@@ -59,7 +59,7 @@ TEST(ReadRecords, InStretchesAsInOneReading) {
       DelimitedSyntax syntax = c.syntax;
       syntax.stretchBytes = stretchBytes;
       TextStore store;
-      std::vector<SourceField> fields;
+      FieldTables fields;
       Diagnostics diagnostics;
       std::vector<SourceRecord> records =
           ReadRecords(source, c.from, syntax, store, fields, diagnostics);
