@@ -90,13 +90,6 @@ void PrintFailure(Run& run, const topics::FileFailure& failure,
   Print(run, level, unread.empty() ? line : line + " " + unread);
 }
 
-void CheckScreens(CheckedFile& checked) {
-  const DataFileText& fields = checked.file;
-  checked.tall = TallQuestionsOf(
-      fields.firsts, fields.seconds,
-      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
-}
-
 void AppendNumber(std::string& out, std::size_t number) {
   char digits[24];
   auto made = std::to_chars(digits, digits + sizeof digits, number);
@@ -134,14 +127,20 @@ void ApplyRules(CheckedFile& checked) {
     if (atOnce) return RunTogether(jobs);
     for (const std::function<void()>& job : jobs) job();
   };
-  // The screens first: they are counted in parts at once themselves.
-  if (!list && !failed) CheckScreens(checked);
+  // The screens are counted in parts beside the other rules.
+  bool screens = !list && !failed;
+  constexpr unsigned kParts = 4;
+  TallCount tall(
+      fields.firsts, fields.seconds,
+      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437,
+      atOnce ? kParts : 1);
   std::vector<Finding> found[6];
   std::vector<std::size_t> hashes[2];
   std::vector<std::function<void()>> jobs;
+  for (unsigned k = 0; k < tall.parts && screens; ++k)
+    jobs.emplace_back([&tall, k] { CountDefinitionRows(tall, k); });
   // The places of the findings are counted on the line starts, counted
   // here in parts.
-  constexpr unsigned kParts = 4;
   std::vector<std::size_t> cuts = LineCuts(bytes, atOnce ? kParts : 1);
   std::vector<std::vector<std::size_t>> starts(cuts.size() - 1);
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -171,6 +170,9 @@ void ApplyRules(CheckedFile& checked) {
   }
   run(jobs);
   jobs.clear();
+  if (screens) MergeTallest(tall);
+  for (unsigned k = 0; k < tall.parts && screens; ++k)
+    jobs.emplace_back([&tall, k] { CountTermRows(tall, k); });
   jobs.emplace_back([&] {
     fields.lineStarts = {0};
     for (const std::vector<std::size_t>& some : starts) {
@@ -195,6 +197,7 @@ void ApplyRules(CheckedFile& checked) {
                             std::make_move_iterator(some.end()));
   }
   if (!list && !failed) CheckTermCount(fields, checked.findings);
+  if (screens) checked.tall = TallOfCount(tall);
 }
 
 // The program reads no record of the list past the 18th.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "console/screen.h"
@@ -194,6 +195,44 @@ std::vector<TallQuestion> Joined(std::vector<PartFound>& parts) {
 std::string_view TextOf(std::string_view text) { return text; }
 std::string_view TextOf(const PlacedText& text) { return text.Text(); }
 
+// The fewest rows of definitions [from, to), and the part's tallest.
+template <typename Texts>
+void DefinitionRowsIn(const Texts& definitions, text::TextEncoding encoding,
+                      std::size_t from, std::size_t to,
+                      std::vector<int>& defRows, PartFound& part) {
+  for (std::size_t i = from; i < to && !part.stopped; ++i) {
+    // The letter and ":  " stand before a choice; it then has 76 columns.
+    defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
+    if (defRows[i] < 0) part.stopped = true;
+    Keep(part.tallest, defRows[i], i);
+  }
+}
+
+// The screens of terms [from, to) at least, into the part's tall ones.
+template <typename Texts>
+void TermRowsIn(const Texts& terms, text::TextEncoding encoding,
+                std::size_t from, std::size_t to,
+                const std::vector<int>& defRows, const Tallest& tallest,
+                PartFound& part) {
+  part.tall.reserve(to - from);
+  for (std::size_t i = from; i < to && !part.stopped; ++i) {
+    // The term's colon is a column of its own.
+    int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
+    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    if (termRows < 0 || rows < console::kPrintRows) {
+      part.stopped = true;
+    } else {
+      part.tall.push_back({.term = i, .rows = rows});
+    }
+  }
+}
+
+bool AnyStopped(const std::vector<PartFound>& parts) {
+  for (const PartFound& part : parts)
+    if (part.stopped) return true;
+  return false;
+}
+
 template <typename Texts>
 std::vector<TallQuestion> TallAtLeast(const Texts& terms,
                                       const Texts& definitions,
@@ -203,34 +242,16 @@ std::vector<TallQuestion> TallAtLeast(const Texts& terms,
   auto parted = static_cast<unsigned>(parts.size());
   InParts(definitions.size(), parted,
           [&](unsigned k, std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to && !parts[k].stopped; ++i) {
-              // The letter and ":  " stand before a choice; it then has 76
-              // columns.
-              defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
-              if (defRows[i] < 0) parts[k].stopped = true;
-              Keep(parts[k].tallest, defRows[i], i);
-            }
+            DefinitionRowsIn(definitions, encoding, from, to, defRows,
+                             parts[k]);
           });
-  for (const PartFound& part : parts)
-    if (part.stopped) return {};
+  if (AnyStopped(parts)) return {};
   Tallest tallest = Merged(parts);
   InParts(terms.size(), parted,
           [&](unsigned k, std::size_t from, std::size_t to) {
-            parts[k].tall.reserve(to - from);
-            for (std::size_t i = from; i < to && !parts[k].stopped; ++i) {
-              // The term's colon is a column of its own.
-              int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
-              int rows =
-                  termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
-              if (termRows < 0 || rows < console::kPrintRows) {
-                parts[k].stopped = true;
-              } else {
-                parts[k].tall.push_back({.term = i, .rows = rows});
-              }
-            }
+            TermRowsIn(terms, encoding, from, to, defRows, tallest, parts[k]);
           });
-  for (const PartFound& part : parts)
-    if (part.stopped) return {};
+  if (AnyStopped(parts)) return {};
   return Joined(parts);
 }
 
@@ -275,6 +296,51 @@ std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
 }
 
 }  // namespace
+
+struct TallCount::Found {
+  std::vector<int> defRows;
+  std::vector<PartFound> parts;
+  Tallest tallest{};
+};
+
+TallCount::TallCount(const std::vector<PlacedText>& terms,
+                     const std::vector<PlacedText>& definitions,
+                     text::TextEncoding encoding, unsigned parts)
+    : terms(terms),
+      definitions(definitions),
+      encoding(encoding),
+      parts(parts),
+      found(std::make_unique<Found>(
+          Found{.defRows = std::vector<int>(definitions.size()),
+                .parts = std::vector<PartFound>(parts)})) {}
+
+TallCount::~TallCount() = default;
+
+void CountDefinitionRows(TallCount& count, unsigned part) {
+  std::size_t size = count.definitions.size();
+  DefinitionRowsIn(count.definitions, count.encoding, size * part / count.parts,
+                   size * (part + 1) / count.parts, count.found->defRows,
+                   count.found->parts[part]);
+}
+
+void MergeTallest(TallCount& count) {
+  count.found->tallest = Merged(count.found->parts);
+}
+
+void CountTermRows(TallCount& count, unsigned part) {
+  TallCount::Found& found = *count.found;
+  if (AnyStopped(found.parts)) return;
+  std::size_t size = count.terms.size();
+  TermRowsIn(count.terms, count.encoding, size * part / count.parts,
+             size * (part + 1) / count.parts, found.defRows, found.tallest,
+             found.parts[part]);
+}
+
+std::vector<TallQuestion> TallOfCount(TallCount& count) {
+  if (count.terms.empty()) return {};
+  if (!AnyStopped(count.found->parts)) return Joined(count.found->parts);
+  return TallQuestionsOf(count.terms, count.definitions, count.encoding);
+}
 
 std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,
