@@ -10,13 +10,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "text/text_encoding.h"
 #include "text/text_position.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/mapped_file.h"
 #include "topic_tool/files/together.h"
 
 namespace topic_tool {
@@ -129,26 +128,9 @@ bool ReadWhole(int fd, std::string& bytes) {
   return true;
 }
 
-// Maps a regular file that is not empty; false for anything else, which is
-// then read.
-bool MapWhole(int fd, SourceBytes& bytes) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
-    return false;
-  auto size = static_cast<std::size_t>(info.st_size);
-  void* address =
-      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (address == MAP_FAILED) return false;
-  bytes.mapped = static_cast<const char*>(address);
-  bytes.mappedSize = size;
-  return true;
-}
-
 }  // namespace
 
-SourceBytes::~SourceBytes() {
-  if (mapped != nullptr) munmap(const_cast<char*>(mapped), mappedSize);
-}
+SourceBytes::~SourceBytes() { UnmapWholeFile(mapped, mappedSize); }
 
 bool DecodeSource(std::string_view bytes, SourceText& source,
                   Diagnostics& diagnostics) {
@@ -160,8 +142,9 @@ bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics) {
   source.name = path;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  bool read = fd >= 0 &&
-              (MapWhole(fd, source.bytes) || ReadWhole(fd, source.bytes.owned));
+  bool read = fd >= 0 && ((source.bytes.mapped = MapWholeFile(
+                               fd, source.bytes.mappedSize)) != nullptr ||
+                          ReadWhole(fd, source.bytes.owned));
   int readError = errno;
   if (fd >= 0) close(fd);
   if (!read) {

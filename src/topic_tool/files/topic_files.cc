@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/text_position.h"
+#include "topic_tool/files/mapped_file.h"
 #include "topic_tool/files/together.h"
 #include "topics/file_access.h"
 #include "topics/read_failure.h"
@@ -262,24 +262,10 @@ std::string TakeBytes(int fd, int& readError) {
 
 namespace {
 
-// Maps the whole regular file open on `fd`; false where it cannot be.
-bool MapFile(int fd, HeldBytes& held) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
-    return false;
-  auto size = static_cast<std::size_t>(info.st_size);
-  void* mapping =
-      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (mapping == MAP_FAILED) return false;
-  held.mapping = mapping;
-  held.mappedSize = size;
-  return true;
-}
-
 // The bytes of the file open on `fd`, which it closes.
 std::shared_ptr<HeldBytes> HoldFile(int fd, int& readError) {
   auto held = std::make_shared<HeldBytes>();
-  if (MapFile(fd, *held)) {
+  if ((held->mapping = MapWholeFile(fd, held->mappedSize)) != nullptr) {
     close(fd);
   } else {
     held->held = TakeBytes(fd, readError);
@@ -291,8 +277,7 @@ DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
                       std::string shownName, ReadRules rules, int readError) {
   DataFileText read{.shownName = std::move(shownName)};
   read.bytes = held->mapping != nullptr
-                   ? std::string_view(static_cast<const char*>(held->mapping),
-                                      held->mappedSize)
+                   ? std::string_view(held->mapping, held->mappedSize)
                    : std::string_view(held->held);
   read.keep = std::move(held);
   auto file = std::make_unique<topics::DataFile>();
@@ -310,9 +295,7 @@ DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
 
 }  // namespace
 
-HeldBytes::~HeldBytes() {
-  if (mapping != nullptr) munmap(mapping, mappedSize);
-}
+HeldBytes::~HeldBytes() { UnmapWholeFile(mapping, mappedSize); }
 
 DataFileText ReadDataFile(std::string bytes, std::string shownName,
                           ReadRules rules, int readError) {

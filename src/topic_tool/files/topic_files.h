@@ -43,7 +43,7 @@ struct PlacedText {
 // copied nor given room of its own), else bytes held.
 struct HeldBytes {
   std::string held{};
-  void* mapping = nullptr;
+  const char* mapping = nullptr;
   std::size_t mappedSize = 0;
 
   HeldBytes() = default;

@@ -368,6 +368,17 @@ bool SameText(std::string_view bytes, std::uint64_t base, TextSpan span,
                      text.size()) == 0;
 }
 
+// Whether the count field read from the start of `file` is that of
+// `cards`, in a file of the deck's encoding.
+bool CountReadsBack(topics::DataFile& file, const EncodedDeck& encoded,
+                    std::size_t cards) {
+  std::int16_t count = 0;
+  return !topics::ReadInteger(file, topics::kCountOfTerms, count) &&
+         file.encoding == (encoded.utf8 ? text::TextEncoding::Utf8
+                                        : text::TextEncoding::CodePage437) &&
+         count >= 0 && static_cast<std::size_t>(count) == cards;
+}
+
 // Pieces written one after another, from the first byte of a card, to be
 // read back from the sink once they are all there.
 struct WrittenStretch {
@@ -401,14 +412,7 @@ void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
   }
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, read);
-  bool same = true;
-  if (stretch.at == 0) {
-    std::int16_t count = 0;
-    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
-           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
-                                           : text::TextEncoding::CodePage437) &&
-           count >= 0 && static_cast<std::size_t>(count) == cards;
-  }
+  bool same = stretch.at != 0 || CountReadsBack(*file, encoded, cards);
   std::string text;
   using topics::FieldRole;
   // The spans are never moved: room for every card was made first.
@@ -678,15 +682,8 @@ void ReadStretch(std::string_view bytes, const std::string& shownName,
   if (!SameBytes(bytes, encoded, stretch)) return;
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, bytes.substr(stretch.at), shownName);
-  bool same = true;
-  if (stretch.at == 0) {
-    std::int16_t count = 0;
-    same = !topics::ReadInteger(*file, topics::kCountOfTerms, count) &&
-           file->encoding == (encoded.utf8 ? text::TextEncoding::Utf8
-                                           : text::TextEncoding::CodePage437) &&
-           count >= 0 &&
-           static_cast<std::size_t>(count) == encoded.terms.size();
-  }
+  bool same =
+      stretch.at != 0 || CountReadsBack(*file, encoded, encoded.terms.size());
   std::string text;
   using topics::FieldRole;
   for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
