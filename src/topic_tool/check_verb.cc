@@ -157,13 +157,14 @@ void ApplyRules(CheckedFile& checked) {
     jobs.emplace_back([&] { CheckTopicTextsAlone(bytes, fields, found[3]); });
     // The texts are hashed in parts here, and looked for twice below.
     for (int definitions = 0; definitions < 2 && atOnce; ++definitions) {
-      const std::vector<PlacedText>& texts =
-          definitions == 1 ? fields.seconds : fields.firsts;
-      hashes[definitions].resize(texts.size());
+      const std::vector<PlacedText>* texts =
+          definitions == 1 ? &fields.seconds : &fields.firsts;
+      std::vector<std::size_t>* into = &hashes[definitions];
+      into->resize(texts->size());
       for (unsigned k = 0; k < kParts; ++k) {
-        jobs.emplace_back([&, definitions, k] {
-          HashTexts(texts, texts.size() * k / kParts,
-                    texts.size() * (k + 1) / kParts, hashes[definitions]);
+        jobs.emplace_back([texts, into, k] {
+          HashTexts(*texts, texts->size() * k / kParts,
+                    texts->size() * (k + 1) / kParts, *into);
         });
       }
     }
@@ -182,13 +183,14 @@ void ApplyRules(CheckedFile& checked) {
     CheckLineEnds(bytes, fields, found[0]);
   });
   if (!list) {
-    auto hashesOf = [&](int definitions) {
-      return atOnce ? &hashes[definitions] : nullptr;
-    };
-    jobs.emplace_back(
-        [&] { CheckRepeatedTerms(fields, hashesOf(0), found[4]); });
-    jobs.emplace_back(
-        [&] { CheckRepeatedDefinitions(fields, hashesOf(1), found[5]); });
+    const std::vector<std::size_t>* terms = atOnce ? &hashes[0] : nullptr;
+    const std::vector<std::size_t>* definitions = atOnce ? &hashes[1] : nullptr;
+    jobs.emplace_back([&fields, terms, &found] {
+      CheckRepeatedTerms(fields, terms, found[4]);
+    });
+    jobs.emplace_back([&fields, definitions, &found] {
+      CheckRepeatedDefinitions(fields, definitions, found[5]);
+    });
   }
   run(jobs);
   for (std::vector<Finding>& some : found) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,16 @@ LargeDeck MakeDeck(const std::string& termStart) {
 
 // The topic file in memory, as the import's temporary file is on disk.
 // The byte at `flip` goes wrong as it is written; `spoil` changes the file
-// after the last write.
+// after the last write. Pieces are read back on threads of their own while
+// later ones are written, so the file is only touched under `lock`.
 struct MemorySink {
   std::string file;
+  std::mutex lock;
   std::size_t flip = std::string::npos;
   std::function<void(std::string&)> spoil = [](std::string&) {};
   PieceSink sink{.write =
                      [this](std::string_view piece) {
+                       std::lock_guard<std::mutex> held(lock);
                        std::size_t from = file.size();
                        file += piece;
                        if (flip >= from && flip < file.size()) file[flip] ^= 1;
@@ -56,6 +60,7 @@ struct MemorySink {
                      },
                  .restart =
                      [this] {
+                       std::lock_guard<std::mutex> held(lock);
                        file.clear();
                        return true;
                      },
@@ -67,13 +72,18 @@ struct MemorySink {
                          std::string_view view;
                        };
                        auto held = std::make_shared<Held>();
+                       std::lock_guard<std::mutex> guard(lock);
                        if (at <= file.size())
                          held->bytes = file.substr(at, size);
                        held->view = held->bytes;
                        return std::shared_ptr<const std::string_view>(
                            held, &held->view);
                      },
-                 .finish = [this] { spoil(file); }};
+                 .finish =
+                     [this] {
+                       std::lock_guard<std::mutex> held(lock);
+                       spoil(file);
+                     }};
 };
 
 TEST(EncodeDeck, PiecesReadBackAsTheCardsWhereverTheyStart) {
