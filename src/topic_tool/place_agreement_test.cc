@@ -67,6 +67,13 @@ std::string Numbered(const char* pattern, int i) {
   return text;
 }
 
+// The topic list of a case, the topic it names and a deck to import.
+void WriteFolder(testing_fakes::TempFolder& folder, const std::string& list) {
+  folder.Write("DATLOC.DAT", list);
+  folder.Write("T.DAT", kFourCards);
+  folder.Write("deck.tsv", "a\t1\nb\t2\nc\t3\nd\t4\n");
+}
+
 TEST(PlaceAgreement, CheckAndImportNameOneTopicAtOnePlace) {
   const ListCase kCases[] = {
       {"CR LF",
@@ -103,9 +110,7 @@ TEST(PlaceAgreement, CheckAndImportNameOneTopicAtOnePlace) {
   for (const ListCase& c : kCases) {
     testing_fakes::TempFolder folder;
     testing_fakes::InFolder in(folder.Path());
-    folder.Write("DATLOC.DAT", c.list);
-    folder.Write("T.DAT", kFourCards);
-    folder.Write("deck.tsv", "a\t1\nb\t2\nc\t3\nd\t4\n");
+    WriteFolder(folder, c.list);
     const std::string kHidden = "the menu shows the first 18 topics";
     std::string check = testing_fakes::RunTopicTool({"check"}).out;
     EXPECT_EQ(PlaceIn(check, "warning", kHidden), c.place) << c.what;
@@ -133,9 +138,7 @@ TEST(PlaceAgreement, TheProgramCheckAndImportNameOneFailureAtOnePlace) {
   for (const ListCase& c : kCases) {
     testing_fakes::TempFolder folder;
     testing_fakes::InFolder in(folder.Path());
-    folder.Write("DATLOC.DAT", c.list);
-    folder.Write("T.DAT", kFourCards);
-    folder.Write("deck.tsv", "a\t1\nb\t2\nc\t3\nd\t4\n");
+    WriteFolder(folder, c.list);
     const std::string kFailure = "Input past end of file";
     EXPECT_EQ(ProgramPlace(), c.place) << c.what;
     std::string check = testing_fakes::RunTopicTool({"check"}).out;
