@@ -256,6 +256,10 @@ std::vector<TallQuestion> TallAtLeast(const Texts& terms,
 }
 
 template <typename Texts>
+std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
+                                  text::TextEncoding encoding, unsigned parted);
+
+template <typename Texts>
 std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
                                  text::TextEncoding encoding) {
   if (terms.empty()) return {};
@@ -268,6 +272,14 @@ std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
         TallAtLeast(terms, definitions, encoding, parts);
     if (!tall.empty()) return tall;
   }
+  return LaidOut(terms, definitions, encoding, parted);
+}
+
+// Every screen laid out, in `parted` parts at once.
+template <typename Texts>
+std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
+                                  text::TextEncoding encoding,
+                                  unsigned parted) {
   std::vector<PartFound> parts(parted);
   std::vector<ChoiceCounter> counters(parted);
   for (ChoiceCounter& counter : counters) counter.slots.encoding = encoding;
@@ -339,7 +351,8 @@ void CountTermRows(TallCount& count, unsigned part) {
 std::vector<TallQuestion> TallOfCount(TallCount& count) {
   if (count.terms.empty()) return {};
   if (!AnyStopped(count.found->parts)) return Joined(count.found->parts);
-  return TallQuestionsOf(count.terms, count.definitions, count.encoding);
+  // The fewest rows did not settle every screen, so each is laid out.
+  return LaidOut(count.terms, count.definitions, count.encoding, count.parts);
 }
 
 std::vector<TallQuestion> TallQuestions(
