@@ -12,25 +12,12 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-lab=$(cd "$here/../sound" && pwd)
-store=${QUILLORY_SOUND_LAB:-$(dirname "$program")/sound-lab}
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local dir
-  for dir in "${started[@]}"; do bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-# However this script ends, the lab stops its servers with it.
-export LAB_OWNER=$$
+source "$here/lib/sound_lab.sh"
 if ! grep -q libasound.so.2 "$program"; then
   echo "SKIP: sound routes: the program is built without ALSA"
   exit 77
 fi
-if ! bash "$lab/lab.sh" fetch "$store" >"$work/fetch.log" 2>&1; then
+if ! bash "$lab" fetch "$store" >"$work/fetch.log" 2>&1; then
   echo "SKIP: sound routes: the lab could not fetch the servers: $(tail -n 3 "$work/fetch.log" | tr '\n' ' ')"
   exit 77
 fi
@@ -48,19 +35,19 @@ for entry in "${routes[@]}"; do
   dir=$work/lab$n-$route
   started+=("$dir")
   # shellcheck disable=SC2086
-  if ! bash "$lab/lab.sh" "$command" "$dir" "$store" $mode >"$work/start.log" 2>&1; then
+  if ! bash "$lab" "$command" "$dir" "$store" $mode >"$work/start.log" 2>&1; then
     not_started+=("$name: $(tail -n 3 "$work/start.log" | tr '\n' ' ')")
     echo "sound routes: $name cannot start here: ${not_started[-1]}"
-    bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+    bash "$lab" down "$dir" >/dev/null 2>&1 || true
     continue
   fi
   # shellcheck disable=SC2086
-  if ! result=$(python3 "$here/lib/sound_routes.py" "$program" "$dir" "$lab" "$store" "$route" $options 2>&1); then
+  if ! result=$(python3 "$here/lib/sound_routes.py" "$program" "$dir" "$lab_dir" "$store" "$route" $options 2>&1); then
     echo "FAIL: sound routes: $name: $result" >&2
     exit 1
   fi
   echo "sound routes: $name: $result"
-  bash "$lab/lab.sh" down "$dir" >/dev/null 2>&1 || true
+  bash "$lab" down "$dir" >/dev/null 2>&1 || true
   passed=$((passed + 1))
 done
 # A route that could not start is a route not tested: the whole test says so.

@@ -10,22 +10,9 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-lab=$(cd "$here/../sound" && pwd)/lab.sh
-store=${QUILLORY_SOUND_LAB:-$(dirname "$program")/sound-lab}
 source "$here/lib/need.sh"
 need_tools python3 apt-get dpkg-deb flock
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local dir
-  for dir in "${started[@]}"; do bash "$lab" down "$dir" >/dev/null 2>&1 || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-# However this script ends, the lab stops its servers with it.
-export LAB_OWNER=$$
+source "$here/lib/sound_lab.sh"
 
 grep -q libasound.so.2 "$program" || skip "sound servers: the program is built without ALSA"
 bash "$lab" fetch "$store" >"$work/fetch.log" 2>&1 ||

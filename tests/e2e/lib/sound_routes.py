@@ -21,7 +21,6 @@ on. Every wait is for a condition with a generous time-out."""
 import os
 import random
 import select
-import shlex
 import signal
 import struct
 import subprocess
@@ -55,19 +54,14 @@ sys.path.insert(0, here)
 sys.path.insert(0, lab)
 import analyse_tones  # noqa: E402  (the lab's)
 import review_answers as ra  # noqa: E402
+from sound_lab import lab_env as lab_env_of  # noqa: E402
 
 children = []
 recorder = None
 
 
 def lab_env():
-    env = dict(os.environ)
-    with open(os.path.join(labdir, "env")) as f:
-        for word in shlex.split(f.read()):
-            if "=" in word:
-                key, value = word.split("=", 1)
-                env[key] = value
-    return env
+    return lab_env_of(labdir)
 
 
 def fail(message):

@@ -20,7 +20,6 @@ the device has opened.
 
 import os
 import select
-import shlex
 import signal
 import struct
 import subprocess
@@ -45,13 +44,9 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "sound"))
 import analyse_tones  # noqa: E402  (the lab's)
 import review_answers as ra  # noqa: E402
+from sound_lab import lab_env  # noqa: E402
 
-env = dict(os.environ)
-with open(os.path.join(labdir, "env")) as f:
-    for word in shlex.split(f.read()):
-        if "=" in word:
-            key, value = word.split("=", 1)
-            env[key] = value
+env = lab_env(labdir)
 
 folder = tempfile.mkdtemp()
 with open(os.path.join(folder, "DATLOC.DAT"), "wb") as f:
