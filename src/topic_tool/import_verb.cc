@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -542,6 +544,29 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
   return true;
 }
 
+// A deck given back on a thread of its own once its cards are written, beside
+// the flushing and renaming of the files, which mostly wait for the disk:
+// a large one is megabytes, and so is giving them back. Done by the time
+// the import returns.
+class DeckGivenBack {
+ public:
+  DeckGivenBack() = default;
+  DeckGivenBack(const DeckGivenBack&) = delete;
+  DeckGivenBack& operator=(const DeckGivenBack&) = delete;
+  ~DeckGivenBack() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void GiveBack(Deck& deck) {
+    thread_ =
+        std::thread([gone = std::make_unique<Deck>(std::move(deck))]() mutable {
+          gone.reset();
+        });
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
@@ -571,6 +596,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   DataFileText after;
   EncodedDeck encoded;
   PendingFile topic;
+  DeckGivenBack givenBack;
   // The reader's failure in a topic list is all that is told, as the
   // program tells only it.
   auto failed = [&] {
@@ -581,6 +607,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   if (!PlanFiles(options, folder, plan, diagnostics) ||
       !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
     return failed();
+  givenBack.GiveBack(deck);
   WarnSameCards(folder, plan, encoded, topic, diagnostics);
   if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
     return failed();

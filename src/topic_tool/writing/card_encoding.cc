@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -204,25 +207,20 @@ struct WaitingReport {
   std::string text;
 };
 
-// Where a card's bytes end in its part, and how many reports the part had
-// made by then.
-struct CardEnd {
-  std::size_t bytes = 0;
-  std::size_t reports = 0;
-};
-
-// A run of cards encoded on its own, beside the others.
+// A run of cards encoded on its own, beside the others, into one of the
+// buffers that go round: a buffer is taken again once its bytes are
+// written, so that a large deck never has more than a few parts of it in
+// memory. Each card's spans go straight into the deck's tables, counted
+// from the part's start until the part's place in the file is known.
 struct Part {
   std::size_t firstCard = 0;
   std::size_t endCard = 0;
   Converter converter;
-  std::string bytes;            // the first part's begins with the count
-  std::vector<TextSpan> terms;  // at: in `bytes`
-  std::vector<TextSpan> definitions;
-  std::vector<CardEnd> ends;
+  std::string_view start;        // the mark and the count, in the first
+  std::string* bytes = nullptr;  // the buffer
   std::vector<WaitingReport> reports;
-  // A digest of `bytes`, once made, for a sink that cannot be read back
-  // as it is written.
+  // A digest of the bytes, for a sink: the read-back compares the file's
+  // bytes with the buffer's once the buffer holds another part.
   bool digested = false;
   std::uint64_t digest = 0;
   bool fits = true;
@@ -233,7 +231,7 @@ struct Part {
 };
 
 bool EncodeField(Part& part, const SourceText& source, const SourceField* field,
-                 std::string_view text, std::vector<TextSpan>& spans) {
+                 std::string_view text, TextSpan& span) {
   Converter& converter = part.converter;
   auto report = [&](std::size_t offset, Level level, std::string message) {
     part.reports.push_back(
@@ -263,7 +261,7 @@ bool EncodeField(Part& part, const SourceText& source, const SourceField* field,
              Level::Warning, ControlByteWarning("this text", byte));
     });
   }
-  WrittenField written = AppendTextField(part.bytes, bytes);
+  WrittenField written = AppendTextField(*part.bytes, bytes);
   if (written.quotesReplaced) {
     report(start, Level::Warning,
            "its quotation marks become apostrophes: a text that must be "
@@ -278,7 +276,7 @@ bool EncodeField(Part& part, const SourceText& source, const SourceField* field,
                std::to_string(MaxTextBytes(written)) +
                (written.quoted ? " (when quoted)" : ""));
   }
-  spans.push_back({.at = written.at, .size = written.size});
+  span = {.at = written.at, .size = written.size};
   return fits;
 }
 
@@ -297,34 +295,33 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
          " has no code page 437 form";
 }
 
-// Encodes the part's cards, or stops where its converter stops.
-void EncodePart(const Deck& deck, const SourceText& source, Part& part) {
-  std::size_t size = part.bytes.size();
+// Encodes the part's cards into its buffer, or stops where its converter
+// stops.
+void EncodePart(const Deck& deck, const SourceText& source,
+                EncodedDeck& encoded, Part& part) {
+  std::string& bytes = *part.bytes;
+  bytes.assign(part.start);
+  std::size_t size = bytes.size();
   for (std::size_t c = part.firstCard; c < part.endCard; ++c)
     size += CardSize(deck.cards[c]);
-  part.bytes.reserve(size);
-  std::size_t cards = part.endCard - part.firstCard;
-  part.terms.reserve(cards);
-  part.definitions.reserve(cards);
-  part.ends.reserve(cards);
+  bytes.reserve(size);
   for (std::size_t c = part.firstCard; c < part.endCard; ++c) {
     const Card& card = deck.cards[c];
     for (bool definition : {false, true}) {
       std::string_view text = definition ? card.definition : card.term;
       const SourceField* field =
           definition ? card.definitionField : card.termField;
-      part.fits &= EncodeField(part, source, field, text,
-                               definition ? part.definitions : part.terms);
+      part.fits &=
+          EncodeField(part, source, field, text,
+                      definition ? encoded.definitions[c] : encoded.terms[c]);
       if (part.converter.stopped) {
         part.stoppedField = field;
         part.stoppedText = text;
         return;
       }
     }
-    part.ends.push_back(
-        {.bytes = part.bytes.size(), .reports = part.reports.size()});
   }
-  if (part.digested) part.digest = Digest(part.bytes);
+  if (part.digested) part.digest = Digest(bytes);
 }
 
 // How many threads encode or read back a large deck: a few, to leave the
@@ -335,21 +332,22 @@ std::size_t Helpers() {
   return helpers;
 }
 
-// A large deck in parts of about a piece each, the first ones smaller, so
-// that the writing starts soon and goes on while the rest are encoded; a
-// small one in one part.
+// A large deck in parts of about a quarter of a piece each, the first ones
+// smaller, so that the writing starts soon and goes on while the rest are
+// encoded; a small one in one part.
 std::vector<std::size_t> PartStarts(const Deck& deck, std::size_t& size) {
+  constexpr std::size_t kPartBytes = kPieceBytes / 4;
   size = 16;
   for (const Card& card : deck.cards) size += CardSize(card);
   std::vector<std::size_t> starts{0};
-  if (Helpers() == 1 || size < 2 * kPieceBytes) return starts;
+  if (size < 2 * kPartBytes) return starts;
   std::size_t made = 16;
-  std::size_t share = kPieceBytes / 4;
+  std::size_t share = kPartBytes / 4;
   std::size_t next = share;
   for (std::size_t c = 0; c < deck.cards.size(); ++c) {
     if (made >= next && c > starts.back()) {
       starts.push_back(c);
-      share = std::min(kPieceBytes, 2 * share);
+      share = std::min(kPartBytes, 2 * share);
       next = made + share;
     }
     made += CardSize(deck.cards[c]);
@@ -379,15 +377,15 @@ bool CountReadsBack(topics::DataFile& file, const EncodedDeck& encoded,
          count >= 0 && static_cast<std::size_t>(count) == cards;
 }
 
-// Pieces written one after another, from the first byte of a card, to be
+// Parts written one after another, from the first byte of a card, to be
 // read back from the sink once they are all there.
 struct WrittenStretch {
   std::uint64_t at = 0;
   std::uint64_t end = 0;
   std::size_t firstCard = 0;
   std::size_t endCard = 0;
-  std::vector<std::string_view> made;  // the bytes encoded, in order
-  bool last = false;                   // the file ends with it
+  std::vector<PieceMark> parts{};  // with the digests of their bytes
+  bool last = false;               // the file ends with it
   bool same = false;
 };
 
@@ -404,18 +402,20 @@ void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
       sink.view(stretch.at, size + (stretch.last ? 1 : 0));
   if (bytes == nullptr || bytes->size() != size) return;
   std::string_view read = *bytes;
-  std::size_t made = 0;
-  for (std::string_view piece : stretch.made) {
-    if (std::memcmp(read.data() + made, piece.data(), piece.size()) != 0)
+  for (std::size_t p = 0; p < stretch.parts.size(); ++p) {
+    std::uint64_t at = stretch.parts[p].at;
+    std::uint64_t end =
+        p + 1 < stretch.parts.size() ? stretch.parts[p + 1].at : stretch.end;
+    if (Digest(read.substr(at - stretch.at, end - at)) !=
+        stretch.parts[p].digest)
       return;
-    made += piece.size();
   }
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, read);
   bool same = stretch.at != 0 || CountReadsBack(*file, encoded, cards);
   std::string text;
   using topics::FieldRole;
-  // The spans are never moved: room for every card was made first.
+  // The tables are never moved: room for every card was made first.
   const TextSpan* terms = encoded.terms.data();
   const TextSpan* definitions = encoded.definitions.data();
   for (std::size_t card = stretch.firstCard; same && card < stretch.endCard;
@@ -433,94 +433,95 @@ void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
   topics::CloseDataFile(*file);
 }
 
-// The pieces of the file on their way to the sink, in file order. A piece
-// may lie in two parts' bytes, and is then written as two stretches; it is
-// only passed on once the reports of all its cards are made, as when the
-// deck was encoded in one run. Each piece written is read back beside the
-// rest of the work, with the next unless that begins with the bytes of the
-// mark, which a reader skips at the start of its bytes.
-struct PieceCutter {
-  EncodedDeck& encoded;
-  const PieceSink* sink;
+// The parts written, each read back beside the rest of the work once the
+// next is written, by a few readers that take them in turn; a part that
+// begins on the bytes of the mark, which a reader skips at the start of
+// its bytes, is read with the one before.
+struct ReadBack {
+  const PieceSink& sink;
+  const EncodedDeck& encoded;
   std::size_t cards;  // in the deck
-  std::vector<std::string_view> stretches{};
-  std::size_t size = 0;
-  std::size_t cardsAdded = 0;
-  std::uint64_t pieceAt = 0;
-  std::size_t pieceCard = 0;
   std::unique_ptr<WrittenStretch> waiting{};
-  std::vector<std::unique_ptr<WrittenStretch>> readBack{};
+  std::vector<std::unique_ptr<WrittenStretch>> started{};
+  std::mutex lock{};
+  std::condition_variable more{};
+  std::deque<WrittenStretch*> queue{};
+  bool closed = false;  // no more will come
   std::vector<std::thread> readers{};
 
-  ~PieceCutter() {
-    for (std::thread& reader : readers) reader.join();
-  }
+  ~ReadBack() { Close(); }
 
-  bool ReadsBack() const { return sink != nullptr && sink->view != nullptr; }
-
-  void StartReadBack() {
-    WrittenStretch& stretch = *readBack.emplace_back(std::move(waiting));
-    readers.emplace_back(ReadStretchBack, std::cref(*sink), std::cref(encoded),
-                         cards, std::ref(stretch));
-  }
-
-  // `bytes` end with card `endCard`'s bytes (or are the count alone).
-  void Add(std::string_view bytes, bool newStretch, std::size_t endCard) {
-    if (bytes.empty()) return;
-    if (stretches.empty()) {
-      if (waiting && !bytes.starts_with(kUtf8Mark)) StartReadBack();
-      pieceAt = encoded.size;
-      pieceCard = cardsAdded;
+  void Close() {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      closed = true;
     }
-    if (newStretch || stretches.empty()) {
-      stretches.push_back(bytes);
-    } else {
-      std::string_view& last = stretches.back();
-      last = std::string_view(last.data(), last.size() + bytes.size());
-    }
-    size += bytes.size();
-    encoded.size += bytes.size();
-    cardsAdded = endCard;
-  }
-
-  // The piece to the sink once there is a piece's worth, or the rest.
-  bool PassOn(bool last) {
-    if (!last && size < kPieceBytes) return true;
-    for (std::string_view stretch : stretches) {
-      if (sink == nullptr) {
-        encoded.bytes += stretch;
-      } else if (!sink->write(stretch)) {
-        encoded.sinkFailed = true;
-        return false;
-      }
-    }
-    if (ReadsBack() && !stretches.empty()) {
-      if (!waiting) {
-        waiting = std::make_unique<WrittenStretch>();
-        waiting->at = pieceAt;
-        waiting->firstCard = pieceCard;
-      }
-      waiting->end = encoded.size;
-      waiting->endCard = cardsAdded;
-      waiting->made.insert(waiting->made.end(), stretches.begin(),
-                           stretches.end());
-    }
-    stretches.clear();
-    size = 0;
-    return true;
-  }
-
-  // After the last piece: whether every stretch read back as written.
-  bool ReadAllBack() {
-    if (!ReadsBack() || !waiting) return false;
-    waiting->last = true;
-    StartReadBack();
+    more.notify_all();
     for (std::thread& reader : readers) reader.join();
     readers.clear();
+  }
+
+  void Read() {
+    for (;;) {
+      WrittenStretch* stretch = nullptr;
+      {
+        std::unique_lock<std::mutex> held(lock);
+        more.wait(held, [&] { return closed || !queue.empty(); });
+        if (queue.empty()) return;
+        stretch = queue.front();
+        queue.pop_front();
+      }
+      ReadStretchBack(sink, encoded, cards, *stretch);
+    }
+  }
+
+  void Start() {
+    WrittenStretch* stretch = started.emplace_back(std::move(waiting)).get();
+    {
+      std::lock_guard<std::mutex> held(lock);
+      queue.push_back(stretch);
+    }
+    if (readers.size() < Helpers()) {
+      readers.emplace_back(&ReadBack::Read, this);
+    } else {
+      more.notify_one();
+    }
+  }
+
+  void Written(std::string_view bytes, const PieceMark& part,
+               std::size_t endCard) {
+    if (waiting && !bytes.starts_with(kUtf8Mark)) Start();
+    if (!waiting) {
+      waiting = std::make_unique<WrittenStretch>();
+      waiting->at = part.at;
+      waiting->firstCard = part.firstCard;
+    }
+    waiting->parts.push_back(part);
+    waiting->end = part.at + bytes.size();
+    waiting->endCard = endCard;
+  }
+
+  // After the last part: whether every stretch read back as written.
+  bool All() {
+    if (!waiting) return false;
+    waiting->last = true;
+    Start();
+    Close();
     bool same = true;
-    for (const auto& stretch : readBack) same = same && stretch->same;
+    for (const auto& stretch : started) same = same && stretch->same;
     return same;
   }
+};
+
+// The buffers that go round the parts. A part takes one as it is taken, in
+// order, so that the part the writer waits for always has one.
+struct Buffers {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::deque<std::string> held;
+  std::vector<std::string*> free;
+  std::size_t next = 0;  // the part taken next
+  bool quit = false;     // the writer stopped before the last part
 };
 
 // Encodes every card, or stops where the converter stops, with the reason.
@@ -530,8 +531,6 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
                  bool& stopped) {
   encoded.bytes.clear();
   encoded.size = 0;
-  encoded.terms.clear();
-  encoded.definitions.clear();
   encoded.pieces.clear();
   encoded.sunk = sink != nullptr;
   encoded.readBack = false;
@@ -543,8 +542,10 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   std::size_t size = 0;
   std::vector<std::size_t> starts = PartStarts(deck, size);
   if (sink == nullptr) encoded.bytes.reserve(size);
-  encoded.terms.reserve(deck.cards.size());
-  encoded.definitions.reserve(deck.cards.size());
+  encoded.terms.resize(deck.cards.size());
+  encoded.definitions.resize(deck.cards.size());
+  std::string start = settings.utf8 ? std::string(kUtf8Mark) : std::string();
+  start += std::to_string(deck.cards.size()) + "\r\n";
   std::vector<Part> parts(starts.size());
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k].firstCard = starts[k];
@@ -552,70 +553,68 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         k + 1 < starts.size() ? starts[k + 1] : deck.cards.size();
     parts[k].converter.utf8 = settings.utf8;
     parts[k].converter.exactOnly = settings.exactOnly;
-    parts[k].digested = sink != nullptr && sink->view == nullptr;
+    parts[k].digested = sink != nullptr;
   }
-  if (settings.utf8) parts[0].bytes += kUtf8Mark;
-  parts[0].bytes += std::to_string(deck.cards.size()) + "\r\n";
-  // Helpers take the parts in order; this thread reports and writes each
-  // as soon as it is done.
-  std::atomic<std::size_t> next = 0;
+  parts[0].start = start;
+
+  // Helpers encode the parts while this thread reports and writes each in
+  // turn; a deck of one part, or a machine of one core, is encoded here.
+  std::size_t helpers = parts.size() == 1 ? 0 : Helpers();
+  if (helpers == 1) helpers = 0;
+  Buffers buffers;
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, helpers + 2); ++k)
+    buffers.free.push_back(&buffers.held.emplace_back());
   auto encodeParts = [&] {
-    for (std::size_t k = next++; k < parts.size(); k = next++) {
-      EncodePart(deck, source, parts[k]);
-      parts[k].done = true;
-      parts[k].done.notify_one();
+    for (;;) {
+      Part* part = nullptr;
+      {
+        std::unique_lock<std::mutex> held(buffers.lock);
+        buffers.freed.wait(held, [&] {
+          return buffers.quit || buffers.next == parts.size() ||
+                 !buffers.free.empty();
+        });
+        if (buffers.quit || buffers.next == parts.size()) return;
+        part = &parts[buffers.next++];
+        part->bytes = buffers.free.back();
+        buffers.free.pop_back();
+      }
+      EncodePart(deck, source, encoded, *part);
+      part->done = true;
+      part->done.notify_one();
     }
   };
   std::vector<std::thread> encoders;
-  if (parts.size() == 1) {
-    encodeParts();
-  } else {
-    for (std::size_t k = 0; k < Helpers(); ++k)
-      encoders.emplace_back(encodeParts);
-  }
+  for (std::size_t k = 0; k < helpers; ++k) encoders.emplace_back(encodeParts);
   // Whatever happens below, no helper outlives the parts.
   struct Joiner {
+    Buffers& buffers;
     std::vector<std::thread>& threads;
     ~Joiner() {
+      {
+        std::lock_guard<std::mutex> held(buffers.lock);
+        buffers.quit = true;
+      }
+      buffers.freed.notify_all();
       for (std::thread& thread : threads) thread.join();
     }
-  } joiner{encoders};
+  } joiner{buffers, encoders};
 
-  PieceCutter cutter{
-      .encoded = encoded, .sink = sink, .cards = deck.cards.size()};
+  std::optional<ReadBack> readBack;
+  if (sink != nullptr && sink->view != nullptr)
+    readBack.emplace(*sink, encoded, deck.cards.size());
   bool fits = true;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    parts[k].done.wait(false);
-    Part& part = parts[k];
+  for (Part& part : parts) {
+    if (helpers == 0) {
+      part.bytes = buffers.free.back();
+      EncodePart(deck, source, encoded, part);
+    } else {
+      part.done.wait(false);
+    }
     std::uint64_t base = encoded.size;
-    auto reportTo = [&](std::size_t& from, std::size_t to) {
-      for (; from < to; ++from) {
-        WaitingReport& waiting = part.reports[from];
-        ReportAt(diagnostics, source, waiting.offset, waiting.level,
-                 std::move(waiting.text));
-      }
-    };
-    for (std::size_t i = 0; i < part.terms.size(); ++i)
-      encoded.terms.push_back(
-          {.at = base + part.terms[i].at, .size = part.terms[i].size});
-    for (std::size_t i = 0; i < part.definitions.size(); ++i)
-      encoded.definitions.push_back({.at = base + part.definitions[i].at,
-                                     .size = part.definitions[i].size});
-    if (!part.bytes.empty()) {
-      encoded.pieces.push_back(
-          {.at = base, .firstCard = part.firstCard, .digest = part.digest});
+    for (WaitingReport& waiting : part.reports) {
+      ReportAt(diagnostics, source, waiting.offset, waiting.level,
+               std::move(waiting.text));
     }
-    std::size_t reported = 0;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < part.ends.size(); ++i) {
-      reportTo(reported, part.ends[i].reports);
-      std::string_view bytes =
-          std::string_view(part.bytes).substr(from, part.ends[i].bytes - from);
-      cutter.Add(bytes, from == 0, part.firstCard + i + 1);
-      from = part.ends[i].bytes;
-      if (!cutter.PassOn(false)) return false;
-    }
-    reportTo(reported, part.reports.size());
     fits &= part.fits;
     if (part.converter.stopped) {
       stopped = true;
@@ -624,15 +623,36 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
                      part.converter.stoppedAt);
       return fits;
     }
-    // The count, in a deck of no cards.
-    cutter.Add(std::string_view(part.bytes).substr(from), from == 0,
-               part.endCard);
+    for (std::size_t c = part.firstCard; c < part.endCard; ++c) {
+      encoded.terms[c].at += base;
+      encoded.definitions[c].at += base;
+    }
+    std::string_view bytes = *part.bytes;
+    if (!bytes.empty()) {
+      PieceMark mark{
+          .at = base, .firstCard = part.firstCard, .digest = part.digest};
+      encoded.pieces.push_back(mark);
+      if (sink == nullptr) {
+        encoded.bytes += bytes;
+      } else if (!sink->write(bytes)) {
+        encoded.sinkFailed = true;
+        return false;
+      }
+      if (readBack) readBack->Written(bytes, mark, part.endCard);
+    }
+    encoded.size += bytes.size();
     encoded.transliterated += part.converter.transliterated;
+    if (helpers != 0) {
+      {
+        std::lock_guard<std::mutex> held(buffers.lock);
+        buffers.free.push_back(part.bytes);
+      }
+      buffers.freed.notify_one();
+    }
   }
-  if (!cutter.PassOn(true)) return false;
-  // The disk may start on all of it while the last piece is read back.
+  // The disk may start on all of it while the last stretch is read back.
   if (fits && sink != nullptr && sink->finish) sink->finish();
-  encoded.readBack = cutter.ReadAllBack();
+  encoded.readBack = readBack && readBack->All();
   return fits;
 }
 

@@ -56,8 +56,9 @@ struct PieceSink {
   std::function<void()> finish{};
 };
 
-// The size of a piece for the sink, give or take a card; a deck is encoded
-// in parts side by side only when each has at least this much.
+// The most a write to the sink holds, give or take a card: a large deck is
+// encoded in parts of a quarter of this side by side, and read back in
+// stretches of at least this much.
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct EncodedDeck {
