@@ -2,10 +2,13 @@
 #include "topic_tool/decks/deck_reader.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "topic_tool/decks/anki_header.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
+#include "topic_tool/files/together.h"
 
 namespace topic_tool {
 namespace {
@@ -164,15 +167,15 @@ Columns ColumnsOf(const AnkiHeader& header) {
 
 // A card's text: the field's value itself where the rules leave it as it
 // is but for blanks at the ends, as they almost always do.
-std::string_view FieldText(Deck& deck, const SourceField* field) {
+std::string_view FieldText(const Deck& deck, TextStore& texts,
+                           const SourceField* field) {
   if (field == nullptr) return {};
   if (deck.exact) return field->value;
-  if (deck.html)
-    return deck.texts.emplace_back(CleanText(HtmlText(field->value)));
+  if (deck.html) return texts.emplace_back(CleanText(HtmlText(field->value)));
   // An unquoted field ends at a line end, so only a quoted one holds one.
   if ((!field->quoted && !deck.breaksInFields) || !HasLineBreak(field->value))
     return TrimBlanks(field->value);
-  return deck.texts.emplace_back(CleanText(field->value));
+  return texts.emplace_back(CleanText(field->value));
 }
 
 const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
@@ -189,21 +192,39 @@ bool HasMoreColumns(const SourceRecord& record, const Columns& columns) {
   return false;
 }
 
+// A report made while a run of records is made into cards, made in the
+// diagnostics once the runs before have made theirs.
+struct LaterReport {
+  std::size_t offset = 0;
+  Level level = Level::Warning;
+  std::string text;
+  bool columnsNote = false;  // made for the first record that has one
+};
+
+// What a run of records makes into cards, beside the other runs.
+struct CardRun {
+  std::size_t first = 0;  // records
+  std::size_t end = 0;
+  std::vector<Card> cards{};
+  TextStore* texts = nullptr;
+  std::vector<LaterReport> reports{};
+};
+
 // A record that is not a card: an empty line always; in an ordinary source
 // also a row without a term or without a definition, which is reported.
-bool KeepCard(const Deck& deck, const SourceText& source,
-              const SourceRecord& record, const Card& card,
-              Diagnostics& diagnostics) {
+bool KeepCard(const Deck& deck, const SourceRecord& record, const Card& card,
+              CardRun& run) {
   if (deck.exact) {
     return record.fields.size() > 1 ||
            record.fields[0].end > record.fields[0].start;
   }
   if (card.term.empty() && card.definition.empty()) return false;
   if (card.term.empty() || card.definition.empty()) {
-    ReportAt(diagnostics, source, record.fields[0].start, Level::Warning,
-             card.term.empty()
-                 ? "a definition without a term; the row is left out"
-                 : "a term without a definition; the row is left out");
+    run.reports.push_back(
+        {.offset = record.fields[0].start,
+         .text = card.term.empty()
+                     ? "a definition without a term; the row is left out"
+                     : "a term without a definition; the row is left out"});
     return false;
   }
   return true;
@@ -246,7 +267,7 @@ std::vector<Deletion> FindDeletions(std::string_view text) {
 // One card for each number of a cloze note: the text with that number's
 // deletions shown as [...] (or [hint]) and the others as their text, and
 // what was deleted as the definition.
-bool MakeClozeCards(Deck& deck, const Card& note) {
+bool MakeClozeCards(CardRun& run, const Card& note) {
   std::vector<Deletion> deletions = FindDeletions(note.term);
   if (deletions.empty()) return false;
   std::vector<int> numbers;
@@ -268,42 +289,77 @@ bool MakeClozeCards(Deck& deck, const Card& note) {
       from = d.end;
     }
     term.append(note.term, from);
-    deck.cards.push_back(
-        {.term = deck.texts.emplace_back(CleanText(term)),
-         .definition = deck.texts.emplace_back(CleanText(definition)),
+    run.cards.push_back(
+        {.term = run.texts->emplace_back(CleanText(term)),
+         .definition = run.texts->emplace_back(CleanText(definition)),
          .termField = note.termField,
          .definitionField = note.termField});
   }
   return true;
 }
 
-void MakeCards(const SourceText& source, const DeckRequest& request,
-               const Columns& columns, std::size_t first, Deck& deck,
-               Diagnostics& diagnostics) {
+void MakeRunCards(const DeckRequest& request, const Columns& columns,
+                  const Deck& deck, CardRun& run) {
   bool noted = false;
-  deck.cards.reserve(deck.records.size() -
-                     std::min(first, deck.records.size()));
-  for (std::size_t r = first; r < deck.records.size(); ++r) {
+  run.cards.reserve(run.end - run.first);
+  for (std::size_t r = run.first; r < run.end; ++r) {
     const SourceRecord& record = deck.records[r];
     Card card{.termField = FieldAt(record, columns.term),
               .definitionField = FieldAt(record, columns.definition)};
-    card.term = FieldText(deck, card.termField);
-    card.definition = FieldText(deck, card.definitionField);
+    card.term = FieldText(deck, *run.texts, card.termField);
+    card.definition = FieldText(deck, *run.texts, card.definitionField);
     if (!deck.exact && card.term.find("{{c") != std::string_view::npos &&
-        MakeClozeCards(deck, card))
+        MakeClozeCards(run, card))
       continue;
-    if (!KeepCard(deck, source, record, card, diagnostics)) continue;
+    if (!KeepCard(deck, record, card, run)) continue;
     if (!noted && HasMoreColumns(record, columns)) {
-      ReportAt(diagnostics, source, record.fields[0].start, Level::Note,
-               "the columns after the term and definition are left out "
-               "(the first of them here)");
+      run.reports.push_back(
+          {.offset = record.fields[0].start,
+           .level = Level::Note,
+           .text = "the columns after the term and definition are left out "
+                   "(the first of them here)",
+           .columnsNote = true});
       noted = true;
     }
     if (request.swap) {
       std::swap(card.term, card.definition);
       std::swap(card.termField, card.definitionField);
     }
-    deck.cards.push_back(std::move(card));
+    run.cards.push_back(card);
+  }
+}
+
+// A large deck's records are made into cards in runs at once. HTML is
+// taken apart in one, as the HTML parser is not used on threads.
+void MakeCards(const SourceText& source, const DeckRequest& request,
+               const Columns& columns, std::size_t first, Deck& deck,
+               Diagnostics& diagnostics) {
+  constexpr std::size_t kLeastRecords = 2048;
+  first = std::min(first, deck.records.size());
+  std::size_t records = deck.records.size() - first;
+  unsigned count = deck.html ? 1 : JobsFor(records, kLeastRecords);
+  deck.cardTexts.resize(count);
+  std::vector<CardRun> runs(count);
+  std::vector<std::function<void()>> jobs;
+  for (unsigned k = 0; k < count; ++k) {
+    runs[k].first = first + records * k / count;
+    runs[k].end = first + records * (k + 1) / count;
+    runs[k].texts = &deck.cardTexts[k];
+    jobs.emplace_back(
+        [&, k] { MakeRunCards(request, columns, deck, runs[k]); });
+  }
+  RunTogether(jobs);
+  std::size_t cards = 0;
+  for (const CardRun& run : runs) cards += run.cards.size();
+  deck.cards.reserve(cards);
+  bool noted = false;
+  for (CardRun& run : runs) {
+    for (LaterReport& report : run.reports) {
+      if (report.columnsNote && std::exchange(noted, true)) continue;
+      ReportAt(diagnostics, source, report.offset, report.level,
+               std::move(report.text));
+    }
+    deck.cards.insert(deck.cards.end(), run.cards.begin(), run.cards.end());
   }
 }
 

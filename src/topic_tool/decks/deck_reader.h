@@ -30,7 +30,7 @@ struct DeckRequest {
   std::string cardSeparator{};
 };
 
-// Texts are UTF-8 views into the source text or into Deck::texts.
+// Texts are UTF-8 views into the source text or into the deck's stores.
 struct Card {
   std::string_view term{};
   std::string_view definition{};
@@ -51,7 +51,10 @@ struct Deck {
   bool html = false;            // fields are HTML (Anki's "#html:true")
   bool breaksInFields = false;  // a field may hold line ends unquoted
   std::string deckName;         // Anki's "#deck:" header, if any
-  TextStore texts;     // the texts that are not stretches of the source
+  TextStore texts;  // the texts that are not stretches of the source
+  // ... and those made for the cards: a store for each run of records made
+  // into cards at once.
+  std::vector<TextStore> cardTexts;
   FieldTables fields;  // every record's, in order
   std::vector<SourceRecord> records;
   std::vector<Card> cards;

@@ -244,6 +244,37 @@ TEST(ReadDeck, FormatFoundFromTheSource) {
   }
 }
 
+// A deck of thousands of rows is made into cards in runs at once: the
+// cards and messages are still those of one pass in order, and the note on
+// more columns is made once, at the first row that has them.
+TEST(ReadDeck, ALargeDeckReadsAsInOnePass) {
+  std::string bytes;
+  Cards want;
+  for (int row = 1; row <= 20000; ++row) {
+    std::string n = std::to_string(row);
+    if (row == 5000 || row == 15000) {
+      bytes += "t" + n + "\t\n";
+    } else if (row == 9000) {
+      bytes += "{{c1::Seine}} river\tgeography\n";
+      want.emplace_back("[...] river", "Seine");
+    } else {
+      bool more = row == 12000 || row == 18000;
+      bytes += "t" + n + "\td" + n + (more ? "\textra\n" : "\n");
+      want.emplace_back("t" + n, "d" + n);
+    }
+  }
+  Read read = ReadFrom("big.tsv", bytes);
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.cards, want);
+  EXPECT_EQ(read.messages,
+            "big.tsv:5000:1: warning: a term without a definition; the row "
+            "is left out\n"
+            "big.tsv:12000:1: note: the columns after the term and definition "
+            "are left out (the first of them here)\n"
+            "big.tsv:15000:1: warning: a term without a definition; the row "
+            "is left out\n");
+}
+
 TEST(DecodeSource, BytesThatAreNotUtf8AreAnErrorAtTheirPlace) {
   Read read = ReadFrom("d.csv", "a,b\ncaf\xE9,coffee\n");
   EXPECT_FALSE(read.ok);

@@ -14,6 +14,7 @@
 #include "text/code_page_text.h"
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/left_unset.h"
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/writing/field_writer.h"
 
@@ -22,10 +23,10 @@ namespace topic_tool {
 enum class Encoding { Auto, CodePage437, Utf8 };
 
 // Where a text stands in the topic file's bytes: what the reader gives back
-// is compared with the file's own bytes there.
+// is compared with the file's own bytes there. Plain, for an UnsetTable.
 struct TextSpan {
-  std::size_t at = 0;
-  std::size_t size = 0;
+  std::size_t at;
+  std::size_t size;
 };
 
 // A stretch of the topic file that begins where a card begins (the first
@@ -69,8 +70,8 @@ struct EncodedDeck {
   std::uint64_t size = 0;  // of the whole file
   bool sinkFailed = false;
   // Each card's texts as the field reader will give them back.
-  std::vector<TextSpan> terms;
-  std::vector<TextSpan> definitions;
+  UnsetTable<TextSpan> terms;
+  UnsetTable<TextSpan> definitions;
   std::vector<PieceMark> pieces;  // in file order, covering it all
   bool sunk = false;              // the bytes went to a sink
   // The sink's bytes, read back piece by piece with the program's own
