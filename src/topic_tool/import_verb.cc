@@ -10,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include "text/unicode_text.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/files/source_text.h"
+#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
@@ -379,9 +379,10 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
                        return AppendPending(topic, piece, &error);
                      },
                  .restart = [&] { return RestartPending(topic, &error); },
-                 .view =
-                     [fd = topic.fd](std::uint64_t at, std::size_t size) {
-                       return ViewPending(fd, at, size);
+                 .read =
+                     [fd = topic.fd](std::uint64_t at, std::size_t size,
+                                     std::string& bytes) {
+                       return ReadPending(fd, at, size, bytes);
                      },
                  .finish = [&] { FlushPending(topic); }};
   if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
@@ -544,28 +545,14 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
   return true;
 }
 
-// A deck given back on a thread of its own once its cards are written, beside
-// the flushing and renaming of the files, which mostly wait for the disk:
-// a large one is megabytes, and so is giving them back. Done by the time
-// the import returns.
-class DeckGivenBack {
- public:
-  DeckGivenBack() = default;
-  DeckGivenBack(const DeckGivenBack&) = delete;
-  DeckGivenBack& operator=(const DeckGivenBack&) = delete;
-  ~DeckGivenBack() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void GiveBack(Deck& deck) {
-    thread_ =
-        std::thread([gone = std::make_unique<Deck>(std::move(deck))]() mutable {
-          gone.reset();
-        });
-  }
-
- private:
-  std::thread thread_;
-};
+// A deck given back beside the caller once its cards are written, while
+// the files are flushed and renamed, which mostly waits for the disk: a
+// large one is megabytes, and so is giving them back. Done by the time the
+// handle goes.
+std::unique_ptr<Aside> GiveBack(Deck& deck) {
+  auto gone = std::make_shared<Deck>(std::move(deck));
+  return std::make_unique<Aside>([gone]() mutable { gone.reset(); });
+}
 
 }  // namespace
 
@@ -596,7 +583,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   DataFileText after;
   EncodedDeck encoded;
   PendingFile topic;
-  DeckGivenBack givenBack;
+  std::unique_ptr<Aside> givenBack;
   // The reader's failure in a topic list is all that is told, as the
   // program tells only it.
   auto failed = [&] {
@@ -607,7 +594,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   if (!PlanFiles(options, folder, plan, diagnostics) ||
       !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
     return failed();
-  givenBack.GiveBack(deck);
+  givenBack = GiveBack(deck);
   WarnSameCards(folder, plan, encoded, topic, diagnostics);
   if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
     return failed();

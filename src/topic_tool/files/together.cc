@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include <pthread.h>
@@ -17,16 +18,35 @@ struct Pool {
   std::mutex mutex;
   std::condition_variable work;  // there are jobs to take
   std::condition_variable done;  // the last job taken has ended
+  std::condition_variable asideEnded;
   const std::vector<std::function<void()>>* jobs = nullptr;
   std::size_t next = 0;     // the next job to take
   std::size_t running = 0;  // jobs taken that have not ended
   unsigned workers = 0;
+  unsigned idle = 0;                 // workers waiting for work
+  std::deque<Aside::State*> asides;  // jobs beside, not yet taken
 };
+
+Pool* thePool = nullptr;
+Pool* forgotten = nullptr;
+
+// A child forked from a process with workers has none of them: it starts
+// with a pool of its own. The old one is kept, as it was: its lock may be
+// held by a thread the child does not have.
+void ForgetWorkers() {
+  forgotten = thePool;
+  thePool = new Pool;
+}
 
 // Never destroyed: the workers wait on it until the process ends.
 Pool& ThePool() {
-  static Pool& pool = *new Pool;
-  return pool;
+  static bool made = [] {
+    thePool = new Pool;
+    pthread_atfork(nullptr, nullptr, ForgetWorkers);
+    return true;
+  }();
+  (void)made;
+  return *thePool;
 }
 
 bool JobsLeft(const Pool& pool) {
@@ -50,9 +70,30 @@ void* Work(void*) {
   Pool& pool = ThePool();
   std::unique_lock<std::mutex> lock(pool.mutex);
   for (;;) {
-    pool.work.wait(lock, [&] { return JobsLeft(pool); });
-    TakeJobs(pool, lock);
+    ++pool.idle;
+    pool.work.wait(lock,
+                   [&] { return !pool.asides.empty() || JobsLeft(pool); });
+    --pool.idle;
+    if (!pool.asides.empty()) {
+      Aside::State* aside = pool.asides.front();
+      pool.asides.pop_front();
+      lock.unlock();
+      aside->job();
+      lock.lock();
+      aside->ended = true;
+      pool.asideEnded.notify_all();
+    } else {
+      TakeJobs(pool, lock);
+    }
   }
+}
+
+bool StartWorker(Pool& pool) {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, Work, nullptr) != 0) return false;
+  pthread_detach(thread);
+  ++pool.workers;
+  return true;
 }
 
 }  // namespace
@@ -73,11 +114,7 @@ void RunTogether(const std::vector<std::function<void()>>& jobs) {
   }
   auto wanted = static_cast<unsigned>(
       std::min<std::size_t>(jobs.size() - 1, kMostAtOnce));
-  while (pool.workers < wanted) {
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, Work, nullptr) != 0) break;
-    pthread_detach(thread);
-    ++pool.workers;
+  while (pool.workers < wanted && StartWorker(pool)) {
   }
   pool.jobs = &jobs;
   pool.next = 0;
@@ -85,6 +122,25 @@ void RunTogether(const std::vector<std::function<void()>>& jobs) {
   TakeJobs(pool, lock);
   pool.done.wait(lock, [&] { return pool.running == 0; });
   pool.jobs = nullptr;
+}
+
+Aside::Aside(std::function<void()> job) {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.idle <= pool.asides.size() && !StartWorker(pool) &&
+      pool.idle <= pool.asides.size())
+    return;
+  state_ = std::make_unique<State>();
+  state_->job = std::move(job);
+  pool.asides.push_back(state_.get());
+  pool.work.notify_all();
+}
+
+Aside::~Aside() {
+  if (state_ == nullptr) return;
+  Pool& pool = ThePool();
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.asideEnded.wait(lock, [&] { return state_->ended; });
 }
 
 }  // namespace topic_tool

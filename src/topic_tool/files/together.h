@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace topic_tool {
@@ -24,5 +25,27 @@ unsigned JobsFor(std::size_t work, std::size_t least);
 // no thread to be had, the caller runs them all, so that a machine out of
 // threads is slower and nothing else; so it does a job's own call.
 void RunTogether(const std::vector<std::function<void()>>& jobs);
+
+// A job run beside the caller on one of those threads, which it keeps
+// until the job ends, as the pieces of an import are encoded and read back
+// while they are written. Where no thread can be had it is not run at all:
+// the caller then does without it. Going, it waits for the job.
+class Aside {
+ public:
+  explicit Aside(std::function<void()> job);
+  Aside(const Aside&) = delete;
+  Aside& operator=(const Aside&) = delete;
+  ~Aside();
+
+  bool Started() const { return state_ != nullptr; }
+
+  struct State {
+    std::function<void()> job;
+    bool ended = false;  // under the pool's lock
+  };
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace topic_tool

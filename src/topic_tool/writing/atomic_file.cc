@@ -8,7 +8,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,13 +130,23 @@ void StartAndFlush(PendingFile& pending) {
   }
 }
 
-// Wants the flushing thread to do `wish`, starting it if need be.
+// Wants the flushing thread to do `wish`.
 void Want(PendingFile& pending, PendingFile::Wish wish) {
   {
     std::lock_guard<std::mutex> held(pending.lock);
     pending.wish = wish;
   }
   pending.wake.notify_one();
+}
+
+// Whether the flushing thread runs, starting it if need be.
+bool Flushing(PendingFile& pending) {
+  if (pending.flushing == nullptr) {
+    auto flusher =
+        std::make_unique<Aside>([&pending] { StartAndFlush(pending); });
+    if (flusher->Started()) pending.flushing = std::move(flusher);
+  }
+  return pending.flushing != nullptr;
 }
 
 bool AppendPending(PendingFile& pending, std::string_view bytes,
@@ -151,36 +160,26 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
     std::lock_guard<std::mutex> held(pending.lock);
     pending.written += static_cast<off_t>(bytes.size());
   }
-  if (!pending.flushing.joinable()) {
-    pending.flushing = std::thread(StartAndFlush, std::ref(pending));
-  } else {
-    pending.wake.notify_one();
-  }
+  if (Flushing(pending)) pending.wake.notify_one();
   return true;
 }
 
-std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
-                                                    std::size_t size) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return nullptr;
-  auto held = static_cast<std::uint64_t>(info.st_size);
-  if (at > held) return nullptr;
-  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, held - at));
-  if (size == 0) return std::make_shared<const std::string_view>();
-  // The pages the file already has in memory, in one call.
-  std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  std::uint64_t from = at - at % page;
-  std::size_t length = size + static_cast<std::size_t>(at - from);
-  void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd,
-                      static_cast<off_t>(from));
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* view = new std::string_view(
-      static_cast<const char*>(mapped) + (at - from), size);
-  return std::shared_ptr<const std::string_view>(
-      view, [mapped, length](const std::string_view* gone) {
-        munmap(mapped, length);
-        delete gone;
-      });
+bool ReadPending(int fd, std::uint64_t at, std::size_t size,
+                 std::string& bytes) {
+  // Read rather than mapped: a mapping made and unmapped for every part
+  // stops the threads beside it while the process's mappings change.
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t read =
+        pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return true;
 }
 
 bool RestartPending(PendingFile& pending, std::string* error) {
@@ -204,8 +203,7 @@ bool RestartPending(PendingFile& pending, std::string* error) {
 
 void FlushPending(PendingFile& pending) {
   Want(pending, PendingFile::Wish::Flush);
-  if (!pending.flushing.joinable())
-    pending.flushing = std::thread(StartAndFlush, std::ref(pending));
+  Flushing(pending);
 }
 
 bool WritePending(const WriteGuard& guard, WriteRole role,
@@ -220,7 +218,11 @@ bool WritePending(const WriteGuard& guard, WriteRole role,
 
 bool CommitPending(PendingFile& pending, std::string* error) {
   FlushPending(pending);
-  pending.flushing.join();
+  if (pending.flushing != nullptr) {
+    pending.flushing.reset();
+  } else {
+    StartAndFlush(pending);
+  }
   int syncError = pending.flushError;
   if (close(pending.fd) != 0 && syncError == 0) syncError = errno;
   pending.fd = -1;
@@ -240,9 +242,9 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
-  if (pending.flushing.joinable()) {
+  if (pending.flushing != nullptr) {
     Want(pending, PendingFile::Wish::Stop);
-    pending.flushing.join();
+    pending.flushing.reset();
   }
   if (pending.fd >= 0) close(pending.fd);
   pending.fd = -1;

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <sys/types.h>
 
+#include "topic_tool/files/together.h"
 #include "topic_tool/writing/write_guard.h"
 
 namespace topic_tool {
@@ -35,9 +35,10 @@ struct PendingFile {
   std::string keptNote;   // what of the owner and group could not be kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
-  // A thread of its own has the disk start on the bytes as they are
-  // written, and then flushes them, while the caller goes on.
-  std::thread flushing;
+  // A thread beside the caller has the disk start on the bytes as they
+  // are written, and then flushes them, while the caller goes on; where no
+  // thread can be had, the caller flushes them when it commits.
+  std::unique_ptr<Aside> flushing;
   std::mutex lock;  // over the four below
   std::condition_variable wake;
   off_t written = 0;  // bytes in it so far
@@ -59,11 +60,10 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
 // The bytes of a started file, open on `fd` (its `fd` when it was started:
 // a thread beside the writer must not read the member, which a failed
-// write clears), from offset `at` on, at most `size`, as it holds them now:
-// mapped rather than copied, until the last holder lets go. None when they
-// cannot be mapped.
-std::shared_ptr<const std::string_view> ViewPending(int fd, std::uint64_t at,
-                                                    std::size_t size);
+// write clears), from offset `at` on, at most `size`, as it holds them now,
+// into `bytes`. False when they cannot be read.
+bool ReadPending(int fd, std::uint64_t at, std::size_t size,
+                 std::string& bytes);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
 // Starts flushing it to the disk in the background, so that the disk's work

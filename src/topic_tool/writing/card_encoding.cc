@@ -24,6 +24,7 @@
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/control_bytes.h"
+#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_files.h"
 #include "topics/data_file.h"
 
@@ -394,14 +395,16 @@ struct WrittenStretch {
 // before, so one that starts there reads the stretch as that one would, as
 // long as it takes no byte past the stretch: it must end at the stretch's
 // end without having met the end of its bytes. Only the last stretch may
-// read to the end of the file, which must come right after it.
+// read to the end of the file, which must come right after it. `bytes` is
+// the reader's room for them.
 void ReadStretchBack(const PieceSink& sink, const EncodedDeck& encoded,
-                     std::size_t cards, WrittenStretch& stretch) {
+                     std::size_t cards, WrittenStretch& stretch,
+                     std::string& bytes) {
   std::size_t size = static_cast<std::size_t>(stretch.end - stretch.at);
-  std::shared_ptr<const std::string_view> bytes =
-      sink.view(stretch.at, size + (stretch.last ? 1 : 0));
-  if (bytes == nullptr || bytes->size() != size) return;
-  std::string_view read = *bytes;
+  if (!sink.read(stretch.at, size + (stretch.last ? 1 : 0), bytes) ||
+      bytes.size() != size)
+    return;
+  std::string_view read = bytes;
   for (std::size_t p = 0; p < stretch.parts.size(); ++p) {
     std::uint64_t at = stretch.parts[p].at;
     std::uint64_t end =
@@ -447,21 +450,23 @@ struct ReadBack {
   std::condition_variable more{};
   std::deque<WrittenStretch*> queue{};
   bool closed = false;  // no more will come
-  std::vector<std::thread> readers{};
+  std::vector<std::unique_ptr<Aside>> readers{};
 
   ~ReadBack() { Close(); }
 
+  // What no reader has taken, this thread reads beside them.
   void Close() {
     {
       std::lock_guard<std::mutex> held(lock);
       closed = true;
     }
     more.notify_all();
-    for (std::thread& reader : readers) reader.join();
+    Read();
     readers.clear();
   }
 
   void Read() {
+    std::string bytes;
     for (;;) {
       WrittenStretch* stretch = nullptr;
       {
@@ -471,7 +476,7 @@ struct ReadBack {
         stretch = queue.front();
         queue.pop_front();
       }
-      ReadStretchBack(sink, encoded, cards, *stretch);
+      ReadStretchBack(sink, encoded, cards, *stretch, bytes);
     }
   }
 
@@ -482,10 +487,10 @@ struct ReadBack {
       queue.push_back(stretch);
     }
     if (readers.size() < Helpers()) {
-      readers.emplace_back(&ReadBack::Read, this);
-    } else {
-      more.notify_one();
+      auto reader = std::make_unique<Aside>([this] { Read(); });
+      if (reader->Started()) readers.push_back(std::move(reader));
     }
+    more.notify_one();
   }
 
   void Written(std::string_view bytes, const PieceMark& part,
@@ -583,24 +588,29 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
       part->done.notify_one();
     }
   };
-  std::vector<std::thread> encoders;
-  for (std::size_t k = 0; k < helpers; ++k) encoders.emplace_back(encodeParts);
+  std::vector<std::unique_ptr<Aside>> encoders;
+  for (std::size_t k = 0; k < helpers; ++k) {
+    auto encoder = std::make_unique<Aside>(encodeParts);
+    if (!encoder->Started()) break;
+    encoders.push_back(std::move(encoder));
+  }
+  if (encoders.empty()) helpers = 0;
   // Whatever happens below, no helper outlives the parts.
   struct Joiner {
     Buffers& buffers;
-    std::vector<std::thread>& threads;
+    std::vector<std::unique_ptr<Aside>>& helpers;
     ~Joiner() {
       {
         std::lock_guard<std::mutex> held(buffers.lock);
         buffers.quit = true;
       }
       buffers.freed.notify_all();
-      for (std::thread& thread : threads) thread.join();
+      helpers.clear();
     }
   } joiner{buffers, encoders};
 
   std::optional<ReadBack> readBack;
-  if (sink != nullptr && sink->view != nullptr)
+  if (sink != nullptr && sink->read != nullptr)
     readBack.emplace(*sink, encoded, deck.cards.size());
   bool fits = true;
   for (Part& part : parts) {

@@ -44,16 +44,16 @@ struct PieceMark {
 // the disk works on the first parts while the rest are encoded. `restart`
 // drops what was written: an automatic choice of code page 437 that meets
 // a character without a form starts again in UTF-8.
-// With `view`, each piece is read back from the sink as soon as it was
-// written, beside the encoding of the rest: `view(at, size)` gives the
-// sink's bytes from offset `at` on, at most `size` (none where it cannot).
-// `finish` follows the last write of a deck without errors.
+// With `read`, each piece is read back from the sink as soon as it was
+// written, beside the encoding of the rest: `read(at, size, bytes)` puts
+// the sink's bytes from offset `at` on, at most `size`, in `bytes` (false
+// where it cannot). `finish` follows the last write of a deck without
+// errors.
 struct PieceSink {
   std::function<bool(std::string_view piece)> write;
   std::function<bool()> restart;
-  std::function<std::shared_ptr<const std::string_view>(std::uint64_t at,
-                                                        std::size_t size)>
-      view{};
+  std::function<bool(std::uint64_t at, std::size_t size, std::string& bytes)>
+      read{};
   std::function<void()> finish{};
 };
 

@@ -50,40 +50,33 @@ struct MemorySink {
   std::mutex lock;
   std::size_t flip = std::string::npos;
   std::function<void(std::string&)> spoil = [](std::string&) {};
-  PieceSink sink{.write =
-                     [this](std::string_view piece) {
-                       std::lock_guard<std::mutex> held(lock);
-                       std::size_t from = file.size();
-                       file += piece;
-                       if (flip >= from && flip < file.size()) file[flip] ^= 1;
-                       return true;
-                     },
-                 .restart =
-                     [this] {
-                       std::lock_guard<std::mutex> held(lock);
-                       file.clear();
-                       return true;
-                     },
-                 .view =
-                     [this](std::uint64_t at, std::size_t size) {
-                       // A copy, as the file held them then.
-                       struct Held {
-                         std::string bytes;
-                         std::string_view view;
-                       };
-                       auto held = std::make_shared<Held>();
-                       std::lock_guard<std::mutex> guard(lock);
-                       if (at <= file.size())
-                         held->bytes = file.substr(at, size);
-                       held->view = held->bytes;
-                       return std::shared_ptr<const std::string_view>(
-                           held, &held->view);
-                     },
-                 .finish =
-                     [this] {
-                       std::lock_guard<std::mutex> held(lock);
-                       spoil(file);
-                     }};
+  PieceSink sink{
+      .write =
+          [this](std::string_view piece) {
+            std::lock_guard<std::mutex> held(lock);
+            std::size_t from = file.size();
+            file += piece;
+            if (flip >= from && flip < file.size()) file[flip] ^= 1;
+            return true;
+          },
+      .restart =
+          [this] {
+            std::lock_guard<std::mutex> held(lock);
+            file.clear();
+            return true;
+          },
+      .read =
+          [this](std::uint64_t at, std::size_t size, std::string& bytes) {
+            // As the file holds them now.
+            std::lock_guard<std::mutex> guard(lock);
+            bytes = at <= file.size() ? file.substr(at, size) : "";
+            return true;
+          },
+      .finish =
+          [this] {
+            std::lock_guard<std::mutex> held(lock);
+            spoil(file);
+          }};
 };
 
 TEST(EncodeDeck, PiecesReadBackAsTheCardsWhereverTheyStart) {
@@ -126,7 +119,7 @@ TEST(EncodeDeck, PiecesReadBackAsTheCardsWhereverTheyStart) {
     // Through a sink that cannot be read back as it is written: the file
     // is checked whole against the digests of the bytes that are gone.
     MemorySink blind;
-    blind.sink.view = nullptr;
+    blind.sink.read = nullptr;
     EncodedDeck sunk;
     ASSERT_TRUE(EncodeDeck(made.deck, SourceText{}, c.encoding, sunk,
                            diagnostics, &blind.sink));
