@@ -1,5 +1,5 @@
 // A whole data file or deck mapped rather than read: megabytes are then
-// neither copied nor given room of their own, and the pages come in at once.
+// neither copied nor given room of their own.
 #pragma once
 
 #include <cstddef>
