@@ -545,12 +545,17 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
   return true;
 }
 
-// A deck given back beside the caller once its cards are written, while
-// the files are flushed and renamed, which mostly waits for the disk: a
-// large one is megabytes, and so is giving them back. Done by the time the
-// handle goes.
-std::unique_ptr<Aside> GiveBack(Deck& deck) {
-  auto gone = std::make_shared<Deck>(std::move(deck));
+// A deck and its source given back beside the caller once the cards are
+// written, while the files are flushed and renamed, which mostly waits for
+// the disk: a large one is megabytes, and so is giving them back. Done by
+// the time the handle goes.
+std::unique_ptr<Aside> GiveBack(Deck& deck, SourceText& source) {
+  struct Gone {
+    Deck deck;
+    std::unique_ptr<SourceBytes> bytes;
+  };
+  auto gone = std::make_shared<Gone>(
+      Gone{.deck = std::move(deck), .bytes = TakeBytes(source)});
   return std::make_unique<Aside>([gone]() mutable { gone.reset(); });
 }
 
@@ -594,7 +599,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   if (!PlanFiles(options, folder, plan, diagnostics) ||
       !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
     return failed();
-  givenBack = GiveBack(deck);
+  givenBack = GiveBack(deck, source);
   WarnSameCards(folder, plan, encoded, topic, diagnostics);
   if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
     return failed();

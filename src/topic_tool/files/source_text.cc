@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -159,6 +160,16 @@ bool ReadSource(const std::string& path, SourceText& source,
           ? std::string_view(source.bytes.mapped, source.bytes.mappedSize)
           : std::string_view(source.bytes.owned);
   return Decode(bytes, source, diagnostics);
+}
+
+std::unique_ptr<SourceBytes> TakeBytes(SourceText& source) {
+  auto taken = std::make_unique<SourceBytes>();
+  taken->mapped = std::exchange(source.bytes.mapped, nullptr);
+  taken->mappedSize = std::exchange(source.bytes.mappedSize, 0);
+  taken->owned = std::move(source.bytes.owned);
+  source.text = {};
+  source.lineStarts.clear();
+  return taken;
 }
 
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
 // Reads the file at `path` and decodes it as above.
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics);
+
+// The bytes `source` holds, taken from it to be given back elsewhere; its
+// text, which pointed into them, is left empty.
+std::unique_ptr<SourceBytes> TakeBytes(SourceText& source);
 
 // `offset` in bytes. REQUIRES: offset <= source.text.size().
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset);
