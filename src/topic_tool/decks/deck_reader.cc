@@ -349,9 +349,22 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
         [&, k] { MakeRunCards(request, columns, deck, runs[k]); });
   }
   RunTogether(jobs);
+  // The runs' cards are copied into place at once too: the table is made
+  // unset, so that each copy is the first to touch its part of it.
   std::size_t cards = 0;
-  for (const CardRun& run : runs) cards += run.cards.size();
-  deck.cards.reserve(cards);
+  std::vector<std::size_t> at;
+  for (const CardRun& run : runs) {
+    at.push_back(cards);
+    cards += run.cards.size();
+  }
+  deck.cards.resize(cards);
+  for (unsigned k = 0; k < count; ++k) {
+    jobs[k] = [&, k] {
+      std::copy(runs[k].cards.begin(), runs[k].cards.end(),
+                deck.cards.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    };
+  }
+  RunTogether(jobs);
   bool noted = false;
   for (CardRun& run : runs) {
     for (LaterReport& report : run.reports) {
@@ -359,7 +372,6 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
       ReportAt(diagnostics, source, report.offset, report.level,
                std::move(report.text));
     }
-    deck.cards.insert(deck.cards.end(), run.cards.begin(), run.cards.end());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "topic_tool/decks/delimited_reader.h"
 #include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/left_unset.h"
 #include "topic_tool/files/source_text.h"
 
 namespace topic_tool {
@@ -57,7 +58,7 @@ struct Deck {
   std::vector<TextStore> cardTexts;
   FieldTables fields;  // every record's, in order
   std::vector<SourceRecord> records;
-  std::vector<Card> cards;
+  UnsetTable<Card> cards;
 };
 
 // Reads the cards of `source`, which must outlive `deck`. Problems go to

@@ -5,14 +5,15 @@
 #pragma once
 
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace topic_tool {
 
-// An allocator that leaves the entries a table is resized to unset.
+// An allocator that leaves the entries a table is resized to unset. They
+// must be of a type that comes to be with its memory (copied as bytes and
+// gone without a trace), whatever its braces would fill it with.
 template <typename T>
 struct LeftUnset : std::allocator<T> {
   using std::allocator<T>::allocator;
@@ -21,9 +22,9 @@ struct LeftUnset : std::allocator<T> {
     using other = LeftUnset<U>;
   };
   template <typename U>
-  void construct(U* at) noexcept {
-    static_assert(std::is_trivially_default_constructible_v<U>);
-    ::new (static_cast<void*>(at)) U;
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> &&
+                  std::is_trivially_destructible_v<U>);
   }
   template <typename U, typename... Args>
   void construct(U* at, Args&&... args) {
