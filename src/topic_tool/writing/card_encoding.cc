@@ -486,7 +486,8 @@ struct ReadBack {
       std::lock_guard<std::mutex> held(lock);
       queue.push_back(stretch);
     }
-    if (readers.size() < Helpers()) {
+    // Two keep up with the writing; more only get in the writer's way.
+    if (readers.size() < std::min<std::size_t>(2, Helpers())) {
       auto reader = std::make_unique<Aside>([this] { Read(); });
       if (reader->Started()) readers.push_back(std::move(reader));
     }
