@@ -362,6 +362,7 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
     jobs[k] = [&, k] {
       std::copy(runs[k].cards.begin(), runs[k].cards.end(),
                 deck.cards.begin() + static_cast<std::ptrdiff_t>(at[k]));
+      runs[k].cards = std::vector<Card>();  // given back here, not after
     };
   }
   RunTogether(jobs);

@@ -127,9 +127,7 @@ void RunTogether(const std::vector<std::function<void()>>& jobs) {
 Aside::Aside(std::function<void()> job) {
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> lock(pool.mutex);
-  if (pool.idle <= pool.asides.size() && !StartWorker(pool) &&
-      pool.idle <= pool.asides.size())
-    return;
+  if (pool.idle <= pool.asides.size() && !StartWorker(pool)) return;
   state_ = std::make_unique<State>();
   state_->job = std::move(job);
   pool.asides.push_back(state_.get());

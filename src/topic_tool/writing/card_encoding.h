@@ -31,9 +31,9 @@ struct TextSpan {
 
 // A stretch of the topic file that begins where a card begins (the first
 // begins at the file's start), with a digest of its bytes when they went
-// to a sink that could not be read back as it was written, so that the
-// file can be compared with them once they are gone. The stretches were
-// encoded side by side, and the read-back reads them so.
+// to a sink, so that the file can be compared with them once their buffer
+// holds others. The stretches were encoded side by side, and the read-back
+// reads them so.
 struct PieceMark {
   std::uint64_t at = 0;
   std::size_t firstCard = 0;
@@ -57,9 +57,8 @@ struct PieceSink {
   std::function<void()> finish{};
 };
 
-// The most a write to the sink holds, give or take a card: a large deck is
-// encoded in parts of a quarter of this side by side, and read back in
-// stretches of at least this much.
+// A large deck is encoded side by side in parts of a quarter of this, give
+// or take a card, each one write to the sink and read back on its own.
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 struct EncodedDeck {
