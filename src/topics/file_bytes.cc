@@ -1,0 +1,75 @@
+// Reading a whole file into a buffer of its own size, in as few read()
+// calls as the system allows.
+#include "topics/file_bytes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace topics {
+namespace {
+
+// Room for a pipe or a file whose size the system does not tell, at first.
+constexpr std::size_t kFirstRoom = 64 * 1024;
+
+// Room for `room` bytes, keeping the first `keep` of `data`; false without
+// memory.
+bool MakeRoom(std::unique_ptr<char[]>& data, std::size_t keep,
+              std::size_t room) {
+  std::unique_ptr<char[]> bigger(new (std::nothrow) char[room]);
+  if (!bigger) return false;
+  if (keep > 0) std::memcpy(bigger.get(), data.get(), keep);
+  data = std::move(bigger);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(int fd, FileBytes& bytes) {
+  bytes = FileBytes{};
+  struct stat info;
+  bool ordinary = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  off_t at = ordinary ? lseek(fd, 0, SEEK_CUR) : -1;
+  std::size_t expected = 0;
+  if (ordinary && at >= 0 && info.st_size >= at) {
+    expected = static_cast<std::size_t>(info.st_size - at);
+  } else {
+    ordinary = false;
+  }
+  std::size_t room = ordinary ? expected + 1 : kFirstRoom;
+  if (!MakeRoom(bytes.data, 0, room)) {
+    bytes.systemError = ENOMEM;
+    return false;
+  }
+  for (;;) {
+    if (bytes.size == room) {
+      // Only a pipe, or an ordinary file that grew, comes here.
+      if (ordinary) {
+        bytes.changed = true;
+        return true;
+      }
+      if (!MakeRoom(bytes.data, bytes.size, room * 2)) {
+        bytes.systemError = ENOMEM;
+        return false;
+      }
+      room *= 2;
+    }
+    ssize_t n = read(fd, bytes.data.get() + bytes.size, room - bytes.size);
+    if (n > 0) {
+      bytes.size += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      bytes.changed = ordinary && bytes.size != expected;
+      return true;
+    } else if (errno != EINTR) {
+      bytes.systemError = errno;
+      return false;
+    }
+  }
+}
+
+}  // namespace topics

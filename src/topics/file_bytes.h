@@ -1,0 +1,30 @@
+// A file's bytes, read whole with read() into one buffer this owns. Never
+// mapped: a file that shrinks or grows while it is read is a result to
+// report, never a signal.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace topics {
+
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;   // bytes read
+  int systemError = 0;    // errno of a read that failed; 0 otherwise
+  // The file was an ordinary file whose size at the start was not the size
+  // read: it was cut short or written to while it was read.
+  bool changed = false;
+
+  std::string_view View() const { return {data.get(), size}; }
+};
+
+// Reads the file open on `fd` from where it stands to its end; the caller
+// still closes it. False when a read failed (`systemError`) or there was no
+// memory for the bytes (`systemError` is ENOMEM); `bytes` then holds what
+// came before. An ordinary file is read into room for its size and one byte
+// more, so that a file that grew is seen without a second buffer.
+bool ReadFileBytes(int fd, FileBytes& bytes);
+
+}  // namespace topics
