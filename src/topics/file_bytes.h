@@ -11,8 +11,8 @@ namespace topics {
 
 struct FileBytes {
   std::unique_ptr<char[]> data;
-  std::size_t size = 0;   // bytes read
-  int systemError = 0;    // errno of a read that failed; 0 otherwise
+  std::size_t size = 0;  // bytes read
+  int systemError = 0;   // errno of a read that failed; 0 otherwise
   // The file was an ordinary file whose size at the start was not the size
   // read: it was cut short or written to while it was read.
   bool changed = false;
