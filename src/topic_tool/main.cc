@@ -6,12 +6,12 @@
 
 int main(int argc, char** argv) {
   // Memory runs out in one place for every verb: unwinding to here removes
-  // the temporaries of whatever was being written, and the user is told.
+  // the temporaries of whatever was being written.
   try {
     return topic_tool::RunTool(argc, argv, stdout, stderr);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
-    std::fputs("quillory-topic: error: out of memory; nothing was changed\n",
+    std::fputs("quillory-topic: error: out of memory\n",
                stderr);
     return topic_tool::kExitError;
   }

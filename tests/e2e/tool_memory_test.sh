@@ -31,7 +31,7 @@ status=0
 (ulimit -v "$limit" && exec "$tool" import deck.tsv --name Big --file BIG.DAT) \
   >out.txt 2>err.txt || status=$?
 [ "$status" -eq 1 ] || fail "status $status under a limit of $limit KiB: $(cat err.txt)"
-grep -qx 'quillory-topic: error: out of memory; nothing was changed' err.txt ||
+grep -qx 'quillory-topic: error: out of memory' err.txt ||
   fail "the message: $(cat err.txt)"
 left=$(ls -A | grep -v -x -e deck.tsv -e out.txt -e err.txt || true)
 [ -z "$left" ] || fail "left in the folder: $left"
