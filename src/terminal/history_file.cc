@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@
 namespace terminal {
 namespace {
 
-constexpr std::string_view kHeader =
+constexpr std::string_view kHistoryHeader =
     "time\tfolder\ttopic\tterm\ttries\tseconds\n";
 
 class HistoryFile : public console::AnswerLog {
@@ -34,15 +36,9 @@ class HistoryFile : public console::AnswerLog {
   const std::string& Folder() const override { return folder; }
 
   void Append(std::string_view row) override {
-    if (!error.empty()) {
-      ++lostRows;
-      return;
-    }
-    if (fd < 0 && !Open()) {
-      ++lostRows;
-      return;
-    }
-    if (!WriteWhole(row)) ++lostRows;
+    if (error.empty() && fd < 0) Open();
+    if (error.empty()) StillTheFile();
+    if (!error.empty() || !WriteWhole(row)) ++lostRows;
   }
 
   std::string path;
@@ -51,21 +47,62 @@ class HistoryFile : public console::AnswerLog {
   int lostRows = 0;
 
  private:
+  // A new history starts with its header. It is written into a file of its
+  // own and linked into place, so that two programs starting one history at
+  // once write one header: the one whose link fails appends to the other's.
+  void Create() {
+    std::string fresh = path + ".new." + std::to_string(getpid());
+    int made = open(fresh.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (made < 0) return;  // the folder's fault shows at the open below
+    bool whole = write(made, kHistoryHeader.data(), kHistoryHeader.size()) ==
+                 static_cast<ssize_t>(kHistoryHeader.size());
+    close(made);
+    // A file system without links takes the header the plain way below.
+    if (whole) link(fresh.c_str(), path.c_str());
+    unlink(fresh.c_str());
+  }
+
   // Non-blocking, so that a FIFO with no reader is a failure, not a wait.
-  bool Open() {
+  void Open() {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 && errno == ENOENT) Create();
     fd = open(path.c_str(),
               O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
               0644);
-    if (fd < 0) {
+    if (fd < 0 || fstat(fd, &opened) != 0) {
       error = std::strerror(errno);
-      return false;
+      return;
     }
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size == 0) {
-      return WriteWhole(kHeader);
+    if (!S_ISREG(opened.st_mode)) return;
+    if (opened.st_size == 0) {
+      WriteWhole(kHistoryHeader);
+    } else if (!EndsWithLineEnd()) {
+      // A full disk or a kill can leave a last row without its line end;
+      // the next row must not be glued onto it.
+      WriteWhole("\n");
     }
-    return true;
+  }
+
+  bool EndsWithLineEnd() {
+    int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (reader < 0) return true;
+    char last = '\n';
+    bool read = pread(reader, &last, 1, opened.st_size - 1) == 1;
+    close(reader);
+    return !read || last == '\n';
+  }
+
+  // Rows written to a file that was deleted or replaced meanwhile would be
+  // lost without a word: the writing stops instead, and the end says why.
+  void StillTheFile() {
+    struct stat now {
+    }, named{};
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) return;
+    if (now.st_nlink == 0 || stat(path.c_str(), &named) != 0 ||
+        named.st_ino != now.st_ino || named.st_dev != now.st_dev) {
+      error = "it was removed or replaced while the program ran";
+    }
   }
 
   bool WriteWhole(std::string_view bytes) {
@@ -79,6 +116,7 @@ class HistoryFile : public console::AnswerLog {
   }
 
   int fd = -1;
+  struct stat opened {};
 };
 
 std::unique_ptr<HistoryFile> history;
