@@ -106,5 +106,26 @@ TEST_F(AnswerRows, OneRowATermWithItsTriesAndTheSameDraws) {
                 std::to_string(wrong + 1) + "\t0.0\n");
 }
 
+TEST_F(AnswerRows, TheRowIsWrittenAtTheVerdictNotAtTheKeyAfterIt) {
+  SetTerms({{"one", "1"}, {"two", "2"}, {"three", "3"}, {"four", "4"}});
+  const std::string keys = "A B C D A B C D A B C D A B C D ";
+  std::string stream = Ask(keys);
+  fake.backend.keys.clear();
+  std::size_t wrong = 0;
+  for (std::size_t at = 0;
+       (at = stream.find("is incorrect.", at)) != std::string::npos; ++at)
+    ++wrong;
+  RecordingLog log;
+  console::InstallAnswerLog(&log);
+  SetHistoryTopic("N.DAT", text::TextEncoding::CodePage437);
+  // The same draws up to the right answer's letter, where the input ends,
+  // as when the window is closed on the verdict.
+  EXPECT_THROW(Ask(keys.substr(0, 2 * wrong + 1)), console::ProgramEnd);
+  console::InstallAnswerLog(nullptr);
+  ASSERT_EQ(log.rows.size(), 1u);
+  EXPECT_NE(log.rows[0].find("\tN.DAT\tone\t"), std::string::npos)
+      << log.rows[0];
+}
+
 }  // namespace
 }  // namespace review

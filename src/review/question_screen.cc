@@ -110,10 +110,13 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
     NoteAnswer(record);
     answeredRight = answer[0] - 'A' + 1 == rightSlot;
     ShowVerdict(answeredRight ? kRight : kWrong, answer, soundOn, tally);
+    // At the verdict that ends the term, not at the key after it: a window
+    // closed on the verdict keeps the row. A term left before it has none.
+    if (answeredRight) {
+      RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
+    }
     control::AskToProceed();
   }
-  // Once the term is done, so that a pass left early records none of it.
-  RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
 }
 
 void ClearFlags(UsedFlags& usedFlags, std::int16_t termCount) {
