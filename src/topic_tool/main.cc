@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
     return topic_tool::RunTool(argc, argv, stdout, stderr);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
-    std::fputs("quillory-topic: error: out of memory\n",
-               stderr);
+    std::fputs("quillory-topic: error: out of memory\n", stderr);
     return topic_tool::kExitError;
   }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "topic_tool/arguments.h"
 #include "topic_tool/check_verb.h"
 #include "topic_tool/edit_verb.h"
@@ -342,7 +344,9 @@ void PrintUsage(std::FILE* to, bool withVerbs = false) {
                    verb.help.data());
     }
   }
-  std::fprintf(to, "See quillory-topic(1).\n");
+  std::fprintf(to,
+               "-C DIR before the verb works in the folder DIR. "
+               "See quillory-topic(1).\n");
 }
 
 int UsageError(const std::string& text, std::FILE* err) {
@@ -351,10 +355,40 @@ int UsageError(const std::string& text, std::FILE* err) {
   return kExitUsage;
 }
 
+// Takes the -C DIR, --directory DIR, --directory=DIR and -CDIR before the
+// verb, each folder from the one before, as the program takes them.
+int EnterFolders(std::vector<std::string>& words, std::FILE* err) {
+  while (!words.empty()) {
+    const std::string& word = words[0];
+    std::string folder;
+    if (word == "-C" || word == "--directory") {
+      if (words.size() == 1) {
+        return UsageError("option " + word + " needs a folder", err);
+      }
+      folder = words[1];
+      words.erase(words.begin());
+    } else if (word.starts_with("--directory=")) {
+      folder = word.substr(12);
+    } else if (word.starts_with("-C")) {
+      folder = word.substr(2);
+    } else {
+      return kExitOk;
+    }
+    words.erase(words.begin());
+    if (chdir(folder.c_str()) != 0) {
+      std::fprintf(err, "quillory-topic: error: cannot change to %s: %s\n",
+                   folder.c_str(), std::strerror(errno));
+      return kExitError;
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  if (int status = EnterFolders(words, err); status != kExitOk) return status;
   if (words.empty()) return UsageError("no verb", err);
   if (words[0] == "--help" || words[0] == "-h") {
     PrintUsage(out, true);

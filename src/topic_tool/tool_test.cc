@@ -1,0 +1,53 @@
+#include "topic_tool/tool.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_files.h"
+#include "testing/tool_run.h"
+
+namespace topic_tool {
+namespace {
+
+constexpr const char* kList = "1\r\nBirds\r\nBIRDS.DAT\r\n";
+constexpr const char* kBirds =
+    "4\r\nRobin\r\nRed breast\r\nHeron\r\nWader\r\nSwift\r\nFast\r\nOwl\r\n"
+    "Night\r\n";
+
+TEST(ToolFolder, EveryFormOfDashCWorksInThatFolderAndOnlyThere) {
+  testing_fakes::TempFolder folder;
+  folder.Write("a/b/DATLOC.DAT", kList);
+  folder.Write("a/b/BIRDS.DAT", kBirds);
+  struct {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  } kCases[] = {
+      {{"-C", "a/b", "list", "--format", "tsv"}, kExitOk, ""},
+      {{"--directory", "a/b", "list", "--format", "tsv"}, kExitOk, ""},
+      {{"--directory=a/b", "list", "--format", "tsv"}, kExitOk, ""},
+      {{"-Ca", "-C", "b", "list", "--format", "tsv"}, kExitOk, ""},
+      {{"-C", "a/none", "list"},
+       kExitError,
+       "quillory-topic: error: cannot change to a/none: No such file or "
+       "directory\n"},
+      {{"-C"}, kExitUsage, "quillory-topic: error: option -C needs a folder\n"},
+  };
+  for (const auto& c : kCases) {
+    testing_fakes::InFolder in(folder.Path());
+    testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
+    // The tool's folder is the process's: each case starts from the top.
+    const std::string& label = c.words[0];
+    EXPECT_EQ(run.status, c.status) << label << run.err;
+    if (c.status == kExitOk) {
+      EXPECT_NE(run.out.find("BIRDS.DAT"), std::string::npos) << label;
+    } else {
+      EXPECT_TRUE(run.err.starts_with(c.err)) << label << run.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace topic_tool
