@@ -65,7 +65,7 @@ class HistoryFile : public console::AnswerLog {
 
   // Non-blocking, so that a FIFO with no reader is a failure, not a wait.
   void Open() {
-    struct stat status {};
+    struct stat status = {};
     if (stat(path.c_str(), &status) != 0 && errno == ENOENT) Create();
     fd = open(path.c_str(),
               O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
@@ -116,7 +116,7 @@ class HistoryFile : public console::AnswerLog {
   }
 
   int fd = -1;
-  struct stat opened {};
+  struct stat opened = {};
 };
 
 std::unique_ptr<HistoryFile> history;
@@ -140,7 +140,7 @@ void StartHistory() {
   std::string path = Environment("QUILLORY_HISTORY");
   if (path.empty()) {
     path = DefaultHistoryPath();
-    struct stat status {};
+    struct stat status = {};
     if (stat(path.c_str(), &status) != 0) return;
   }
   std::string folder;
