@@ -96,8 +96,8 @@ class HistoryFile : public console::AnswerLog {
   // Rows written to a file that was deleted or replaced meanwhile would be
   // lost without a word: the writing stops instead, and the end says why.
   void StillTheFile() {
-    struct stat now {
-    }, named{};
+    struct stat now = {};
+    struct stat named = {};
     if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) return;
     if (now.st_nlink == 0 || stat(path.c_str(), &named) != 0 ||
         named.st_ino != now.st_ino || named.st_dev != now.st_dev) {
