@@ -71,8 +71,8 @@ void ReadTopic(PassState& pass) {
   topics::CloseDataFile(pass.file);
   topics::OpenTopicFile(pass.file, pass.topicPath, pass.topicList);
   pass.termCount = topics::ReadIntegerField(pass.file, topics::kCountOfTerms);
-  topics::termTable.terms = topics::MakeTextTable(pass.termCount, pass.file);
-  topics::termTable.definitions = topics::MakeTextTable(pass.termCount);
+  topics::termTable.terms = topics::MakeViewTable(pass.termCount, pass.file);
+  topics::termTable.definitions = topics::MakeViewTable(pass.termCount);
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);
   topics::CloseDataFile(pass.file);

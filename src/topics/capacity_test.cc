@@ -27,8 +27,8 @@ TEST(Capacity, LargestCountLoads) {
   ReadFromBytes(file, bytes);
   std::int16_t termCount = ReadIntegerField(file);
   ASSERT_EQ(termCount, 32767);
-  termTable.terms = MakeTable<std::string>(termCount);
-  termTable.definitions = MakeTable<std::string>(termCount);
+  termTable.terms = MakeViewTable(termCount);
+  termTable.definitions = MakeViewTable(termCount);
   TermOrder order = MakeTable<std::int16_t>(termCount);
   LoadTerms(file, termCount);
   CloseDataFile(file);
@@ -98,17 +98,17 @@ TEST(Capacity, TextsThatDoNotFitAreOutOfStringSpace) {
   bytes = "500\r\n";
   for (int i = 0; i < 500; ++i)
     bytes += "term\r\n" + std::string(kMaxFieldBytes, 'd') + "\r\n";
-  EXPECT_EQ(ErrorInTightMemory(
-                8,
-                [] {
-                  DataFile file;
-                  ReadFromBytes(file, bytes);
-                  std::int16_t termCount = ReadIntegerField(file);
-                  termTable.terms = MakeTable<std::string>(termCount);
-                  termTable.definitions = MakeTable<std::string>(termCount);
-                  LoadTerms(file, termCount);
-                }),
-            console::kOutOfStringSpace);
+  EXPECT_EQ(
+      ErrorInTightMemory(8,
+                         [] {
+                           DataFile file;
+                           ReadFromBytes(file, bytes);
+                           std::int16_t termCount = ReadIntegerField(file);
+                           termTable.terms = MakeViewTable(termCount);
+                           termTable.definitions = MakeViewTable(termCount);
+                           LoadTerms(file, termCount);
+                         }),
+      console::kOutOfStringSpace);
 }
 #endif
 

@@ -479,8 +479,8 @@ Table<std::string> MakeTextTable(int count, DataFile& countFrom,
   return MakeFieldTable<std::string>(count, countFrom, where);
 }
 
-Table<std::string_view> MakeTextViewTable(int count, DataFile& countFrom,
-                                          std::source_location where) {
+Table<std::string_view> MakeViewTable(int count, DataFile& countFrom,
+                                      std::source_location where) {
   return MakeFieldTable<std::string_view>(count, countFrom, where);
 }
 

@@ -160,7 +160,7 @@ std::string_view ReadTextFieldView(
 Table<std::string> MakeTextTable(
     int count, DataFile& countFrom,
     std::source_location where = std::source_location::current());
-Table<std::string_view> MakeTextViewTable(
+Table<std::string_view> MakeViewTable(
     int count, DataFile& countFrom,
     std::source_location where = std::source_location::current());
 
