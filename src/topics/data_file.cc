@@ -64,9 +64,7 @@ std::size_t FirstDataByte(const DataFile& file) {
              : 0;
 }
 
-// The next byte, or kEnd at the end of the bytes or at an end mark, which
-// stays unread. A NUL is dropped here, so no stage ever sees one.
-int TakeByte(DataFile& file) {
+int TakeByteSlowly(DataFile& file) {
   if (!file.markLookedFor) SkipByteOrderMark(file);
   for (;;) {
     if (file.atEnd || file.failing != 0) return kEnd;
@@ -86,6 +84,20 @@ int TakeByte(DataFile& file) {
     ++file.offset;
     if (byte != kNul) return byte;
   }
+}
+
+// The next byte, or kEnd at the end of the bytes or at an end mark, which
+// stays unread. A NUL is dropped here, so no stage ever sees one. Until the
+// mark has been looked for, `limit` sends every take the slow way.
+inline int TakeByte(DataFile& file) {
+  if (file.offset < file.limit && file.failing == 0) {
+    auto byte = static_cast<unsigned char>(file.bytes[file.offset]);
+    if (byte != kNul && byte != kEndMark) {
+      ++file.offset;
+      return byte;
+    }
+  }
+  return TakeByteSlowly(file);
 }
 
 // REQUIRES: the last take handed out a byte, which sits just before
@@ -238,6 +250,7 @@ bool ViewQuoted(DataFile& file, std::size_t start) {
   if (size > kMaxFieldBytes) return false;
   if (at < file.limit && *stop == '\0') return false;
   file.collected = std::string_view(from, size);
+  file.quotedInPlace = true;
   file.offset = at;
   if (TakeByte(file) == kEnd && file.failing == 0) {
     file.trail.openQuote = file.trail.fieldStart;
@@ -261,6 +274,7 @@ bool TakeField(DataFile& file, FieldKind kind, int byte) {
 bool CollectField(DataFile& file, FieldKind kind) {
   file.failing = 0;
   file.collected = {};
+  file.quotedInPlace = false;
   int byte = TakeByte(file);
   while (byte == kBlank) byte = TakeByte(file);
   if (file.failing != 0) return false;
@@ -359,7 +373,8 @@ namespace {
 bool TakeText(DataFile& file, Field field, std::string_view& text) {
   file.trail.field = field;
   if (!CollectField(file, FieldKind::Text)) return false;
-  text = FieldText(file.collected);
+  text =
+      file.quotedInPlace ? file.collected.substr(1) : FieldText(file.collected);
   return true;
 }
 

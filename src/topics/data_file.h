@@ -107,6 +107,9 @@ struct DataFile {
   // left out. Valid until the next read.
   std::string_view collected;
   std::string copied;
+  // The field was quoted and taken in place: its text is all of
+  // `collected` after the quotation mark.
+  bool quotedInPlace = false;
   // UTF-8 when the file starts with the byte-order mark, which no field
   // holds; known once the first byte has been taken.
   text::TextEncoding encoding = text::TextEncoding::CodePage437;
