@@ -20,9 +20,6 @@
 namespace terminal {
 namespace {
 
-constexpr std::string_view kHeader =
-    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
-
 class HistoryFile : public console::AnswerLog {
  public:
   HistoryFile(std::string path, std::string folder)
@@ -63,7 +60,7 @@ class HistoryFile : public console::AnswerLog {
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         status.st_size == 0) {
-      return WriteWhole(kHeader);
+      return WriteWhole(console::kHistoryHeader);
     }
     return true;
   }

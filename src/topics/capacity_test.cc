@@ -19,14 +19,14 @@ namespace topics {
 namespace {
 
 TEST(Capacity, LargestCountLoads) {
-  std::string bytes = "32767\r\n";
-  for (int i = 1; i <= 32767; ++i) {
+  std::string bytes = std::to_string(kMostRecords) + "\r\n";
+  for (int i = 1; i <= kMostRecords; ++i) {
     bytes += "t" + std::to_string(i) + ",d" + std::to_string(i) + "\r\n";
   }
   DataFile file;
   ReadFromBytes(file, bytes);
   std::int16_t termCount = ReadIntegerField(file);
-  ASSERT_EQ(termCount, 32767);
+  ASSERT_EQ(termCount, kMostRecords);
   termTable.terms = MakeViewTable(termCount);
   termTable.definitions = MakeViewTable(termCount);
   TermOrder order = MakeTable<std::int16_t>(termCount);
