@@ -233,6 +233,8 @@ void BM_ProgramLoadBesideGetcPass(benchmark::State& state) {
     state.SetIterationTime(Median(big) - Median(small));
   }
   double load = Median(big) - Median(small);
+  state.counters["topic_a_ms"] = Median(big) * 1e3;
+  state.counters["topic_b_ms"] = Median(small) * 1e3;
   state.counters["load_ms"] = load * 1e3;
   state.counters["getc_pass_ms"] = Median(getc) * 1e3;
   state.counters["load_per_getc_pass"] = load / Median(getc);
