@@ -110,6 +110,22 @@ TEST(Capacity, TextsThatDoNotFitAreOutOfStringSpace) {
                          }),
       console::kOutOfStringSpace);
 }
+
+// A file's bytes are held whole while it is read: a topic larger than the
+// memory left cannot be, and says so when its count is read.
+TEST(Capacity, FileThatDoesNotFitIsOutOfMemory) {
+  testing_fakes::TempFolder folder;
+  static std::string path;
+  path = folder.Path() + "/HUGE.DAT";
+  folder.Write("HUGE.DAT", "1\r\n" + std::string(4 << 20, 'x') + "\r\nd\r\n");
+  EXPECT_EQ(ErrorInTightMemory(8,
+                               [] {
+                                 DataFile file;
+                                 OpenDataFile(file, path);
+                                 ReadIntegerField(file);
+                               }),
+            console::kOutOfMemory);
+}
 #endif
 
 }  // namespace

@@ -72,6 +72,11 @@ constexpr SystemErrorRow kSystemErrors[] = {
     {.systemError = ENFILE,
      .onOpen = console::kFileNotFound,
      .onRead = console::kPathFileAccessError},
+    // A file's bytes are held whole while it is read: one too large for the
+    // memory left is a topic that does not fit.
+    {.systemError = ENOMEM,
+     .onOpen = console::kFileNotFound,
+     .onRead = console::kOutOfMemory},
 };
 static_assert(EWOULDBLOCK == EAGAIN, "one row serves both names");
 

@@ -198,6 +198,7 @@ TEST(FileAccess, SystemErrors) {
       {EMEDIUMTYPE, console::kDiskMediaError, console::kDiskMediaError},
       {EMFILE, console::kFileNotFound, console::kPathFileAccessError},
       {ENFILE, console::kFileNotFound, console::kPathFileAccessError},
+      {ENOMEM, console::kFileNotFound, console::kOutOfMemory},
       {ELOOP, console::kFileNotFound, console::kPathFileAccessError},
       {EBADF, console::kFileNotFound, console::kPathFileAccessError},
   };
