@@ -13,8 +13,8 @@ inline void LoadTopicFile(const std::string& name) {
   topics::DataFile file;
   topics::OpenDataFile(file, name);
   std::int16_t termCount = topics::ReadIntegerField(file);
-  topics::termTable.terms = topics::MakeTable<std::string>(termCount);
-  topics::termTable.definitions = topics::MakeTable<std::string>(termCount);
+  topics::termTable.terms = topics::MakeViewTable(termCount);
+  topics::termTable.definitions = topics::MakeViewTable(termCount);
   topics::TermOrder order = topics::MakeTable<std::int16_t>(termCount);
   topics::LoadTerms(file, termCount);
   topics::CloseDataFile(file);

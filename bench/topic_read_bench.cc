@@ -1,16 +1,22 @@
 // Reading a topic of 32,767 terms (about 10 MB, CR LF, definitions of varied
 // lengths, some quoted) into the term tables, beside a plain getc_unlocked
 // loop over the same file in the same run, and the peak memory it takes
-// above a topic of one term; and a UTF-8 topic of the same size (Cyrillic,
-// Greek and Japanese words) beside the code page 437 one.
+// above a topic of one term; the program's own load of that topic to its
+// first question, whole processes on one CPU beside a getc pass over the
+// file; and a UTF-8 topic of the same size (Cyrillic, Greek and Japanese
+// words) beside the code page 437 one.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +165,85 @@ BENCHMARK(BM_ReadTopicBesideGetc)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// Whole processes, each on the one CPU the benchmark stands on -----------
+
+// The wall seconds of `argv` run in `folder` with `keys` on its standard
+// input and its output thrown away, pinned to `cpu`.
+double ProcessSeconds(const std::vector<std::string>& argv,
+                      const std::string& folder, const std::string& keys,
+                      int cpu) {
+  int in[2];
+  if (pipe(in) != 0) return -1;
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    dup2(in[0], 0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(in[1]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> words;
+    for (const std::string& word : argv)
+      words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    execv(words[0], words.data());
+    _exit(127);
+  }
+  close(in[0]);
+  // The program reads the keys as they come; a short write ends it early,
+  // which the figures would show.
+  [[maybe_unused]] ssize_t written = write(in[1], keys.data(), keys.size());
+  close(in[1]);
+  waitpid(child, nullptr, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The program on the menu's topic A (32,767 terms) and on topic B (four):
+// the difference is the load of A up to its first question, where the keys
+// end and with them the program. Beside it, a getc pass over A's file, a
+// program of its own. The three take turns, 21 rounds.
+void BM_ProgramLoadBesideGetcPass(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  WriteTopic(folder.Path() + "/BIG.DAT", kTerms);
+  WriteTopic(folder.Path() + "/SMALL.DAT", 4);
+  std::ofstream(folder.Path() + "/DATLOC.DAT", std::ios::binary)
+      << "2\r\nBig\r\nBIG.DAT\r\nSmall\r\nSMALL.DAT\r\n";
+  int cpu = sched_getcpu();
+  const std::vector<std::string> program = {QUILLORY_BINARY};
+  const std::vector<std::string> getcPass = {QUILLORY_GETC_PASS, "BIG.DAT"};
+  std::vector<double> big, small, getc;
+  for (auto _ : state) {
+    for (int round = 0; round < 21; ++round) {
+      big.push_back(ProcessSeconds(program, folder.Path(), "nsa", cpu));
+      small.push_back(ProcessSeconds(program, folder.Path(), "nsb", cpu));
+      getc.push_back(ProcessSeconds(getcPass, folder.Path(), "", cpu));
+    }
+    state.SetIterationTime(Median(big) - Median(small));
+  }
+  double load = Median(big) - Median(small);
+  state.counters["topic_a_ms"] = Median(big) * 1e3;
+  state.counters["topic_b_ms"] = Median(small) * 1e3;
+  state.counters["load_ms"] = load * 1e3;
+  state.counters["getc_pass_ms"] = Median(getc) * 1e3;
+  state.counters["load_per_getc_pass"] = load / Median(getc);
+  state.counters["cpu"] = cpu;
+}
+BENCHMARK(BM_ProgramLoadBesideGetcPass)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The time is the UTF-8 topic's; per_cp437_topic compares it with the code
 // page 437 topic read in the same iterations.

@@ -8,6 +8,12 @@
 
 namespace console {
 
+// The first line of a history file, which names the fields of its rows;
+// both the program, which starts the file, and the tool, which reads it,
+// spell it from here.
+inline constexpr std::string_view kHistoryHeader =
+    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
+
 class AnswerLog {
  public:
   virtual ~AnswerLog() = default;

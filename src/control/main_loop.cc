@@ -7,7 +7,8 @@
 
 #include "console/console.h"
 #include "console/tones.h"
-#include "control/prompts.h"
+#include "dialogue/prompts.h"
+#include "dialogue/topic_menu.h"
 #include "review/review_pass.h"
 #include "topics/data_file.h"
 #include "topics/table.h"
@@ -44,9 +45,8 @@ void ResetPass(PassState& pass) {
 
 // The line of each call below that can fail is its address in the fatal
 // report, which users quote and the recorded sessions compare. Keep these
-// calls on their lines: whatever is added above them moves them, so new
-// steps go further down (AskOptions and the steps after ReadTopic stand
-// there for that reason).
+// calls on their lines: whatever is added above them moves them, so new steps
+// go further down (which is why AskOptions and the later steps stand there).
 
 void ReadTopicList(PassState& pass) {
   topics::OpenDataFile(pass.file, ".\\DATLOC.DAT");
@@ -58,8 +58,8 @@ void ReadTopicList(PassState& pass) {
 }
 
 void ChooseTopic(PassState& pass) {
-  ShowBanner();
-  topics::ChooseTopic(pass.topicPath, pass.topicCount, pass.topicList);
+  dialogue::ShowBanner();
+  dialogue::ChooseTopic(pass.topicPath, pass.topicCount, pass.topicList);
 }
 
 // The "Reading" line stays on the screen while the topic file is read.
@@ -71,18 +71,18 @@ void ReadTopic(PassState& pass) {
   topics::CloseDataFile(pass.file);
   topics::OpenTopicFile(pass.file, pass.topicPath, pass.topicList);
   pass.termCount = topics::ReadIntegerField(pass.file, topics::kCountOfTerms);
-  topics::termTable.terms = topics::MakeTextTable(pass.termCount, pass.file);
-  topics::termTable.definitions = topics::MakeTextTable(pass.termCount);
+  topics::termTable.terms = topics::MakeViewTable(pass.termCount, pass.file);
+  topics::termTable.definitions = topics::MakeViewTable(pass.termCount);
   pass.termOrder = topics::MakeTable<std::int16_t>(pass.termCount);
   topics::LoadTerms(pass.file, pass.termCount);
   topics::CloseDataFile(pass.file);
 }
 
 void AskOptions(PassState& pass) {
-  ShowBanner();
-  AskSound(pass.options.soundOn);
-  ShowBanner();
-  AskOrder(pass.options.randomOrder);
+  dialogue::ShowBanner();
+  dialogue::AskSound(pass.options.soundOn);
+  dialogue::ShowBanner();
+  dialogue::AskOrder(pass.options.randomOrder);
 }
 
 void Review(PassState& pass) {
@@ -93,8 +93,8 @@ void Review(PassState& pass) {
 }
 
 void AskWhetherToQuit(PassState& pass) {
-  ShowBanner();
-  AskRepeat(pass.quitRequested);
+  dialogue::ShowBanner();
+  dialogue::AskRepeat(pass.quitRequested);
 }
 
 }  // namespace

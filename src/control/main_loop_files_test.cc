@@ -477,7 +477,8 @@ class SessionBackend : public testing_fakes::FakeBackend {
     for (int i = 1; i <= table.terms.Count(); ++i) {
       if (table.terms[i] != term) continue;
       for (char letter : std::string_view("ABCD")) {
-        std::string row = std::string(1, letter) + ":  " + table.definitions[i];
+        std::string row =
+            std::string(1, letter) + ":  " + std::string(table.definitions[i]);
         if (screen.find("\n" + row + "\n") != std::string::npos) {
           return std::string(1, letter);
         }

@@ -13,9 +13,6 @@
 
 namespace review {
 
-inline constexpr std::string_view kHistoryHeader =
-    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
-
 // TAB, CR, LF and backslash as \t, \r, \n and \\, so a field never splits
 // its row.
 std::string EscapedHistoryField(std::string_view text);

@@ -3,8 +3,8 @@
 
 #include "console/console.h"
 #include "console/tones.h"
-#include "control/key_reader.h"
-#include "control/prompts.h"
+#include "dialogue/key_reader.h"
+#include "dialogue/prompts.h"
 #include "review/answer_history.h"
 #include "review/random_draw.h"
 #include "topics/term_table.h"
@@ -115,7 +115,7 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
     if (answeredRight) {
       RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
     }
-    control::AskToProceed();
+    dialogue::AskToProceed();
   }
 }
 
@@ -163,7 +163,7 @@ void ShowChoices(ChoiceSlots& slots, const ChoiceOutput& out) {
 
 std::string ReadAnswer() {
   for (;;) {
-    std::string key = control::WaitKey();
+    std::string key = dialogue::WaitKey();
     if (!key.empty() && key[0] >= 'A' && key[0] <= 'D') return key;
   }
 }

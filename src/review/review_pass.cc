@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/prompts.h"
+#include "dialogue/prompts.h"
 #include "review/random_draw.h"
 
 namespace review {
@@ -55,7 +55,7 @@ void ShowScoreReport(const ReviewTally& tally) {
   assert(answers > 0);
   std::int32_t percent = tally.rightCount * 100 / answers;
 
-  control::ShowBanner();
+  dialogue::ShowBanner();
   console::PrintText("You defined");
   console::PrintInteger(answers, false);
   console::PrintLine("terms.");
@@ -64,7 +64,7 @@ void ShowScoreReport(const ReviewTally& tally) {
   console::PrintText("You defined");
   console::PrintReal(static_cast<float>(percent));
   console::PrintLine("percent correctly.");
-  control::AskToProceed();
+  dialogue::AskToProceed();
 }
 
 }  // namespace review

@@ -82,7 +82,7 @@ class AnsweringBackend : public testing_fakes::FakeBackend {
       if (table.terms[i] != term) continue;
       for (const std::string& row : rows) {
         if (row.size() >= 2 && row[0] >= 'A' && row[0] <= 'D' &&
-            row.substr(1) == ":  " + table.definitions[i]) {
+            row.substr(1) == ":  " + std::string(table.definitions[i])) {
           return row[0];
         }
       }

@@ -22,9 +22,6 @@
 namespace terminal {
 namespace {
 
-constexpr std::string_view kHistoryHeader =
-    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
-
 class HistoryFile : public console::AnswerLog {
  public:
   HistoryFile(std::string path, std::string folder)
@@ -55,8 +52,9 @@ class HistoryFile : public console::AnswerLog {
     int made = open(fresh.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
     if (made < 0) return;  // the folder's fault shows at the open below
-    bool whole = write(made, kHistoryHeader.data(), kHistoryHeader.size()) ==
-                 static_cast<ssize_t>(kHistoryHeader.size());
+    bool whole = write(made, console::kHistoryHeader.data(),
+                       console::kHistoryHeader.size()) ==
+                 static_cast<ssize_t>(console::kHistoryHeader.size());
     close(made);
     // A file system without links takes the header the plain way below.
     if (whole) link(fresh.c_str(), path.c_str());
@@ -76,7 +74,7 @@ class HistoryFile : public console::AnswerLog {
     }
     if (!S_ISREG(opened.st_mode)) return;
     if (opened.st_size == 0) {
-      WriteWhole(kHistoryHeader);
+      WriteWhole(console::kHistoryHeader);
     } else if (!EndsWithLineEnd()) {
       // A full disk or a kill can leave a last row without its line end;
       // the next row must not be glued onto it.

@@ -20,11 +20,12 @@ void ReviewTest::TearDown() {
 
 void ReviewTest::SetTerms(const std::vector<TermEntry>& entries) {
   int count = static_cast<int>(entries.size());
-  topics::termTable.terms = topics::MakeTable<std::string>(count);
-  topics::termTable.definitions = topics::MakeTable<std::string>(count);
+  topics::termTable.terms = topics::MakeViewTable(count);
+  topics::termTable.definitions = topics::MakeViewTable(count);
   for (int i = 1; i <= count; ++i) {
-    topics::termTable.terms[i] = entries[i - 1].term;
-    topics::termTable.definitions[i] = entries[i - 1].definition;
+    topics::termTable.terms[i] = topics::KeepText(entries[i - 1].term);
+    topics::termTable.definitions[i] =
+        topics::KeepText(entries[i - 1].definition);
   }
 }
 

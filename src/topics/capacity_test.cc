@@ -19,16 +19,16 @@ namespace topics {
 namespace {
 
 TEST(Capacity, LargestCountLoads) {
-  std::string bytes = "32767\r\n";
-  for (int i = 1; i <= 32767; ++i) {
+  std::string bytes = std::to_string(kMostRecords) + "\r\n";
+  for (int i = 1; i <= kMostRecords; ++i) {
     bytes += "t" + std::to_string(i) + ",d" + std::to_string(i) + "\r\n";
   }
   DataFile file;
   ReadFromBytes(file, bytes);
   std::int16_t termCount = ReadIntegerField(file);
-  ASSERT_EQ(termCount, 32767);
-  termTable.terms = MakeTable<std::string>(termCount);
-  termTable.definitions = MakeTable<std::string>(termCount);
+  ASSERT_EQ(termCount, kMostRecords);
+  termTable.terms = MakeViewTable(termCount);
+  termTable.definitions = MakeViewTable(termCount);
   TermOrder order = MakeTable<std::int16_t>(termCount);
   LoadTerms(file, termCount);
   CloseDataFile(file);
@@ -98,17 +98,33 @@ TEST(Capacity, TextsThatDoNotFitAreOutOfStringSpace) {
   bytes = "500\r\n";
   for (int i = 0; i < 500; ++i)
     bytes += "term\r\n" + std::string(kMaxFieldBytes, 'd') + "\r\n";
-  EXPECT_EQ(ErrorInTightMemory(
-                8,
-                [] {
-                  DataFile file;
-                  ReadFromBytes(file, bytes);
-                  std::int16_t termCount = ReadIntegerField(file);
-                  termTable.terms = MakeTable<std::string>(termCount);
-                  termTable.definitions = MakeTable<std::string>(termCount);
-                  LoadTerms(file, termCount);
-                }),
-            console::kOutOfStringSpace);
+  EXPECT_EQ(
+      ErrorInTightMemory(8,
+                         [] {
+                           DataFile file;
+                           ReadFromBytes(file, bytes);
+                           std::int16_t termCount = ReadIntegerField(file);
+                           termTable.terms = MakeViewTable(termCount);
+                           termTable.definitions = MakeViewTable(termCount);
+                           LoadTerms(file, termCount);
+                         }),
+      console::kOutOfStringSpace);
+}
+
+// A file's bytes are held whole while it is read: a topic larger than the
+// memory left cannot be, and says so when its count is read.
+TEST(Capacity, FileThatDoesNotFitIsOutOfMemory) {
+  testing_fakes::TempFolder folder;
+  static std::string path;
+  path = folder.Path() + "/HUGE.DAT";
+  folder.Write("HUGE.DAT", "1\r\n" + std::string(4 << 20, 'x') + "\r\nd\r\n");
+  EXPECT_EQ(ErrorInTightMemory(8,
+                               [] {
+                                 DataFile file;
+                                 OpenDataFile(file, path);
+                                 ReadIntegerField(file);
+                               }),
+            console::kOutOfMemory);
 }
 #endif
 

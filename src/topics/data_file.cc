@@ -1,5 +1,8 @@
-// The field reader: bytes handed out one at a time from 512-byte blocks and
-// cut into fields by blanks, commas, line ends and quotation marks.
+// The field reader: fields cut out of a file's bytes in place by blanks,
+// commas, line ends and quotation marks. A field whose bytes stand as one
+// run is found with one scan and handed out as a view; a field that drops
+// bytes (NULs, LFs in an unquoted text), an integer, or one past the limit
+// is taken a byte at a time into a copy.
 #include "topics/data_file.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <utility>
 
 #include "topics/field_number.h"
+#include "topics/field_scan.h"
 #include "topics/file_access.h"
 #include "topics/read_failure.h"
 
@@ -21,115 +25,84 @@ constexpr int kCr = 0x0D;
 constexpr int kComma = 0x2C;
 constexpr int kQuote = 0x22;
 constexpr int kNul = 0x00;
-constexpr int kEndMark = 0x1A;
+
+// Files were once read in blocks of this size, and a field that runs past
+// the limit stops where that reading stopped: at the start of the run it
+// could not take whole, and a run never went on past a block's end. The
+// reports of such fields, which say how the lines up to that point end,
+// stay as they were.
+constexpr std::size_t kStepBytes = 512;
 
 enum class FieldKind { Integer, Text };
-
-// Mapped bytes behind the reader are given back a stretch at a time, so
-// that a large topic takes little more memory than its texts.
-constexpr std::size_t kReleaseStretch = 256 * 1024;
 
 // The read in progress fails with `errorNumber`: every later take meets
 // the end, so that the collecting stops at once.
 void Fail(DataFile& file, int errorNumber) {
   if (file.failing == 0) file.failing = errorNumber;
-  file.filled = file.position;
 }
 
-// The mark stands at the very start.
+// The mark stands at the very start. Where a read fails right after the
+// mark, the reader is said to stand before it, as it always has been.
 void SkipByteOrderMark(DataFile& file) {
   file.markLookedFor = true;
+  file.limit = file.bytes.size();
   if (!file.bytes.starts_with(text::kUtf8ByteOrderMark)) return;
   file.encoding = text::TextEncoding::Utf8;
-  file.taken = text::kUtf8ByteOrderMark.size();
+  if (file.bytes.size() == text::kUtf8ByteOrderMark.size() &&
+      file.source.readError != 0) {
+    file.limit = 0;
+  } else {
+    file.offset = text::kUtf8ByteOrderMark.size();
+  }
 }
 
-// Fills the block with the next bytes of the file; false at its end, or
-// where a read of the file failed.
-bool FillBlock(DataFile& file) {
-  if (!file.markLookedFor) SkipByteOrderMark(file);
-  std::size_t left = file.bytes.size() - file.taken;
-  int size = static_cast<int>(std::min<std::size_t>(kBlockSize, left));
-  if (size == 0 && file.source.readError != 0) {
-    Fail(file, file.source.readError);
-    return false;
-  }
-  file.trail.blockStart = static_cast<std::int64_t>(file.taken);
-  std::memcpy(file.buffer, file.bytes.data() + file.taken, size);
-  file.taken += size;
-  if (file.source.mapping != nullptr &&
-      file.taken - file.source.released >= 2 * kReleaseStretch) {
-    ReleaseBytesBefore(file.source, file.taken - kReleaseStretch);
-  }
-  file.buffer[size] = kNul;
-  file.filled = size;
-  file.position = 0;
-  return size > 0;
+// Where the bytes after the mark begin: the steps of kStepBytes count from
+// there.
+std::size_t FirstDataByte(const DataFile& file) {
+  return file.encoding == text::TextEncoding::Utf8
+             ? text::kUtf8ByteOrderMark.size()
+             : 0;
 }
 
 int TakeByteSlowly(DataFile& file) {
+  if (!file.markLookedFor) SkipByteOrderMark(file);
   for (;;) {
     if (file.atEnd || file.failing != 0) return kEnd;
-    if (file.position == file.filled && !FillBlock(file)) {
-      if (file.failing == 0) file.atEnd = true;
+    if (file.offset >= file.limit) {
+      if (file.source.readError != 0) {
+        Fail(file, file.source.readError);
+      } else {
+        file.atEnd = true;
+      }
       return kEnd;
     }
-    int byte = file.buffer[file.position];
+    auto byte = static_cast<unsigned char>(file.bytes[file.offset]);
     if (byte == kEndMark) {
       file.atEnd = true;
       return kEnd;
     }
-    ++file.position;
+    ++file.offset;
     if (byte != kNul) return byte;
   }
 }
 
 // The next byte, or kEnd at the end of the bytes or at an end mark, which
-// stays unread. A NUL is dropped here, so no stage ever sees one.
+// stays unread. A NUL is dropped here, so no stage ever sees one. Until the
+// mark has been looked for, `limit` sends every take the slow way.
 inline int TakeByte(DataFile& file) {
-  if (file.position < file.filled) {
-    int byte = file.buffer[file.position];
+  if (file.offset < file.limit && file.failing == 0) {
+    auto byte = static_cast<unsigned char>(file.bytes[file.offset]);
     if (byte != kNul && byte != kEndMark) {
-      ++file.position;
+      ++file.offset;
       return byte;
     }
   }
   return TakeByteSlowly(file);
 }
 
-// REQUIRES: the last take handed out a byte. It still sits just before
-// `position`, since a refill only happens when a byte is taken.
-void PutBack(DataFile& file) { --file.position; }
-
-void Collect(DataFile& file, int byte) {
-  if (file.collected.size() >= kMaxFieldBytes) {
-    return Fail(file, console::kIllegalFunctionCall);
-  }
-  file.collected.push_back(static_cast<char>(byte));
-}
-
-// The bytes that end a run of ordinary bytes, besides the NUL that follows
-// the valid bytes of a block. NUL and the end mark end every run, so that
-// TakeByte deals with them.
-constexpr const char* kTextStops = ",\r\n\x1a";
-constexpr const char* kIntegerStops = ",\r\n \x1a";
-constexpr const char* kQuotedStops = "\"\x1a";
-
-// Collects the ordinary bytes that follow in the block at once, as taking
-// them one by one would. Returns whether there were any.
-bool CollectRun(DataFile& file, const char* stops) {
-  const char* block = reinterpret_cast<const char*>(file.buffer);
-  int start = file.position;
-  int end = start + static_cast<int>(std::strcspn(block + start, stops));
-  if (end == start) return false;
-  if (file.collected.size() + (end - start) > kMaxFieldBytes) {
-    Fail(file, console::kIllegalFunctionCall);
-    return false;
-  }
-  file.collected.append(block + start, end - start);
-  file.position = end;
-  return true;
-}
+// REQUIRES: the last take handed out a byte, which sits just before
+// `offset`.
+void PutBack(DataFile& file) { --file.offset; }
 
 // A CR has ended a line: an LF right after it belongs to the same line end.
 void FinishLineEnd(DataFile& file) {
@@ -150,11 +123,43 @@ void SkipSeparator(DataFile& file) {
   PutBack(file);
 }
 
+// A byte at a time, into `copied` -----------------------------------------
+
+void Collect(DataFile& file, int byte) {
+  if (file.copied.size() >= kMaxFieldBytes) {
+    return Fail(file, console::kIllegalFunctionCall);
+  }
+  file.copied.push_back(static_cast<char>(byte));
+}
+
+// Collects the ordinary bytes that follow at once, up to a byte of
+// `kStops`, a NUL or the end of the step the last byte taken stands in, as
+// taking them one by one would. Returns whether there were any.
+template <char... kStops>
+bool CollectRun(DataFile& file) {
+  std::size_t first = FirstDataByte(file);
+  std::size_t stepEnd =
+      first + ((file.offset - 1 - first) / kStepBytes + 1) * kStepBytes;
+  const char* from = file.bytes.data() + file.offset;
+  const char* end =
+      file.bytes.data() + std::min({stepEnd, file.limit, file.bytes.size()});
+  std::size_t size = static_cast<std::size_t>(
+      FindFirstOf<kStops..., '\0', kEndMark>(from, end) - from);
+  if (size == 0) return false;
+  if (file.copied.size() + size > kMaxFieldBytes) {
+    Fail(file, console::kIllegalFunctionCall);
+    return false;
+  }
+  file.copied.append(from, size);
+  file.offset += size;
+  return true;
+}
+
 // The opening quotation mark is collected; the closing one is not.
 void CollectQuoted(DataFile& file) {
   Collect(file, kQuote);
   for (;;) {
-    CollectRun(file, kQuotedStops);
+    CollectRun<'"'>(file);
     int byte = TakeByte(file);
     if (byte == kQuote) return;
     if (byte == kEnd) {
@@ -165,11 +170,15 @@ void CollectQuoted(DataFile& file) {
   }
 }
 
+bool CollectRunOf(DataFile& file, FieldKind kind) {
+  return kind == FieldKind::Integer ? CollectRun<',', '\r', '\n', ' '>(file)
+                                    : CollectRun<',', '\r', '\n'>(file);
+}
+
 // Collects from `byte` on up to the byte that ends the field. Returns true
 // when a blank ended an integer field, which leaves a separator to skip.
 // LF alone and LF CR are not line ends: the field runs on over them.
 bool CollectUnquoted(DataFile& file, FieldKind kind, int byte) {
-  const char* stops = kind == FieldKind::Integer ? kIntegerStops : kTextStops;
   bool afterLf = false;
   for (;;) {
     if (byte == kEnd || byte == kComma) return false;
@@ -184,45 +193,104 @@ bool CollectUnquoted(DataFile& file, FieldKind kind, int byte) {
       afterLf = byte == kLf;
       if (byte != kLf || kind == FieldKind::Integer) Collect(file, byte);
     }
-    if (CollectRun(file, stops)) afterLf = false;
+    if (CollectRunOf(file, kind)) afterLf = false;
     byte = TakeByte(file);
   }
+}
+
+// The field whose first byte sits just before `offset`, taken a byte at a
+// time. Returns whether a separator is left to skip.
+bool CopyField(DataFile& file, FieldKind kind, int byte) {
+  if (file.copied.capacity() < kMaxFieldBytes) {
+    try {
+      file.copied.reserve(kMaxFieldBytes);
+    } catch (const std::bad_alloc&) {
+      Fail(file, console::kOutOfStringSpace);
+      return false;
+    }
+  }
+  file.copied.clear();
+  bool separatorLeft = true;
+  if (kind == FieldKind::Text && byte == kQuote) {
+    CollectQuoted(file);
+  } else {
+    separatorLeft = CollectUnquoted(file, kind, byte);
+  }
+  file.collected = file.copied;
+  return separatorLeft;
+}
+
+// In place ------------------------------------------------------------------
+
+// An unquoted text from `start` up to its comma, CR or end, when no byte of
+// it is dropped and it keeps to the limit; the file then stands after the
+// field. False, with nothing taken, otherwise.
+bool ViewUnquoted(DataFile& file, std::size_t start) {
+  const char* from = file.bytes.data() + start;
+  const char* stop = FindFirstOf<',', '\r', '\n', '\0', kEndMark>(
+      from, file.bytes.data() + file.limit);
+  auto size = static_cast<std::size_t>(stop - from);
+  std::size_t at = start + size;
+  if (size > kMaxFieldBytes) return false;
+  if (at < file.limit && (*stop == '\n' || *stop == '\0')) return false;
+  file.collected = std::string_view(from, size);
+  file.offset = at;
+  int byte = TakeByte(file);
+  if (byte == kCr) FinishLineEnd(file);
+  return true;
+}
+
+// A quoted text from its quotation mark at `start`, as ViewUnquoted.
+bool ViewQuoted(DataFile& file, std::size_t start) {
+  const char* from = file.bytes.data() + start;
+  const char* stop = FindFirstOf<'"', '\0', kEndMark>(
+      from + 1, file.bytes.data() + file.limit);
+  auto size = static_cast<std::size_t>(stop - from);
+  std::size_t at = start + size;
+  if (size > kMaxFieldBytes) return false;
+  if (at < file.limit && *stop == '\0') return false;
+  file.collected = std::string_view(from, size);
+  file.quotedInPlace = true;
+  file.offset = at;
+  if (TakeByte(file) == kEnd && file.failing == 0) {
+    file.trail.openQuote = file.trail.fieldStart;
+  }
+  return true;
+}
+
+// The field from `byte`, just taken: in place where it can be, else copied.
+// Returns whether a separator is left to skip.
+bool TakeField(DataFile& file, FieldKind kind, int byte) {
+  std::size_t start = file.offset - 1;
+  if (kind == FieldKind::Text && byte == kQuote) {
+    return ViewQuoted(file, start) || CopyField(file, kind, byte);
+  }
+  if (kind == FieldKind::Text && ViewUnquoted(file, start)) return false;
+  return CopyField(file, kind, byte);
 }
 
 // Leaves the field's bytes in file.collected and the file at the next field;
 // false when the read failed, with the error in file.failing.
 bool CollectField(DataFile& file, FieldKind kind) {
   file.failing = 0;
-  if (file.collected.capacity() < kMaxFieldBytes) {
-    try {
-      file.collected.reserve(kMaxFieldBytes);
-    } catch (const std::bad_alloc&) {
-      Fail(file, console::kOutOfStringSpace);
-      return false;
-    }
-  }
-  file.collected.clear();
+  file.collected = {};
+  file.quotedInPlace = false;
   int byte = TakeByte(file);
   while (byte == kBlank) byte = TakeByte(file);
   if (file.failing != 0) return false;
   if (byte == kEnd) {
-    // The end mark, if that is what ended the data, stays in the block for
-    // the words of the failure.
+    // The end mark, if that is what ended the data, stays unread for the
+    // words of the failure.
     file.trail.fieldStart = ReaderOffset(file);
     file.failing = console::kInputPastEndOfFile;
     return false;
   }
-  // The byte just taken sits right before `position`.
+  // The byte just taken sits right before `offset`.
   file.trail.fieldStart = ReaderOffset(file) - 1;
   if (byte == kCr && file.trail.emptyAtLineEnd < 0) {
     file.trail.emptyAtLineEnd = file.trail.fieldStart;
   }
-  if (kind == FieldKind::Text && byte == kQuote) {
-    CollectQuoted(file);
-    if (file.failing == 0) SkipSeparator(file);
-  } else if (CollectUnquoted(file, kind, byte) && file.failing == 0) {
-    SkipSeparator(file);
-  }
+  if (TakeField(file, kind, byte) && file.failing == 0) SkipSeparator(file);
   return file.failing == 0;
 }
 
@@ -261,10 +329,13 @@ FileFailure OpenNamedFile(DataFile& file, std::string_view name,
     return {.errorNumber = found.errorNumber,
             .detail = OpenFailureWords(name, namedBy, found)};
   }
-  LoadFileBytes(fd, file.source);
+  // A file that shrinks while it is read just has fewer bytes: the reader
+  // runs out of them as it would at any other end.
+  if (!ReadFileBytes(fd, file.source.bytes)) {
+    file.source.readError = ReadErrorNumber(file.source.bytes.systemError);
+  }
   CloseFileDescriptor(fd);
-  file.bytes = std::string_view(reinterpret_cast<const char*>(file.source.data),
-                                file.source.size);
+  file.bytes = file.source.bytes.View();
   file.open = true;
   file.trail.shownName = PathFromHere(found.path);
   return {};
@@ -296,27 +367,43 @@ FileFailure ReadInteger(DataFile& file, Field field, std::int16_t& value) {
 
 namespace {
 
-// The text of the next field into `text`; false once the read fails, which
-// `file` then tells. A read that succeeds makes no failure value: the
-// program's load reads tens of thousands of fields.
-bool TakeText(DataFile& file, Field field, std::string& text) {
+// The text of the next field; false once the read fails, which `file` then
+// tells. A read that succeeds makes no failure value: the program's load
+// reads tens of thousands of fields.
+bool TakeText(DataFile& file, Field field, std::string_view& text) {
   file.trail.field = field;
   if (!CollectField(file, FieldKind::Text)) return false;
-  try {
-    // Assigned, so that a caller that reads into one text reuses its room.
-    text.assign(FieldText(file.collected));
-  } catch (const std::bad_alloc&) {
-    file.failing = console::kOutOfStringSpace;
-    return false;
-  }
+  text =
+      file.quotedInPlace ? file.collected.substr(1) : FieldText(file.collected);
   return true;
 }
 
 }  // namespace
 
 FileFailure ReadText(DataFile& file, Field field, std::string& text) {
+  std::string_view view;
+  if (TakeText(file, field, view)) {
+    try {
+      // Assigned, so that a caller that reads into one text reuses its room.
+      text.assign(view);
+      return {};
+    } catch (const std::bad_alloc&) {
+      file.failing = console::kOutOfStringSpace;
+    }
+  }
+  return FailureOf(file);
+}
+
+FileFailure ReadTextView(DataFile& file, Field field, std::string_view& text) {
   if (TakeText(file, field, text)) return {};
   return FailureOf(file);
+}
+
+bool InFileBytes(const DataFile& file, std::string_view text) {
+  const char* start = file.bytes.data();
+  return text.data() >= start &&
+         text.data() + text.size() <= start + file.bytes.size() &&
+         start != nullptr;
 }
 
 FileFailure CountFailure(DataFile& countFrom, int count) {
@@ -330,14 +417,14 @@ FileFailure CountFailure(DataFile& countFrom, int count) {
 }
 
 void CloseDataFile(DataFile& file) {
-  FreeLoadedBytes(file.source);
+  file.source = DataSource{};
   file.bytes = {};
-  file.taken = 0;
+  file.offset = 0;
+  file.limit = 0;
   file.open = false;
-  file.filled = 0;
-  file.position = 0;
   file.atEnd = false;
   file.failing = 0;
+  file.collected = {};
   file.encoding = text::TextEncoding::CodePage437;
   file.markLookedFor = false;
   file.trail = ReadTrail{};
@@ -363,27 +450,34 @@ std::int16_t ReadIntegerField(DataFile& file, Field field,
 
 std::string ReadTextField(DataFile& file, Field field,
                           std::source_location where) {
-  // TakeText's steps, with the text made where it is returned: the load's
-  // one copy of each field.
-  file.trail.field = field;
-  if (CollectField(file, FieldKind::Text)) {
-    try {
-      return std::string(FieldText(file.collected));
-    } catch (const std::bad_alloc&) {
-      file.failing = console::kOutOfStringSpace;
-    }
+  std::string_view text = ReadTextFieldView(file, field, where);
+  try {
+    return std::string(text);
+  } catch (const std::bad_alloc&) {
+    file.failing = console::kOutOfStringSpace;
   }
   FileFailure failure = FailureOf(file);
   console::FatalError(failure.errorNumber, where, std::move(failure.detail));
 }
 
-Table<std::string> MakeTextTable(int count, DataFile& countFrom,
-                                 std::source_location where) {
+std::string_view ReadTextFieldView(DataFile& file, Field field,
+                                   std::source_location where) {
+  std::string_view text;
+  if (TakeText(file, field, text)) return text;
+  FileFailure failure = FailureOf(file);
+  console::FatalError(failure.errorNumber, where, std::move(failure.detail));
+}
+
+namespace {
+
+template <typename T>
+Table<T> MakeFieldTable(int count, DataFile& countFrom,
+                        std::source_location where) {
   FileFailure failure = CountFailure(countFrom, count);
   if (failure) {
     console::FatalError(failure.errorNumber, where, std::move(failure.detail));
   }
-  Table<std::string> table;
+  Table<T> table;
   try {
     table.items.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
@@ -393,8 +487,20 @@ Table<std::string> MakeTextTable(int count, DataFile& countFrom,
   return table;
 }
 
+}  // namespace
+
+Table<std::string> MakeTextTable(int count, DataFile& countFrom,
+                                 std::source_location where) {
+  return MakeFieldTable<std::string>(count, countFrom, where);
+}
+
+Table<std::string_view> MakeViewTable(int count, DataFile& countFrom,
+                                      std::source_location where) {
+  return MakeFieldTable<std::string_view>(count, countFrom, where);
+}
+
 std::int64_t ReaderOffset(const DataFile& file) {
-  return file.trail.blockStart + file.position;
+  return static_cast<std::int64_t>(file.offset);
 }
 
 std::int64_t FieldStart(const DataFile& file) { return file.trail.fieldStart; }

@@ -1,10 +1,11 @@
 // The field reader that both data files are read through: one field per
 // read, commas and line ends as separators, quoted texts, 16-bit integers.
-// It reads bytes held in memory and gives back what failed and where; the
-// program's own reads below turn a failure into its fatal end at the
-// caller's statement, while the topic tool reports it as a message.
+// It reads bytes held in memory, in place, and gives back what failed and
+// where; the program's own reads below turn a failure into its fatal end at
+// the caller's statement, while the topic tool reports it as a message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -13,15 +14,13 @@
 
 #include "console/program_end.h"
 #include "text/text_encoding.h"
+#include "topics/data_format.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 #include "topics/file_position.h"
 #include "topics/table.h"
 
 namespace topics {
-
-inline constexpr int kBlockSize = 512;
-// The longest field, counted on the bytes a field collects.
-inline constexpr std::size_t kMaxFieldBytes = 32766;
 
 // Which field of the record layout a read asks for. The reader treats every
 // field alike; a failure names the field with it.
@@ -62,7 +61,6 @@ struct NameSource {
 // reader only stores offsets; lines and columns are counted on demand.
 struct ReadTrail {
   std::string shownName;        // the file as found from the current folder
-  std::int64_t blockStart = 0;  // the offset of buffer[0]
   std::int64_t fieldStart = 0;  // see FieldStart
   Field field;                  // what the read in progress asks for
   // The last count field read: its value and where it begins.
@@ -85,20 +83,33 @@ struct FileFailure {
   explicit operator bool() const { return errorNumber != 0; }
 };
 
+// A file's own bytes, while it is open by name.
+struct DataSource {
+  FileBytes bytes;
+  // The program's error number of a read that failed after `bytes`: the
+  // reader fails with it when it gets there.
+  int readError = 0;
+};
+
 struct DataFile {
-  // The file's bytes: `source` holds them while the file is open, and
-  // `bytes` is what the reader reads (a view of `source`, or of bytes the
-  // caller holds).
-  LoadedBytes source;
+  DataSource source;
+  // What the reader reads: a view of `source`, or of bytes the caller holds.
   std::string_view bytes;
-  std::size_t taken = 0;  // bytes of `bytes` moved into blocks so far
+  std::size_t offset = 0;  // the next byte to take
+  // Where taking stops: the end of `bytes`, once the byte-order mark has
+  // been looked for.
+  std::size_t limit = 0;
   bool open = false;
-  unsigned char buffer[kBlockSize + 1] = {};  // and a NUL after the valid bytes
-  int filled = 0;                             // valid bytes in buffer
-  int position = 0;                           // next byte to hand out
-  bool atEnd = false;     // the end was met; stays set until the file is closed
-  int failing = 0;        // the error of the read in progress, once it fails
-  std::string collected;  // the bytes of the field being read
+  bool atEnd = false;  // the end was met; stays set until the file is closed
+  int failing = 0;     // the error of the read in progress, once it fails
+  // The bytes of the field just read: a view of `bytes` where they stand
+  // there as one run, else of `copied`, the field with the bytes it drops
+  // left out. Valid until the next read.
+  std::string_view collected;
+  std::string copied;
+  // The field was quoted and taken in place: its text is all of
+  // `collected` after the quotation mark.
+  bool quotedInPlace = false;
   // UTF-8 when the file starts with the byte-order mark, which no field
   // holds; known once the first byte has been taken.
   text::TextEncoding encoding = text::TextEncoding::CodePage437;
@@ -120,6 +131,12 @@ void ReadFromBytes(DataFile& file, std::string_view bytes,
                                       std::int16_t& value);
 [[nodiscard]] FileFailure ReadText(DataFile& file, Field field,
                                    std::string& text);
+// The same text as a view, valid until the next read; where InFileBytes
+// says so, valid as long as the bytes the file reads.
+[[nodiscard]] FileFailure ReadTextView(DataFile& file, Field field,
+                                       std::string_view& text);
+// Whether `text` lies in the bytes `file` reads rather than in a copy.
+bool InFileBytes(const DataFile& file, std::string_view text);
 // The failure of a table for `count`, the count field just read from
 // `countFrom`, made as MakeTable makes it: none for a count from 1.
 FileFailure CountFailure(DataFile& countFrom, int count);
@@ -137,9 +154,16 @@ std::int16_t ReadIntegerField(
 std::string ReadTextField(
     DataFile& file, Field field = {},
     std::source_location where = std::source_location::current());
+// ReadTextView's text, or the program's end.
+std::string_view ReadTextFieldView(
+    DataFile& file, Field field = {},
+    std::source_location where = std::source_location::current());
 // A table for the count field just read from `countFrom`, as MakeTextTable
 // makes it; a failure also says where that count stands and what it holds.
 Table<std::string> MakeTextTable(
+    int count, DataFile& countFrom,
+    std::source_location where = std::source_location::current());
+Table<std::string_view> MakeViewTable(
     int count, DataFile& countFrom,
     std::source_location where = std::source_location::current());
 

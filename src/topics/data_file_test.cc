@@ -356,7 +356,7 @@ TEST(DataFile, PositionsOfOffsets) {
   EXPECT_EQ(PositionText(file, 0), "?");
 }
 
-// Where a block read leaves the reader, after each field.
+// Where the reader stands after each field.
 TEST(DataFile, ReaderOffsetFollowsTheFields) {
   std::string bytes = std::string(600, 'a') + "\r\n12 b\r\n";
   DataFile file;
@@ -371,6 +371,41 @@ TEST(DataFile, ReaderOffsetFollowsTheFields) {
   EXPECT_EQ(FieldStart(file), 605);
   EXPECT_EQ(ReaderOffset(file), 608);
   CloseDataFile(file);
+}
+
+// A text that stands whole in the file comes back as a view of its bytes;
+// one the reader had to take apart (a NUL dropped, an LF run over) as a
+// copy, which ReadText makes the same text either way.
+TEST(DataFile, TextsAreViewsOfTheFileWhereTheyStandWhole) {
+  const struct {
+    std::string_view bytes;
+    std::string_view want;
+    bool view;
+  } kCases[] = {
+      {"plain,", "plain", true},
+      {"[SP][TAB]padded[SP][SP][CR][LF]", "padded", true},
+      {"[QT]a, b[CR][LF]c[QT],", "a, b[CR][LF]c", true},
+      {"[QT]open to the end", "open to the end", true},
+      {"cut[SUB]off", "cut", true},
+      {"x[NUL]y,", "xy", false},
+      {"[QT]x[NUL]y[QT]", "xy", false},
+      {"a[LF]b[CR][LF]", "ab", false},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = Decode(c.bytes);
+    DataFile file;
+    ReadFromBytes(file, bytes);
+    std::string_view text;
+    ASSERT_FALSE(ReadTextView(file, {}, text)) << c.bytes;
+    EXPECT_EQ(Shown(text), Shown(Decode(c.want))) << c.bytes;
+    EXPECT_EQ(InFileBytes(file, text), c.view) << c.bytes;
+    const std::string viewed(text);
+    std::string copy;
+    ReadFromBytes(file, bytes);
+    ASSERT_FALSE(ReadText(file, {}, copy)) << c.bytes;
+    EXPECT_EQ(copy, viewed) << c.bytes;
+    CloseDataFile(file);
+  }
 }
 
 }  // namespace

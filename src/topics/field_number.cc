@@ -13,7 +13,9 @@ namespace {
 constexpr std::int64_t kSaturated = std::int64_t{1}
                                     << 40;  // beyond every range checked
 
-bool InRange16(std::int64_t value) { return value >= -32768 && value <= 32767; }
+bool InRange16(std::int64_t value) {
+  return value >= INT16_MIN && value <= INT16_MAX;
+}
 bool InRange32(std::int64_t value) {
   return value >= INT32_MIN && value <= INT32_MAX;
 }
@@ -137,7 +139,7 @@ IntegerValue RoundedValue(const Decimal& d) {
   double value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(value)) return Failed(console::kOverflow);
   double rounded = std::nearbyint(value);
-  if (rounded < -32768.0 || rounded > 32767.0) {
+  if (rounded < INT16_MIN || rounded > INT16_MAX) {
     return Failed(console::kOverflow);
   }
   return {.value = static_cast<std::int16_t>(rounded)};

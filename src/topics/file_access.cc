@@ -1,4 +1,4 @@
-// Finding, opening and reading data files on a POSIX file system.
+// Finding and opening data files on a POSIX file system.
 #include "topics/file_access.h"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +17,6 @@
 
 namespace topics {
 namespace {
-
-// The first read of a file that cannot be mapped asks for this much.
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 struct SystemErrorRow {
   int systemError;
@@ -76,6 +72,11 @@ constexpr SystemErrorRow kSystemErrors[] = {
     {.systemError = ENFILE,
      .onOpen = console::kFileNotFound,
      .onRead = console::kPathFileAccessError},
+    // A file's bytes are held whole while it is read: one too large for the
+    // memory left is a topic that does not fit.
+    {.systemError = ENOMEM,
+     .onOpen = console::kFileNotFound,
+     .onRead = console::kOutOfMemory},
 };
 static_assert(EWOULDBLOCK == EAGAIN, "one row serves both names");
 
@@ -268,60 +269,6 @@ std::string PathFromHere(const std::string& path) {
     return path.substr(here.size());
   }
   return path.empty() ? "/" : path;
-}
-
-void LoadFileBytes(int fd, LoadedBytes& bytes) {
-  FreeLoadedBytes(bytes);
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    auto size = static_cast<std::size_t>(info.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-      madvise(mapped, size, MADV_SEQUENTIAL);
-      bytes.mapping = mapped;
-      bytes.data = static_cast<const unsigned char*>(mapped);
-      bytes.size = size;
-      return;
-    }
-  }
-  // A file the system cannot map is read whole, as it comes.
-  std::vector<unsigned char>& copy = bytes.copy;
-  std::size_t got = 0;
-  copy.resize(kReadChunk);
-  for (;;) {
-    if (got == copy.size()) copy.resize(copy.size() * 2);
-    ssize_t n = read(fd, copy.data() + got, copy.size() - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) bytes.readError = ReadErrorNumber(errno);
-    break;
-  }
-  copy.resize(got);
-  bytes.data = copy.data();
-  bytes.size = got;
-}
-
-void ReleaseBytesBefore(LoadedBytes& bytes, std::size_t offset) {
-  if (bytes.mapping == nullptr) return;
-  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::size_t until = offset / page * page;
-  if (until <= bytes.released) return;
-  madvise(static_cast<char*>(bytes.mapping) + bytes.released,
-          until - bytes.released, MADV_DONTNEED);
-  bytes.released = until;
-}
-
-void FreeLoadedBytes(LoadedBytes& bytes) {
-  if (bytes.mapping != nullptr) munmap(bytes.mapping, bytes.size);
-  bytes.mapping = nullptr;
-  bytes.data = nullptr;
-  bytes.size = 0;
-  bytes.readError = 0;
-  bytes.released = 0;
-  bytes.copy = {};
 }
 
 void CloseFileDescriptor(int fd) {

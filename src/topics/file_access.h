@@ -1,7 +1,7 @@
 // The file system side of the data files: finding a file by its program name,
-// opening it, reading blocks, and the system's error numbers turned into the
-// program's. Failures come back as the program's error numbers; the caller
-// decides what is fatal.
+// opening it, and the system's error numbers turned into the program's.
+// Failures come back as the program's error numbers; the caller decides what is
+// fatal.
 #pragma once
 
 #include <cstdint>
@@ -56,25 +56,6 @@ int OpenDataFileByName(
 // `path` as it is reached from the current directory: relative when it lies
 // below it, absolute otherwise.
 std::string PathFromHere(const std::string& path);
-
-// A file's bytes, taken once: mapped where the system can map the file,
-// else read whole. `readError` is the program's error number of a read that
-// failed after the bytes held; the reader fails with it when it gets there.
-struct LoadedBytes {
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-  int readError = 0;
-  void* mapping = nullptr;          // when mapped
-  std::size_t released = 0;         // mapped bytes handed back to the system
-  std::vector<unsigned char> copy;  // when read
-};
-
-// Takes the bytes of the file open on `fd`, which the caller still closes.
-void LoadFileBytes(int fd, LoadedBytes& bytes);
-// The bytes before `offset` are not needed soon: the system may drop their
-// pages, and reads them in again if they are looked at after all.
-void ReleaseBytesBefore(LoadedBytes& bytes, std::size_t offset);
-void FreeLoadedBytes(LoadedBytes& bytes);
 
 void CloseFileDescriptor(int fd);
 

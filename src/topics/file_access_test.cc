@@ -198,6 +198,7 @@ TEST(FileAccess, SystemErrors) {
       {EMEDIUMTYPE, console::kDiskMediaError, console::kDiskMediaError},
       {EMFILE, console::kFileNotFound, console::kPathFileAccessError},
       {ENFILE, console::kFileNotFound, console::kPathFileAccessError},
+      {ENOMEM, console::kFileNotFound, console::kOutOfMemory},
       {ELOOP, console::kFileNotFound, console::kPathFileAccessError},
       {EBADF, console::kFileNotFound, console::kPathFileAccessError},
   };
@@ -207,17 +208,9 @@ TEST(FileAccess, SystemErrors) {
   }
 }
 
-// What a read error on a real descriptor becomes: the bytes before it are
-// kept, and the reader fails with the error once it has passed them.
+// A read error: the bytes before it are kept, and the reader fails with
+// the error once it has passed them.
 TEST(FileAccess, ReadErrors) {
-  testing_fakes::TempFolder folder;
-  int dir = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(dir, 0);
-  LoadedBytes bytes;
-  LoadFileBytes(dir, bytes);
-  EXPECT_EQ(bytes.size, 0u);
-  EXPECT_EQ(bytes.readError, console::kPathFileAccessError);
-  close(dir);
   DataFile file;
   ReadFromBytes(file, "2\r\nfirst\r\n");
   file.source.readError = console::kDeviceIoError;
@@ -239,7 +232,7 @@ int OpenDescriptors() {
 }
 
 // Opening again starts at the first byte; the file's bytes are taken at the
-// open, which keeps no descriptor, and a large file is mapped.
+// open, which keeps no descriptor, and held whole.
 TEST(FileAccess, OpenReadCloseReopen) {
   testing_fakes::TempFolder folder;
   folder.Write("topic.dat", "2\r\nfirst,second\r\n");
@@ -259,10 +252,8 @@ TEST(FileAccess, OpenReadCloseReopen) {
     EXPECT_FALSE(PositionAt(file, 0));
   }
   OpenDataFile(file, ".\\BIG.DAT");
-  EXPECT_NE(file.source.mapping, nullptr);
+  EXPECT_EQ(file.source.bytes.View(), big);
   for (int i = 0; i < kLines; ++i) ASSERT_EQ(ReadTextField(file), "x");
-  EXPECT_GT(file.source.released, 0u);
-  // The words of the failure still read the bytes handed back.
   console::ProgramEnd end =
       testing_fakes::RunUntilEnd([&] { ReadTextField(file); });
   EXPECT_EQ(end.errorNumber, console::kInputPastEndOfFile);

@@ -3,11 +3,13 @@
 #include "topics/file_bytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +19,32 @@ namespace {
 // Room for a pipe or a file whose size the system does not tell, at first.
 constexpr std::size_t kFirstRoom = 64 * 1024;
 
+// The size of the system's large pages, and the least room worth asking
+// them for.
+constexpr std::uintptr_t kLargePage = 2 << 20;
+constexpr std::size_t kLargeRoom = 2 * kLargePage;
+
+// Fresh memory costs a fault a page when it is first written, and for a
+// file of megabytes those faults cost as much as reading it: the whole
+// large pages within the room are asked for as such. Only a hint; where the
+// system has no large pages nothing changes.
+void AskForLargePages(char* data, std::size_t room) {
+  if (room < kLargeRoom) return;
+  auto from = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + room) / kLargePage * kLargePage;
+  if (end > start) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+}
+
 // Room for `room` bytes, keeping the first `keep` of `data`; false without
 // memory.
 bool MakeRoom(std::unique_ptr<char[]>& data, std::size_t keep,
               std::size_t room) {
   std::unique_ptr<char[]> bigger(new (std::nothrow) char[room]);
   if (!bigger) return false;
+  AskForLargePages(bigger.get(), room);
   if (keep > 0) std::memcpy(bigger.get(), data.get(), keep);
   data = std::move(bigger);
   return true;

@@ -21,7 +21,6 @@ namespace {
 
 // Longer field texts are cut in the words.
 constexpr std::size_t kShownBytes = 40;
-constexpr unsigned char kEndMark = 0x1A;
 // A blank line longer than this is taken as not blank.
 constexpr int kLineBytesLooked = 4096;
 
@@ -197,8 +196,8 @@ std::string EmptyFieldHint(DataFile& file) {
 
 // The reader stops at the first end mark, wherever it stands.
 std::string EndMarkHint(DataFile& file) {
-  bool atMark = file.atEnd && file.position < file.filled &&
-                file.buffer[file.position] == kEndMark;
+  bool atMark = file.atEnd && file.offset < file.bytes.size() &&
+                file.bytes[file.offset] == kEndMark;
   if (!atMark) return {};
   return "an end mark (byte 1Ah, Ctrl+Z) on " +
          LineWords(file, ReaderOffset(file)) + " ends the file there";

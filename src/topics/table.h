@@ -5,6 +5,7 @@
 #include <new>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/program_end.h"
@@ -44,6 +45,11 @@ Table<T> MakeTable(
 inline Table<std::string> MakeTextTable(
     int count, std::source_location where = std::source_location::current()) {
   return MakeTable<std::string>(count, where);
+}
+
+inline Table<std::string_view> MakeViewTable(
+    int count, std::source_location where = std::source_location::current()) {
+  return MakeTable<std::string_view>(count, where);
 }
 
 }  // namespace topics

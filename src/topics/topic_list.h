@@ -1,4 +1,5 @@
-// The topic list file and the lettered topic menu.
+// The topic list file: the topics the menu offers, and the opening of the
+// one chosen.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,6 @@ struct TopicList {
 // Reads the name and file name of topics 1 to topicCount from `file`, and
 // the file's encoding. REQUIRES: both tables made with topicCount entries.
 void LoadTopicList(DataFile& file, std::int16_t topicCount, TopicList& topics);
-
-// Shows the menu below the banner until a topic's letter is pressed; sets
-// topicPath to ".\" and that topic's file name, and notes the topic chosen.
-void ChooseTopic(std::string& topicPath, std::int16_t topicCount,
-                 TopicList& topics);
 
 // Opens topicPath, the file of the topic chosen; a failure names the topic
 // and the line of the list that gave the name.

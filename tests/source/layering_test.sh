@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Includes point down the rooms only: the main loop, then the review, the
-# topics, the prompts and key reader, the console, the text. The terminal and
+# Includes point down the rooms only: the main loop and command line, then
+# the review, the dialogue (banner, prompts, key reader, topic menu), the
+# topics, the console, the text. The terminal and
 # sound rooms sit beside the console: only the program's start-up and its
 # main.cc reach them. The topic tool stands on the text, the console, the
 # topics, the review's layout and its history rows, never on the terminal or sound; and its
@@ -22,10 +23,10 @@ layer() {
   case $1 in
     text/*) echo 0 ;;
     console/*) echo 1 ;;
-    control/prompts.* | control/key_reader.* | control/command_line.*) echo 2 ;;
-    topics/*) echo 3 ;;
+    topics/*) echo 2 ;;
+    dialogue/*) echo 3 ;;
     review/*) echo 4 ;;
-    control/main_loop.*) echo 5 ;;
+    control/*) echo 5 ;;
     sound/* | terminal/*) echo side ;;
     topic_tool/*) echo tool ;;
     main.cc) echo 6 ;;

@@ -2,7 +2,7 @@
 // prompts of a pass.
 #pragma once
 
-namespace control {
+namespace dialogue {
 
 // Clears the screen, prints the banner in the current colours and leaves the
 // cursor at row 6, column 1.
@@ -17,4 +17,4 @@ void AskRepeat(bool& quitRequested);  // (Q/r)
 // A blank line, "Press any key to proceed.", and one key, which is dropped.
 void AskToProceed();
 
-}  // namespace control
+}  // namespace dialogue

@@ -1,14 +1,14 @@
 // Banner and option prompts.
-#include "control/prompts.h"
+#include "dialogue/prompts.h"
 
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/tones.h"
-#include "control/key_reader.h"
+#include "dialogue/key_reader.h"
 
-namespace control {
+namespace dialogue {
 namespace {
 
 // Prints `letter` in light green and `rest` in light grey.
@@ -91,4 +91,4 @@ void AskToProceed() {
   WaitKey();
 }
 
-}  // namespace control
+}  // namespace dialogue

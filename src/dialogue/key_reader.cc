@@ -1,11 +1,11 @@
 // WaitKey: a blocking read, so that a program waiting for a key uses no CPU.
-#include "control/key_reader.h"
+#include "dialogue/key_reader.h"
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "text/code_page.h"
 
-namespace control {
+namespace dialogue {
 namespace {
 
 const console::SupportModuleFile kSupportModule;
@@ -15,4 +15,4 @@ const console::SupportModuleFile kSupportModule;
 // Every byte, the second byte of an extended key too.
 std::string WaitKey() { return text::UpperCased(console::WaitForKey()); }
 
-}  // namespace control
+}  // namespace dialogue

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace control {
+namespace dialogue {
 
 // Waits for a key and returns its text with every byte a..z upper-cased.
 std::string WaitKey();
 
-}  // namespace control
+}  // namespace dialogue

@@ -1,15 +1,15 @@
 // The banner and the three option prompts, as the screen shows them.
-#include "control/prompts.h"
+#include "dialogue/prompts.h"
 
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "control/key_reader.h"
+#include "dialogue/key_reader.h"
 #include "testing/fake_console.h"
 
-namespace control {
+namespace dialogue {
 namespace {
 
 using testing_fakes::ExtendedKey;
@@ -131,4 +131,4 @@ TEST(WaitKey, UpperCasesEveryByte) {
 }
 
 }  // namespace
-}  // namespace control
+}  // namespace dialogue
