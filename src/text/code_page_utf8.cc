@@ -1,0 +1,70 @@
+// The table of each byte's UTF-8, made once from text::CharacterOf.
+#include "text/code_page_utf8.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "text/byte_scan.h"
+#include "text/code_page.h"
+#include "text/unicode_text.h"
+
+namespace text {
+namespace {
+
+struct Utf8Bytes {
+  char bytes[3];  // one fixed-size copy moves any of them
+  std::uint8_t length;
+};
+
+std::array<Utf8Bytes, 256> MakeTable() {
+  std::array<Utf8Bytes, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
+    std::memcpy(table[b].bytes, utf8.data(), utf8.size());
+    table[b].length = static_cast<std::uint8_t>(utf8.size());
+  }
+  return table;
+}
+
+const std::array<Utf8Bytes, 256> kUtf8Of = MakeTable();
+
+}  // namespace
+
+// A copy of three bytes for a character of fewer writes past it, but never
+// past the room asked for: after byte i at most 3 * (i + 1) bytes are
+// written. Likewise the sixteen bytes stored at once: they come after at
+// most 3 * i bytes written for the i read, and i + 16 bytes are still there.
+std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to) {
+  const char* from = bytes.data();
+  const char* end = from + bytes.size();
+  char* start = to;
+#ifdef __SSE2__
+  while (end - from >= 16) {
+    __m128i block = Load16(from);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+    int mask = UnprintableMask(block);
+    if (mask == 0) {
+      from += 16;
+      to += 16;
+      continue;
+    }
+    int plain = __builtin_ctz(mask);
+    from += plain;
+    to += plain;
+    const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(*from++)];
+    std::memcpy(to, c.bytes, 3);
+    to += c.length;
+  }
+#endif
+  for (; from < end; ++from) {
+    const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(*from)];
+    std::memcpy(to, c.bytes, 3);
+    to += c.length;
+  }
+  return static_cast<std::size_t>(to - start);
+}
+
+}  // namespace text
