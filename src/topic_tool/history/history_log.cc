@@ -41,7 +41,8 @@ struct Sweep {
 };
 
 std::int32_t TopicOf(Sweep& sweep, History& history, std::string_view file) {
-  if (sweep.lastTopic >= 0 && history.topics[sweep.lastTopic].rawFile == file)
+  if (sweep.lastTopic >= 0 &&
+      SameText(history.topics[sweep.lastTopic].rawFile, file))
     return sweep.lastTopic;
   bool added = false;
   std::int32_t topic =
@@ -80,7 +81,7 @@ std::int32_t PassOf(History& history, const HistoryRow& row,
 }
 
 void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
-  if (row.folder != sweep.wantedFolder) return;
+  if (!SameText(row.folder, sweep.wantedFolder)) return;
   std::int32_t topic = TopicOf(sweep, history, row.topic);
   std::int32_t cardNumber = CardOf(history, topic, row.term);
   HistoryCard& card = history.cards[cardNumber];
@@ -206,26 +207,20 @@ void ParseHistory(std::string_view all, std::string_view folder,
               .rules = rules};
   HistoryRow row;
   std::size_t start = 0;
-  int line = 0;
+  int number = 0;
   while (start < all.size()) {
-    const void* lf = std::memchr(all.data() + start, '\n', all.size() - start);
-    std::size_t end = lf == nullptr
-                          ? all.size()
-                          : static_cast<std::size_t>(
-                                static_cast<const char*>(lf) - all.data());
-    std::string_view text = all.substr(start, end - start);
-    start = end + 1;
-    ++line;
-    if (line == 1 &&
-        text == kHistoryHeader.substr(0, kHistoryHeader.size() - 1))
+    HistoryLine line = FindHistoryLine(all, start);
+    start += line.text.size() + 1;
+    ++number;
+    if (number == 1 &&
+        line.text == kHistoryHeader.substr(0, kHistoryHeader.size() - 1))
       continue;
-    if (text.empty()) continue;
-    const char* broken =
-        ReadHistoryRow(text, all.size() - end, sweep.memo, row);
+    if (line.text.empty()) continue;
+    const char* broken = ReadHistoryRow(line, sweep.memo, row);
     // A row cut short by a crash has no line end.
-    if (broken == nullptr && lf == nullptr) broken = "it has no line end";
+    if (broken == nullptr && !line.ended) broken = "it has no line end";
     if (broken != nullptr) {
-      WarnBroken(history, shownName, err, line, broken);
+      WarnBroken(history, shownName, err, number, broken);
       continue;
     }
     TakeRow(sweep, history, row);

@@ -16,32 +16,21 @@ namespace {
 
 constexpr int kFields = 6;
 
-// Where the tabs of `line` are, the first kFields of them; returns how many
-// were found, up to kFields.
-int FindTabs(std::string_view line, std::size_t after,
-             const char* tabs[kFields]) {
-  const char* at = line.data();
-  const char* end = at + line.size();
-  int found = 0;
 #ifdef __SSE2__
-  for (; at < end && static_cast<std::size_t>(end - at) + after >= 16;
-       at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
-    if (end - at < 16) mask &= (1u << (end - at)) - 1;
-    for (; mask != 0; mask &= mask - 1) {
-      tabs[found++] = at + __builtin_ctz(mask);
-      if (found == kFields) return found;
-    }
-  }
+// Bit i set where byte i at `at` is a TAB, and where it is a line end.
+inline void Marks16(const char* at, unsigned& tabs, unsigned& ends) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  tabs = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+  ends = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+}
 #endif
-  for (; at < end; ++at) {
-    if (*at != '\t') continue;
-    tabs[found++] = at;
-    if (found == kFields) return found;
-  }
-  return found;
+
+// Takes the tabs of `mask` at `at` into `line`, as far as six.
+inline void TakeTabs(const char* at, unsigned mask, HistoryLine& line) {
+  for (; mask != 0 && line.tabs < kFields; mask &= mask - 1)
+    line.tab[line.tabs++] = at + __builtin_ctz(mask);
 }
 
 bool Digits(const char* text, int count, int& value) {
@@ -114,23 +103,21 @@ bool ReadTries(std::string_view text, int& tries) {
   return error == std::errc() && end == text.data() + text.size() && tries >= 1;
 }
 
-bool AllDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
+// Digits, with at most one point between them: always a number of 0 or
+// more, and few enough bytes stay far from the float's limit.
+bool PlainSeconds(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == 0 || text.size() > 30) return false;
+  if (i == text.size()) return true;
+  if (text[i] != '.' || ++i == text.size()) return false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i == text.size();
 }
 
-// A number of 0 or more. Digits with at most one point between them, and
-// few enough to stay far from the float's limit, always are one.
+// A number of 0 or more.
 bool SecondsRead(std::string_view text) {
-  std::size_t point = text.find('.');
-  if (text.size() <= 30 && (point == std::string_view::npos
-                                ? AllDigits(text)
-                                : AllDigits(text.substr(0, point)) &&
-                                      AllDigits(text.substr(point + 1)))) {
-    return true;
-  }
+  if (PlainSeconds(text)) return true;
   float seconds;
   auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -148,14 +135,42 @@ std::int32_t DaysFromCivil(int y, int m, int d) {
                                        .count());
 }
 
-const char* ReadHistoryRow(std::string_view line, std::size_t after,
-                           DateMemo& memo, HistoryRow& row) {
-  const char* tabs[kFields];
-  if (FindTabs(line, after, tabs) != kFields - 1)
+HistoryLine FindHistoryLine(std::string_view bytes, std::size_t from) {
+  const char* start = bytes.data() + from;
+  const char* at = start;
+  const char* end = bytes.data() + bytes.size();
+  HistoryLine line;
+#ifdef __SSE2__
+  for (; end - at >= 16; at += 16) {
+    unsigned tabs, ends;
+    Marks16(at, tabs, ends);
+    if (ends != 0) {
+      int lf = __builtin_ctz(ends);
+      TakeTabs(at, tabs & ((1u << lf) - 1), line);
+      line.text = {start, static_cast<std::size_t>(at + lf - start)};
+      line.ended = true;
+      return line;
+    }
+    TakeTabs(at, tabs, line);
+  }
+#endif
+  for (; at < end && *at != '\n'; ++at) {
+    if (*at == '\t' && line.tabs < kFields) line.tab[line.tabs++] = at;
+  }
+  line.text = {start, static_cast<std::size_t>(at - start)};
+  line.ended = at < end;
+  return line;
+}
+
+const char* ReadHistoryRow(const HistoryLine& line, DateMemo& memo,
+                           HistoryRow& row) {
+  if (line.tabs != kFields - 1)
     return "it does not have 6 tab-separated fields";
+  const char* begin = line.text.data();
+  const char* finish = begin + line.text.size();
   auto field = [&](int i) {
-    const char* from = i == 0 ? line.data() : tabs[i - 1] + 1;
-    const char* to = i == kFields - 1 ? line.data() + line.size() : tabs[i];
+    const char* from = i == 0 ? begin : line.tab[i - 1] + 1;
+    const char* to = i == kFields - 1 ? finish : line.tab[i];
     return std::string_view(from, static_cast<std::size_t>(to - from));
   };
   if (!ReadTime(field(0), memo, row.utc, row.day))

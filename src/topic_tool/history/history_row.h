@@ -25,11 +25,21 @@ struct DateMemo {
   bool set = false;
 };
 
-// Reads `line` (without its line end) into `row`; returns why it cannot be
-// read, or null when it can. `after` is how many bytes after the line are
-// there to read (a look may run into them, never past them).
-const char* ReadHistoryRow(std::string_view line, std::size_t after,
-                           DateMemo& memo, HistoryRow& row);
+// A line of the file and the tabs in it, found in one scan.
+struct HistoryLine {
+  std::string_view text{};  // without its line end
+  bool ended = false;       // by a line end, not by the end of the file
+  int tabs = 0;             // how many, counted up to 6
+  const char* tab[6] = {};  // where the first ones are
+};
+
+// The line that starts at `from` in `bytes`.
+HistoryLine FindHistoryLine(std::string_view bytes, std::size_t from);
+
+// Reads `line` into `row`; returns why it cannot be read, or null when it
+// can.
+const char* ReadHistoryRow(const HistoryLine& line, DateMemo& memo,
+                           HistoryRow& row);
 
 // The seconds of a row that read.
 float SecondsOf(std::string_view seconds);

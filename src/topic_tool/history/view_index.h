@@ -4,10 +4,30 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace topic_tool {
+
+// Whether two texts hold the same bytes, compared eight at a time inline:
+// a call of memcmp costs more than the compare of a row's short fields.
+inline bool SameText(std::string_view a, std::string_view b) {
+  std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size < 8) return a == b;
+  auto word = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, 8);
+    return value;
+  };
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i + 8 < size; i += 8)
+    differ |= word(a.data() + i) ^ word(b.data() + i);
+  // The last eight bytes, which may overlap those before.
+  differ |= word(a.data() + size - 8) ^ word(b.data() + size - 8);
+  return differ == 0;
+}
 
 struct ViewIndex {
   struct Slot {
