@@ -36,27 +36,31 @@ const std::array<Utf8Bytes, 256> kUtf8Of = MakeTable();
 // A copy of three bytes for a character of fewer writes past it, but never
 // past the room asked for: after byte i at most 3 * (i + 1) bytes are
 // written. Likewise the sixteen bytes stored at once: they come after at
-// most 3 * i bytes written for the i read, and i + 16 bytes are still there.
+// most 3 * i bytes written for the i read, and i + 16 bytes are still
+// there; and a turn that found no byte to look up wrote 16 bytes for the
+// 16 it read, so its copy of three lands within the room too.
 std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to) {
   const char* from = bytes.data();
   const char* end = from + bytes.size();
   char* start = to;
 #ifdef __SSE2__
+  // Without a branch on what a block holds, which no predictor guesses
+  // where every few words has an accent: each turn copies the block, moves
+  // on to its first byte that is not printable ASCII (or past the block),
+  // and takes that byte from the table, counting it only if there was one.
   while (end - from >= 16) {
     __m128i block = Load16(from);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
-    int mask = UnprintableMask(block);
-    if (mask == 0) {
-      from += 16;
-      to += 16;
-      continue;
-    }
-    int plain = __builtin_ctz(mask);
+    int plain =
+        __builtin_ctz(static_cast<unsigned>(UnprintableMask(block)) | 0x10000u);
     from += plain;
     to += plain;
-    const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(*from++)];
+    int other = plain < 16;
+    // From the byte before when there is none, which is there to read.
+    const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(from[other - 1])];
     std::memcpy(to, c.bytes, 3);
-    to += c.length;
+    to += other * c.length;
+    from += other;
   }
 #endif
   for (; from < end; ++from) {
