@@ -16,6 +16,7 @@ namespace {
 struct Utf8Bytes {
   char bytes[3];  // one fixed-size copy moves any of them
   std::uint8_t length;
+  std::uint8_t control;  // 1 for a byte below 20h
 };
 
 std::array<Utf8Bytes, 256> MakeTable() {
@@ -25,6 +26,7 @@ std::array<Utf8Bytes, 256> MakeTable() {
     AppendUtf8(utf8, CharacterOf(static_cast<std::uint8_t>(b)));
     std::memcpy(table[b].bytes, utf8.data(), utf8.size());
     table[b].length = static_cast<std::uint8_t>(utf8.size());
+    table[b].control = b < 0x20;
   }
   return table;
 }
@@ -39,7 +41,9 @@ const std::array<Utf8Bytes, 256> kUtf8Of = MakeTable();
 // most 3 * i bytes written for the i read, and i + 16 bytes are still
 // there; and a turn that found no byte to look up wrote 16 bytes for the
 // 16 it read, so its copy of three lands within the room too.
-std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to) {
+std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to,
+                                bool& control) {
+  unsigned controls = 0;
   const char* from = bytes.data();
   const char* end = from + bytes.size();
   char* start = to;
@@ -60,6 +64,7 @@ std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to) {
     const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(from[other - 1])];
     std::memcpy(to, c.bytes, 3);
     to += other * c.length;
+    controls |= other & c.control;
     from += other;
   }
 #endif
@@ -67,7 +72,9 @@ std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to) {
     const Utf8Bytes& c = kUtf8Of[static_cast<std::uint8_t>(*from)];
     std::memcpy(to, c.bytes, 3);
     to += c.length;
+    controls |= c.control;
   }
+  control = controls != 0;
   return static_cast<std::size_t>(to - start);
 }
 

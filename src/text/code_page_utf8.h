@@ -13,8 +13,11 @@ namespace text {
 inline constexpr std::size_t kMostUtf8BytesOfCodePageByte = 3;
 
 // Writes the UTF-8 of the code page 437 `bytes` to `to` and returns how
-// many bytes it wrote. REQUIRES: `to` has room for
+// many bytes it wrote; sets `control` when `bytes` holds a byte below 20h
+// (TAB and the line ends among them), for a caller that quotes a text that
+// has one. REQUIRES: `to` has room for
 // kMostUtf8BytesOfCodePageByte * bytes.size() bytes.
-std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to);
+std::size_t WriteUtf8OfCodePage(std::string_view bytes, char* to,
+                                bool& control);
 
 }  // namespace text

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/byte_scan.h"
 #include "text/code_page_text.h"
 
 namespace text {
@@ -16,8 +17,10 @@ namespace {
 void ExpectAsGeneralPath(const std::string& bytes) {
   std::size_t room = kMostUtf8BytesOfCodePageByte * bytes.size();
   std::vector<char> out(room + 16, '\x5A');
-  std::size_t made = WriteUtf8OfCodePage(bytes, out.data());
+  bool control = true;
+  std::size_t made = WriteUtf8OfCodePage(bytes, out.data(), control);
   ASSERT_LE(made, room);
+  EXPECT_EQ(control, HasControlByte(bytes));
   EXPECT_EQ(std::string(out.data(), made), Utf8OfCodePage(bytes));
   EXPECT_EQ(std::string(out.data() + room, 16), std::string(16, '\x5A'));
 }

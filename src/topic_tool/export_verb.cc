@@ -117,9 +117,24 @@ bool NeedsQuotes(Format format, std::string_view text, const Marks& marks) {
 // Writes `text` (UTF-8 already, or code page 437 bytes) at `to`; returns
 // the end of what it wrote.
 char* WriteConverted(std::string_view text, bool codePage, char* to) {
-  if (codePage) return to + text::WriteUtf8OfCodePage(text, to);
+  bool control = false;
+  if (codePage) return to + text::WriteUtf8OfCodePage(text, to, control);
   std::memcpy(to, text.data(), text.size());
   return to + text.size();
+}
+
+// A code page text of a tab-separated export written at `to` as it is, in
+// one pass, as almost every one is: false, with nothing written that
+// counts, for a text that needs quotes, which the pass sees by its TAB or
+// line break (control bytes, which the conversion looks up anyway) or its
+// first byte.
+bool WritePlainTsv(std::string_view text, char*& to) {
+  if (!text.empty() && text.front() == '"') return false;
+  bool control = false;
+  std::size_t made = text::WriteUtf8OfCodePage(text, to, control);
+  if (control && NeedsQuotes(Format::Tsv, text, MarksOf(text))) return false;
+  to += made;
+  return true;
 }
 
 // One field and the byte after it.
@@ -129,6 +144,11 @@ void WriteField(ExportOutput& output, Format format, std::string_view text,
   char* start =
       Room(output, text::kMostUtf8BytesOfCodePageByte * text.size() + 3);
   char* at = start;
+  if (format == Format::Tsv && codePage && WritePlainTsv(text, at)) {
+    *at++ = after;
+    output.used += static_cast<std::size_t>(at - start);
+    return;
+  }
   Marks marks = MarksOf(text);
   if (!NeedsQuotes(format, text, marks)) {
     at = WriteConverted(text, codePage, at);
