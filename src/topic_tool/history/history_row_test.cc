@@ -65,7 +65,8 @@ TEST(HistoryRow, FiguresReadAsFromCharsReadsThem) {
       HistoryRow row;
       const char* got =
           Read(Row("2026-01-01T10:00:00+00:00", tries, seconds), memo, row);
-      EXPECT_EQ(got == nullptr ? "" : got, want == nullptr ? "" : want)
+      EXPECT_EQ(std::string(got == nullptr ? "" : got),
+                std::string(want == nullptr ? "" : want))
           << "tries " << tries << ", seconds " << seconds;
       if (got == nullptr) {
         EXPECT_EQ(row.tries, t);
