@@ -3,7 +3,7 @@
 // that converts the same topic to the same bytes: both whole processes,
 // pinned to one processor, in turns. The figures: the medians of each, the
 // median of their ratios, and the export's peak memory against the topic's
-// size.
+// size (an upper bound: see bench_floor::Timing).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -76,6 +76,7 @@ void BM_ExportBesidePlainC(benchmark::State& state) {
     state.counters["export_per_plain_c"] = beside.perFloor;
     state.counters["peak_per_topic"] =
         beside.toolPeakMegabytes / topicMegabytes;
+    state.counters["forked_from_MB"] = beside.forkedFromMegabytes;
     state.counters["same_bytes"] = testing_fakes::FileBytes("export.tsv") ==
                                    testing_fakes::FileBytes("plain.tsv");
   }

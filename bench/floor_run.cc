@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -35,6 +38,16 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// The anonymous memory of this process, in megabytes.
+double AnonymousMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,6 +84,8 @@ Timing RunPinned(const ProcessRun& run) {
   for (char** v = environ; *v != nullptr; ++v) variables.push_back(*v);
   std::vector<char*> envp = Pointers(variables);
   int processor = sched_getcpu();
+  malloc_trim(0);
+  double forkedFrom = AnonymousMegabytes();
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
@@ -91,6 +106,7 @@ Timing RunPinned(const ProcessRun& run) {
   auto end = std::chrono::steady_clock::now();
   return {.seconds = std::chrono::duration<double>(end - start).count(),
           .peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024,
+          .forkedFromMegabytes = forkedFrom,
           .ok = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
@@ -105,6 +121,7 @@ Beside RunBeside(const ProcessRun& tool, const ProcessRun& floor, int rounds) {
     floorSeconds.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);
     peaks.push_back(a.peakMegabytes);
+    beside.forkedFromMegabytes = a.forkedFromMegabytes;
   }
   beside.toolMs = Median(toolSeconds) * 1e3;
   beside.floorMs = Median(floorSeconds) * 1e3;

@@ -21,9 +21,14 @@ struct ProcessRun {
   std::string outPath = "/dev/null";
 };
 
+// A forked child's peak memory cannot read below the anonymous memory of
+// the process it was forked from (the system counts the pages the fork
+// copied): the benchmark's own is given beside it, made as small as it goes
+// first.
 struct Timing {
   double seconds = 0;  // wall time, from the start to the end of the process
   double peakMegabytes = 0;
+  double forkedFromMegabytes = 0;
   bool ok = false;  // it ran and exited 0
 };
 
@@ -36,6 +41,7 @@ struct Beside {
   double floorMs = 0;
   double perFloor = 0;
   double toolPeakMegabytes = 0;
+  double forkedFromMegabytes = 0;
   bool ok = true;
 };
 Beside RunBeside(const ProcessRun& tool, const ProcessRun& floor, int rounds);
