@@ -1,14 +1,18 @@
 // quillory-topic stats and due over a history of a million rows (about
 // 100 MB, ten years of heavy daily use), made in a temporary folder with the
 // topics it names: the file read once, its passes, cards and boxes worked
-// out, and (for due) the topic written and listed.
+// out, and (for due) the topic written and listed. Then stats as a user
+// runs it, a whole process pinned to one processor, in turns with a plain C
+// program that does the same grouping.
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "floor_run.h"
 #include "testing/temp_files.h"
 #include "topic_tool/history/history_log.h"
 #include "topic_tool/history_verbs.h"
@@ -41,12 +45,13 @@ struct HistoryFixture {
       Write(folderPath + "/" + file, topic);
     }
     Write(folderPath + "/DATLOC.DAT", list);
-    // Passes of one topic at a time, its terms in turn, a day apart, with
-    // a miss now and then.
+    // Passes of one topic at a time, its terms in turn, eight hours apart,
+    // with a miss now and then; the last a day ago.
     std::string rows(topic_tool::kHistoryHeader);
     rows.reserve(static_cast<std::size_t>(kRows) * 110);
     std::uint32_t random = 12345;
-    std::int64_t second = 1'700'000'000;
+    std::int64_t span = (kRows / kTermsPerTopic) * (86400 / 3) + kRows * 5;
+    std::int64_t second = std::time(nullptr) - 86400 - span;
     for (int row = 0; row < kRows; ++row) {
       int pass = row / kTermsPerTopic;
       int topic = pass % kTopics;
@@ -112,7 +117,34 @@ void BM_HistoryStats(benchmark::State& state) {
 }
 void BM_HistoryDue(benchmark::State& state) { RunVerb(state, topic_tool::Due); }
 
+void BM_StatsBesidePlainC(benchmark::State& state) {
+  HistoryFixture& fixture = Fixture();
+  testing_fakes::InFolder in(fixture.folderPath);
+  bench_floor::ProcessRun tool{
+      .argv = {QUILLORY_TOPIC_BINARY, "stats", "--format", "tsv"},
+      .environment = {"QUILLORY_HISTORY=" + fixture.historyPath}};
+  std::string why;
+  std::string floor = bench_floor::FloorProgram("hist_floor", why);
+  bench_floor::ProcessRun plain{
+      .argv = {floor, "stats", fixture.historyPath,
+               std::to_string(topic_tool::LocalToday())}};
+  for (auto _ : state) {
+    if (floor.empty()) {
+      state.SetLabel(why + ": stats alone");
+      state.counters["stats_ms"] = bench_floor::RunPinned(tool).seconds * 1e3;
+      continue;
+    }
+    bench_floor::Beside beside = bench_floor::RunBeside(tool, plain, 11);
+    if (!beside.ok) state.SkipWithError("a run failed");
+    state.counters["stats_ms"] = beside.toolMs;
+    state.counters["plain_c_ms"] = beside.floorMs;
+    state.counters["stats_per_plain_c"] = beside.perFloor;
+  }
+  state.counters["MB"] = static_cast<double>(fixture.bytes) / 1e6;
+}
+
 BENCHMARK(BM_HistoryStats)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistoryDue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatsBesidePlainC)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "text/code_page_text.h"
+#include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
 namespace {
@@ -93,6 +95,48 @@ TEST_F(ExportTest, AFailureOfTheReaderNamesWhatItRead) {
   EXPECT_EQ(RunTopicTool({"export", "Z.DAT"}).err,
             "Z.DAT:1:1: error: Subscript out of range: the count of terms (it "
             "is 0, and a topic needs at least one term)\n");
+}
+
+TEST_F(ExportTest, ALargeTopicAsTheCardsOneByOne) {
+  // A topic of more than the output buffer holds, its texts of every kind
+  // the quoting and the conversion tell apart, against the export of the
+  // same texts converted one character at a time.
+  const char* const kTexts[] = {
+      "plain words of a definition that runs past a block of sixteen",
+      "caf\x82 na\x8Bve \xDB\xDB box \xFF end",
+      "say \"hi\" twice \"\"",
+      "\"a, b; c\"",
+      "\"tab\there\"",
+      "\"two\r\nlines\"",
+      "\x01 face",
+      "ends with a blank ",
+      "semi;colon",
+      "beep\x07"};
+  std::string topic = "12000\r\n";
+  for (int i = 0; i < 12000; ++i) {
+    topic += std::string(kTexts[i % std::size(kTexts)]) + "," +
+             kTexts[(i * 7 + i / 10) % std::size(kTexts)] + "\r\n";
+  }
+  folder.Write("BIG.DAT", topic);
+  DataFileText read = ReadDataFile(topic, "BIG.DAT", {});
+  ASSERT_FALSE(read.failure);
+  std::vector<std::string> terms, definitions;
+  for (std::size_t i = 0; i < read.seconds.size(); ++i) {
+    terms.push_back(text::Utf8OfCodePage(read.firsts[i].text));
+    definitions.push_back(text::Utf8OfCodePage(read.seconds[i].text));
+  }
+  for (Format format : {Format::Tsv, Format::Csv}) {
+    for (bool exact : {false, true}) {
+      std::vector<std::string> words = {"export", "BIG.DAT", "--format",
+                                        format == Format::Tsv ? "tsv" : "csv"};
+      if (exact) words.push_back("--exact");
+      ToolRun run = RunTopicTool(words);
+      std::string want = ExportText(format, terms, definitions, exact);
+      ASSERT_GT(want.size(), std::size_t{400} << 10);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(run.out == want) << words[3] << (exact ? " exact" : "");
+    }
+  }
 }
 
 }  // namespace

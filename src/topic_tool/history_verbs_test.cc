@@ -327,7 +327,7 @@ TEST(HistoryRows, BrokenRowsOtherFoldersAndPasses) {
   History history;
   std::FILE* err = std::tmpfile();
   std::string bytes = FileBytes("h.tsv");
-  ParseHistory(bytes, folder.here, "h.tsv", err, history);
+  ParseHistory(bytes, folder.here, "h.tsv", err, {}, history);
   EXPECT_EQ(TakeAll(err),
             "h.tsv:4: warning: a broken row is skipped: it does not have 6 "
             "tab-separated fields\n"
@@ -338,19 +338,21 @@ TEST(HistoryRows, BrokenRowsOtherFoldersAndPasses) {
             "h.tsv:7: warning: a broken row is skipped: its seconds are not a "
             "number of 0 or more\n"
             "h.tsv:8: warning: a broken row is skipped: it has no line end\n");
-  EXPECT_EQ(history.entries.size(), 2u);
+  EXPECT_EQ(history.rows, 2);
   // Another folder's rows count for nothing here.
   folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2}}, "",
               "/somewhere/else");
-  ParseHistory(FileBytes("h.tsv"), folder.here, "h.tsv", nullptr, history);
-  EXPECT_TRUE(history.entries.empty());
+  bytes = FileBytes("h.tsv");
+  ParseHistory(bytes, folder.here, "h.tsv", nullptr, {}, history);
+  EXPECT_EQ(history.rows, 0);
   // Passes: a term again, or an hour's rest, starts the next one.
   folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
                {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "wren", 1},
                {"2026-01-01T10:01:00+00:00", "BIRDS.DAT", "owl", 1},
                {"2026-01-01T12:00:00+00:00", "BIRDS.DAT", "wren", 1},
                {"2026-01-01T12:00:05+00:00", "TREES.DAT", "oak", 1}});
-  ParseHistory(FileBytes("h.tsv"), folder.here, "h.tsv", nullptr, history);
+  bytes = FileBytes("h.tsv");
+  ParseHistory(bytes, folder.here, "h.tsv", nullptr, {}, history);
   EXPECT_EQ(history.passes.size(), 4u);
 }
 

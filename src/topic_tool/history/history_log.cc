@@ -1,9 +1,10 @@
-// Reading the history in one sweep over its bytes: fields found with memchr,
-// topics and cards looked up by views into the file, nothing copied.
+// Reading the history in one sweep over its bytes: a row's fields found in
+// place, its topic and card looked up by views into the file, nothing
+// copied, and per card only what its box and the verbs need.
 #include "topic_tool/history/history_log.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "review/answer_history.h"
+#include "topic_tool/history/history_row.h"
 
 namespace topic_tool {
 namespace {
@@ -27,92 +30,86 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-bool Digits(std::string_view text, std::size_t at, std::size_t count,
-            int& value) {
-  value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return true;
-}
-
-std::int32_t DaysFromCivil(int y, int m, int d) {
-  using namespace std::chrono;
-  return static_cast<std::int32_t>(sys_days{
-      year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}
-                                       .time_since_epoch()
-                                       .count());
-}
-
-// "YYYY-MM-DDTHH:MM:SS+HH:MM" (or Z): the UTC seconds and the local day.
-bool ParseTime(std::string_view text, std::int64_t& utc, std::int32_t& day) {
-  if (text.size() != 25 && text.size() != 20) return false;
-  int y, mo, d, h, mi, s;
-  if (!Digits(text, 0, 4, y) || text[4] != '-' || !Digits(text, 5, 2, mo) ||
-      text[7] != '-' || !Digits(text, 8, 2, d) || text[10] != 'T' ||
-      !Digits(text, 11, 2, h) || text[13] != ':' || !Digits(text, 14, 2, mi) ||
-      text[16] != ':' || !Digits(text, 17, 2, s)) {
-    return false;
-  }
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
-    return false;
-  int offset = 0;
-  if (text.size() == 20) {
-    if (text[19] != 'Z') return false;
-  } else {
-    int oh, om;
-    if ((text[19] != '+' && text[19] != '-') || !Digits(text, 20, 2, oh) ||
-        text[22] != ':' || !Digits(text, 23, 2, om)) {
-      return false;
-    }
-    offset = (oh * 60 + om) * 60 * (text[19] == '-' ? -1 : 1);
-  }
-  using namespace std::chrono;
-  year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
-                      std::chrono::day{static_cast<unsigned>(d)}};
-  if (!date.ok()) return false;
-  day = DaysFromCivil(y, mo, d);
-  utc =
-      static_cast<std::int64_t>(day) * 86400 + h * 3600 + mi * 60 + s - offset;
-  return true;
-}
-
-struct Fields {
-  std::string_view at[6];
+// The parse as it goes: the folder wanted, and the topic of the row before,
+// which the next row most likely has too.
+struct Sweep {
+  std::string wantedFolder;
+  HistoryRules rules{};
+  ViewIndex topicOf{};
+  std::int32_t lastTopic = -1;
+  DateMemo memo{};
 };
 
-bool SplitRow(std::string_view line, Fields& fields) {
-  std::size_t start = 0;
-  for (int i = 0; i < 5; ++i) {
-    const void* tab =
-        std::memchr(line.data() + start, '\t', line.size() - start);
-    if (tab == nullptr) return false;
-    std::size_t end = static_cast<const char*>(tab) - line.data();
-    fields.at[i] = line.substr(start, end - start);
-    start = end + 1;
-  }
-  fields.at[5] = line.substr(start);
-  return fields.at[5].find('\t') == std::string_view::npos;
+std::int32_t TopicOf(Sweep& sweep, History& history, std::string_view file) {
+  if (sweep.lastTopic >= 0 &&
+      SameText(history.topics[sweep.lastTopic].rawFile, file))
+    return sweep.lastTopic;
+  bool added = false;
+  std::int32_t topic =
+      FindOrAdd(sweep.topicOf, file,
+                static_cast<std::int32_t>(history.topics.size()), added);
+  if (added) history.topics.push_back({.rawFile = file});
+  sweep.lastTopic = topic;
+  return topic;
 }
 
-// Why the row cannot be read, or null when it can.
-const char* ReadRow(std::string_view line, Fields& fields, std::int64_t& utc,
-                    std::int32_t& day, int& tries, float& seconds) {
-  if (!SplitRow(line, fields)) return "it does not have 6 tab-separated fields";
-  if (!ParseTime(fields.at[0], utc, day))
-    return "its time is not of the form 2026-12-24T09:30:15+01:00";
-  std::string_view t = fields.at[4];
-  auto [tEnd, tError] = std::from_chars(t.data(), t.data() + t.size(), tries);
-  if (tError != std::errc() || tEnd != t.data() + t.size() || tries < 1)
-    return "its tries are not a whole number from 1 on";
-  std::string_view s = fields.at[5];
-  auto [sEnd, sError] = std::from_chars(s.data(), s.data() + s.size(), seconds);
-  if (sError != std::errc() || sEnd != s.data() + s.size() || !(seconds >= 0))
-    return "its seconds are not a number of 0 or more";
-  if (fields.at[2].empty() || fields.at[3].empty())
-    return "its topic or term is empty";
-  return nullptr;
+std::int32_t CardOf(History& history, std::int32_t topic,
+                    std::string_view term) {
+  bool added = false;
+  std::int32_t card =
+      FindOrAdd(history.topics[topic].cards, term,
+                static_cast<std::int32_t>(history.cards.size()), added);
+  if (added) history.cards.push_back({.topic = topic, .rawTerm = term});
+  return card;
+}
+
+// The pass the answer belongs to: the topic's last one, unless the card was
+// answered in it already or the topic rested (or the clock went back).
+std::int32_t PassOf(History& history, const HistoryRow& row,
+                    std::int32_t topicNumber, const HistoryCard& card) {
+  HistoryTopic& topic = history.topics[topicNumber];
+  std::int32_t pass = topic.passes.empty() ? -1 : topic.passes.back();
+  if (pass >= 0 && card.lastPass != pass &&
+      row.utc - history.passes[pass].lastTime <= kPassGapSeconds &&
+      row.utc >= history.passes[pass].lastTime) {
+    return pass;
+  }
+  pass = static_cast<std::int32_t>(history.passes.size());
+  history.passes.push_back({.topic = topicNumber, .day = row.day});
+  topic.passes.push_back(pass);
+  return pass;
+}
+
+void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
+  if (!SameText(row.folder, sweep.wantedFolder)) return;
+  std::int32_t topic = TopicOf(sweep, history, row.topic);
+  std::int32_t cardNumber = CardOf(history, topic, row.term);
+  HistoryCard& card = history.cards[cardNumber];
+  std::int32_t passNumber = PassOf(history, row, topic, card);
+  HistoryPass& pass = history.passes[passNumber];
+  pass.lastTime = row.utc;
+  ++pass.terms;
+  if (row.tries == 1) ++pass.rightFirst;
+  card.box = row.tries == 1 ? std::min(card.box + 1, kTopBox) : 1;
+  card.lastDay = row.day;
+  card.lastPass = passNumber;
+  card.lastRow = history.rows;
+  card.lastTries = row.tries;
+  card.lastSeconds = row.seconds;
+  card.misses += row.tries - 1;
+  if (row.tries > 1 && card.missedRow < 0 &&
+      row.day > sweep.rules.missedAfter) {
+    card.missedRow = history.rows;
+  }
+  ++history.rows;
+}
+
+void WarnBroken(History& history, const std::string& shownName, std::FILE* err,
+                int line, const char* why) {
+  if (++history.brokenRows <= kWarnedRows && err != nullptr) {
+    std::fprintf(err, "%s:%d: warning: a broken row is skipped: %s\n",
+                 shownName.c_str(), line, why);
+  }
 }
 
 }  // namespace
@@ -125,34 +122,6 @@ HistoryPlace FindHistory() {
     state = Environment("HOME") + "/.local/state";
   }
   return {.path = state + "/quillory/history.tsv"};
-}
-
-bool ReadHistoryFile(const std::string& path, std::string& bytes,
-                     std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  bytes.clear();
-  if (fstat(fd, &status) == 0 && status.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-  }
-  char block[1 << 16];
-  for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    bytes.append(block, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return true;
 }
 
 std::int32_t LocalToday() {
@@ -198,79 +167,63 @@ int HistoryTopicOf(const History& history, std::string_view file) {
   return -1;
 }
 
-void ParseHistory(std::string bytes, std::string_view folder,
-                  const std::string& shownName, std::FILE* err,
-                  History& history) {
+bool ReadHistoryBytes(const std::string& path, topics::FileBytes& bytes,
+                      std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  bool read = topics::ReadFileBytes(fd, bytes);
+  close(fd);
+  if (!read) {
+    *error = std::strerror(bytes.systemError);
+    errno = bytes.systemError;
+    return false;
+  }
+  return true;
+}
+
+bool ReadHistory(const std::string& path, std::string_view folder,
+                 std::FILE* err, HistoryRules rules, History& history,
+                 std::string* error) {
   history = History{};
+  topics::FileBytes bytes;
+  if (!ReadHistoryBytes(path, bytes, error)) return false;
+  std::string_view all = bytes.View();
+  // The program appends to the file as it is read: a row it was writing
+  // then is left for the next reading, not taken for one cut short.
+  if (bytes.changed) all = all.substr(0, all.rfind('\n') + 1);
+  ParseHistory(all, folder, path, err, rules, history);
   history.bytes = std::move(bytes);
-  std::string_view all = history.bytes;
-  std::string wantedFolder = review::EscapedHistoryField(folder);
-  std::unordered_map<std::string_view, std::int32_t> topicOf;
-  history.entries.reserve(all.size() / 90);
-  Fields fields;
+  return true;
+}
+
+void ParseHistory(std::string_view all, std::string_view folder,
+                  const std::string& shownName, std::FILE* err,
+                  HistoryRules rules, History& history) {
+  history = History{};
+  Sweep sweep{.wantedFolder = review::EscapedHistoryField(folder),
+              .rules = rules};
+  HistoryRow row;
   std::size_t start = 0;
-  int line = 0;
+  int number = 0;
   while (start < all.size()) {
-    const void* lf = std::memchr(all.data() + start, '\n', all.size() - start);
-    std::size_t end = lf == nullptr
-                          ? all.size()
-                          : static_cast<std::size_t>(
-                                static_cast<const char*>(lf) - all.data());
-    std::string_view row = all.substr(start, end - start);
-    start = end + 1;
-    ++line;
-    if (line == 1 && row == kHistoryHeader.substr(0, kHistoryHeader.size() - 1))
+    HistoryLine line = FindHistoryLine(all, start);
+    start += line.text.size() + 1;
+    ++number;
+    if (number == 1 &&
+        line.text == kHistoryHeader.substr(0, kHistoryHeader.size() - 1))
       continue;
-    if (row.empty()) continue;
-    std::int64_t utc;
-    std::int32_t day;
-    int tries;
-    float seconds;
-    const char* broken = ReadRow(row, fields, utc, day, tries, seconds);
+    if (line.text.empty()) continue;
+    const char* broken = ReadHistoryRow(line, sweep.memo, row);
     // A row cut short by a crash has no line end.
-    if (broken == nullptr && lf == nullptr) broken = "it has no line end";
+    if (broken == nullptr && !line.ended) broken = "it has no line end";
     if (broken != nullptr) {
-      if (++history.brokenRows <= kWarnedRows && err != nullptr) {
-        std::fprintf(err, "%s:%d: warning: a broken row is skipped: %s\n",
-                     shownName.c_str(), line, broken);
-      }
+      WarnBroken(history, shownName, err, number, broken);
       continue;
     }
-    if (fields.at[1] != wantedFolder) continue;
-    auto [topicAt, newTopic] = topicOf.try_emplace(
-        fields.at[2], static_cast<std::int32_t>(history.topics.size()));
-    if (newTopic) history.topics.push_back({.rawFile = fields.at[2]});
-    std::int32_t topicNumber = topicAt->second;
-    HistoryTopic& topic = history.topics[topicNumber];
-    auto [cardAt, newCard] = topic.cards.try_emplace(
-        fields.at[3], static_cast<std::int32_t>(history.cards.size()));
-    if (newCard) {
-      history.cards.push_back({.topic = topicNumber, .rawTerm = fields.at[3]});
-    }
-    std::int32_t cardNumber = cardAt->second;
-    HistoryCard& card = history.cards[cardNumber];
-    std::int32_t passNumber = topic.passes.empty() ? -1 : topic.passes.back();
-    if (passNumber < 0 || card.lastPass == passNumber ||
-        utc - history.passes[passNumber].lastTime > kPassGapSeconds ||
-        utc < history.passes[passNumber].lastTime) {
-      passNumber = static_cast<std::int32_t>(history.passes.size());
-      history.passes.push_back({.topic = topicNumber, .day = day});
-      topic.passes.push_back(passNumber);
-    }
-    HistoryPass& pass = history.passes[passNumber];
-    pass.lastTime = utc;
-    ++pass.terms;
-    if (tries == 1) ++pass.rightFirst;
-    card.box = tries == 1 ? std::min(card.box + 1, kTopBox) : 1;
-    card.lastDay = day;
-    card.lastPass = passNumber;
-    card.lastSeconds = seconds;
-    card.misses += tries - 1;
-    history.entries.push_back({.card = cardNumber,
-                               .pass = passNumber,
-                               .day = day,
-                               .tries = tries,
-                               .seconds = seconds});
+    TakeRow(sweep, history, row);
   }
   if (history.brokenRows > kWarnedRows && err != nullptr) {
     std::fprintf(err, "%s: warning: %d broken rows skipped in all\n",

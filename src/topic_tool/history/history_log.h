@@ -1,21 +1,23 @@
 // The history of answers as the tool reads it: the file found as the program
-// finds it, read once and parsed in one sweep into the passes, the cards and
-// their Leitner boxes. Only the rows of one folder count; rows of topics or
-// terms that are no longer there are kept in the file and simply match
-// nothing.
+// finds it, read once and parsed in one sweep into the passes and, per card,
+// what its Leitner box and the verbs need. Only the rows of one folder
+// count; rows of topics or terms that are no longer there are kept in the
+// file and simply match nothing.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "review/answer_history.h"
+#include "topic_tool/history/view_index.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 
+// The file's first line, as the tool writes it when it starts a history.
 inline constexpr std::string_view kHistoryHeader =
     "time\tfolder\ttopic\tterm\ttries\tseconds\n";
 
@@ -26,32 +28,24 @@ struct HistoryPlace {
 };
 HistoryPlace FindHistory();
 
-// Reads the whole file at `path`; false with the system's reason.
-bool ReadHistoryFile(const std::string& path, std::string& bytes,
-                     std::string* error);
-
 // Days since 1970-01-01 in the local time of now, from the realtime clock.
 std::int32_t LocalToday();
 
 // A Leitner box's wait: box k is due 2^(k-1) days after its last pass.
 inline constexpr int kTopBox = 6;
 
-struct HistoryEntry {
-  std::int32_t card = 0;
-  std::int32_t pass = 0;
-  std::int32_t day = 0;  // the local day of the answer
-  std::int32_t tries = 0;
-  float seconds = 0;
-};
-
 struct HistoryCard {
   std::int32_t topic = 0;
-  std::string_view rawTerm;  // as escaped in the file
+  std::string_view rawTerm{};  // as escaped in the file
   int box = 1;
   std::int32_t lastDay = 0;
   std::int32_t lastPass = -1;
-  float lastSeconds = 0;
-  std::int64_t misses = 0;  // tries past the first, over every pass
+  std::int32_t lastRow = -1;  // the row of its last answer, counted in order
+  int lastTries = 0;
+  std::string_view lastSeconds{};  // as written (SecondsOf)
+  std::int64_t misses = 0;         // tries past the first, over every pass
+  // The first row that missed it on a day after HistoryRules::missedAfter.
+  std::int32_t missedRow = -1;
   std::int32_t DueDay() const { return lastDay + (1 << (box - 1)); }
 };
 
@@ -64,26 +58,42 @@ struct HistoryPass {
 };
 
 struct HistoryTopic {
-  std::string_view rawFile;  // as escaped in the file
+  std::string_view rawFile{};  // as escaped in the file
   std::vector<std::int32_t> passes{};
-  std::unordered_map<std::string_view, std::int32_t> cards{};
+  ViewIndex cards{};
 };
 
 struct History {
-  std::string bytes;  // the whole file; the views above point into it
+  topics::FileBytes bytes;  // the views above point into these, when read
   std::vector<HistoryTopic> topics;
-  std::vector<HistoryCard> cards;
+  std::vector<HistoryCard> cards;  // in the order of their first rows
   std::vector<HistoryPass> passes;
-  std::vector<HistoryEntry> entries;  // in the file's order
+  std::int32_t rows = 0;  // of the folder, read
   int brokenRows = 0;
 };
 
-// Parses `bytes` (the file called `shownName`), keeping the rows of
-// `folder`. Each broken row is skipped with a warning on `err` naming its
-// line (the first ten of them, then their count).
-void ParseHistory(std::string bytes, std::string_view folder,
+struct HistoryRules {
+  // Rows that miss a card on a day after this one set its missedRow.
+  std::int32_t missedAfter = std::numeric_limits<std::int32_t>::max();
+};
+
+// The bytes of the file at `path`; false with the system's reason in
+// `error` (and errno) when it cannot be read.
+bool ReadHistoryBytes(const std::string& path, topics::FileBytes& bytes,
+                      std::string* error);
+
+// Reads the file at `path` into history.bytes and parses it (below); false
+// with the system's reason in `error` when it cannot be read.
+bool ReadHistory(const std::string& path, std::string_view folder,
+                 std::FILE* err, HistoryRules rules, History& history,
+                 std::string* error);
+
+// Parses `bytes` (the file called `shownName`, which the caller keeps),
+// keeping the rows of `folder`. Each broken row is skipped with a warning on
+// `err` naming its line (the first ten of them, then their count).
+void ParseHistory(std::string_view bytes, std::string_view folder,
                   const std::string& shownName, std::FILE* err,
-                  History& history);
+                  HistoryRules rules, History& history);
 
 // The topic of `file` (compared without regard to letter case), or -1.
 int HistoryTopicOf(const History& history, std::string_view file);

@@ -1,0 +1,130 @@
+// The list and the history read for a verb, and the topics matched between
+// them by file name.
+#include "topic_tool/history_context.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include <strings.h>
+
+#include "text/code_page_text.h"
+#include "topic_tool/history/history_row.h"
+
+namespace topic_tool {
+namespace {
+
+bool Matches(const Listed& topic, const std::string& wanted) {
+  return topic.name == wanted ||
+         (topic.file.size() == wanted.size() &&
+          strncasecmp(topic.file.data(), wanted.data(), wanted.size()) == 0);
+}
+
+bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
+                          Context& context, std::FILE* err) {
+  Diagnostics diagnostics;
+  if (!ReadTopicFolder(context.folder, diagnostics)) {
+    PrintMessages(diagnostics, err);
+    return false;
+  }
+  if (!context.folder.hasList) {
+    HistoryFailure(err, "there is no topic list (DATLOC.DAT) in this folder");
+    return false;
+  }
+  std::string error;
+  if (!ReadHistory(options.history, std::filesystem::current_path().string(),
+                   err, rules, context.history, &error)) {
+    HistoryFailure(
+        err,
+        "the history " + options.history + " cannot be read: " + error +
+            (errno == ENOENT ? " (quillory-topic history on starts one)" : ""));
+    return false;
+  }
+  return true;
+}
+
+Listed ListedOf(const DataFileText& list, std::size_t i,
+                const History& history) {
+  const std::string& recordName = list.firsts[i].text;
+  const std::string& recordFile = list.seconds[i].text;
+  Listed topic{
+      .file = recordFile,
+      .nameBytes = recordName,
+      .name = list.utf8 ? recordName : text::Utf8OfCodePage(recordName)};
+  topic.historyTopic = HistoryTopicOf(
+      history, list.utf8 ? recordFile : text::Utf8OfCodePage(recordFile));
+  return topic;
+}
+
+}  // namespace
+
+int HistoryFailure(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "quillory-topic: error: %s\n", text.c_str());
+  return kExitFailed;
+}
+
+bool LoadContext(const MemoryOptions& options, HistoryRules rules,
+                 Context& context, std::FILE* err) {
+  if (!ReadFolderAndHistory(options, rules, context, err)) return false;
+  const DataFileText& list = context.folder.list;
+  std::set<std::string> found;
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    Listed topic = ListedOf(list, i, context.history);
+    bool wanted = options.topics.empty();
+    for (const std::string& name : options.topics) {
+      if (Matches(topic, name)) {
+        wanted = true;
+        found.insert(name);
+      }
+    }
+    if (wanted) context.topics.push_back(std::move(topic));
+  }
+  for (const std::string& name : options.topics) {
+    if (found.count(name) == 0) {
+      HistoryFailure(err, "the topic list names no topic " + name);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<int> ListedOfHistoryTopic(const Context& context) {
+  std::vector<int> listed(context.history.topics.size(), -1);
+  for (std::size_t i = 0; i < context.topics.size(); ++i) {
+    int h = context.topics[i].historyTopic;
+    if (h >= 0 && listed[h] < 0) listed[h] = static_cast<int>(i);
+  }
+  return listed;
+}
+
+std::vector<Chosen> SlowestOf(const Context& context,
+                              const std::vector<Chosen>& chosen) {
+  std::vector<int> listed = ListedOfHistoryTopic(context);
+  std::set<int> topics;
+  for (const Chosen& c : chosen) topics.insert(c.topic);
+  std::vector<Chosen> slow;
+  std::vector<float> seconds;  // of each card, by its number
+  const History& history = context.history;
+  for (std::size_t i = 0; i < history.cards.size(); ++i) {
+    int topic = listed[history.cards[i].topic];
+    if (topic >= 0 && topics.count(topic) > 0) {
+      slow.push_back({topic, static_cast<std::int32_t>(i)});
+    }
+    seconds.push_back(topic >= 0 ? SecondsOf(history.cards[i].lastSeconds)
+                                 : 0.0f);
+  }
+  std::stable_sort(slow.begin(), slow.end(),
+                   [&](const Chosen& a, const Chosen& b) {
+                     return seconds[a.card] > seconds[b.card];
+                   });
+  return slow;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
+}  // namespace topic_tool
