@@ -1,31 +1,34 @@
-// The import: read and check everything first, write both files to the
-// side, read what was written back with the program's reader, and only then
-// rename them into place, the topic file before the list that names it.
+// The import in one pass: read and check everything first, encode the topic
+// file and read it back with the program's reader, write both files to the
+// side, read the topic file back from the disk, and only then rename them
+// into place, the topic file before the list that names it.
 #include "topic_tool/import_verb.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "console/program_end.h"
 #include "text/unicode_text.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/files/source_text.h"
-#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/file_naming.h"
+#include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 #include "topics/file_names.h"
 #include "topics/topic_list.h"
 
@@ -363,9 +366,8 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
-// The cards to the side, as they are encoded, read back as they are
-// written, and flushed in the background once all are written. False with the
-// errors reported.
+// The cards encoded into the temporary file beside the topic's, once they
+// read back as the program will read them. False with the errors reported.
 bool EncodeTopic(const Deck& deck, const SourceText& source,
                  const ImportOptions& options, const Plan& plan,
                  EncodedDeck& encoded, PendingFile& topic,
@@ -374,32 +376,32 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
   if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
                     &error))
     return WriteFailed(diagnostics, error);
-  PieceSink sink{.write =
-                     [&](std::string_view piece) {
-                       return AppendPending(topic, piece, &error);
-                     },
-                 .restart = [&] { return RestartPending(topic, &error); },
-                 .read =
-                     [fd = topic.fd](std::uint64_t at, std::size_t size,
-                                     std::string& bytes) {
-                       return ReadPending(fd, at, size, bytes);
-                     },
-                 .finish = [&] { FlushPending(topic); }};
-  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
-                  &sink)) {
-    if (encoded.sinkFailed) WriteFailed(diagnostics, error);
+  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics))
     return false;
+  if (!ReadsBackAs(encoded.bytes, plan.fileName + " (as written)", encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
+  }
+  if (!AppendPending(topic, encoded.bytes, &error))
+    return WriteFailed(diagnostics, error);
+  return true;
+}
+
+// The disk must hold what was made: the temporary file is read back whole.
+bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
+                  const PendingFile& topic, Diagnostics& diagnostics) {
+  if (!HoldsExactly(topic, encoded.bytes)) {
+    return Bug(diagnostics, plan.fileName,
+               "the file written does not read back as the bytes made");
   }
   ReportPendingNotes(topic, plan.fileName, diagnostics);
   return true;
 }
 
-// Both files go to the side first, and are flushed to the disk while the
-// topic file is read back; that happens before either is renamed, and the
-// topic file is renamed before the list that names it.
-bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
-                const Plan& plan, PendingFile& topic, DataFileText& after,
-                Diagnostics& diagnostics) {
+// The list goes to the side too; then both are flushed and renamed, the
+// topic file before the list that names it.
+bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
+                DataFileText& after, Diagnostics& diagnostics) {
   PendingFile list;
   std::string error;
   bool changeList = plan.listedAs == 0;
@@ -411,11 +413,6 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
                       list, &error))
       return WriteFailed(diagnostics, error);
     ReportPendingNotes(list, folder.listName, diagnostics);
-  }
-  // It was read back piece by piece as it was written.
-  if (!encoded.readBack) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
   }
   if (!CommitPending(topic, &error)) return WriteFailed(diagnostics, error);
   if (!ResolvesTo(plan.fileName, plan.topicPath)) {
@@ -480,22 +477,18 @@ bool CountReadable(const TopicFolder& folder, Diagnostics& diagnostics) {
 }
 
 // The same cards imported again would be a second topic of them.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-  std::vector<char> x(65536), y(65536);
-  while (first && second) {
-    first.read(x.data(), static_cast<std::streamsize>(x.size()));
-    second.read(y.data(), static_cast<std::streamsize>(y.size()));
-    if (first.gcount() != second.gcount() ||
-        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
-      return false;
-  }
-  return !first && !second;
+bool HoldsBytes(const std::string& path, std::string_view bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  topics::FileBytes read;
+  bool same =
+      topics::ReadFileBytes(fd, read) && !read.changed && read.View() == bytes;
+  close(fd);
+  return same;
 }
 
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,
-                   const EncodedDeck& encoded, const PendingFile& written,
-                   Diagnostics& diagnostics) {
+                   const EncodedDeck& encoded, Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
     int topic = static_cast<int>(i + 1);
     if (topic == plan.replacing) continue;
@@ -503,8 +496,8 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
     struct stat info;
     if (topics::ResolveDataFileName(folder.list.seconds[i].text, found) != 0 ||
         stat(found.path.c_str(), &info) != 0 ||
-        static_cast<std::uint64_t>(info.st_size) != encoded.size ||
-        !SameBytes(found.path, written.temporary))
+        static_cast<std::size_t>(info.st_size) != encoded.bytes.size() ||
+        !HoldsBytes(found.path, encoded.bytes))
       continue;
     Report(diagnostics,
            {.file = folder.listName,
@@ -545,34 +538,31 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
   return true;
 }
 
-// A deck and its source given back beside the caller once the cards are
-// written, while the files are flushed and renamed, which mostly waits for
-// the disk: a large one is megabytes, and so is giving them back. Done by
-// the time the handle goes.
-std::unique_ptr<Aside> GiveBack(Deck& deck, SourceText& source) {
-  struct Gone {
-    Deck deck;
-    std::unique_ptr<SourceBytes> bytes;
-  };
-  auto gone = std::make_shared<Gone>(
-      Gone{.deck = std::move(deck), .bytes = TakeBytes(source)});
-  return std::make_unique<Aside>([gone]() mutable { gone.reset(); });
+// The deck as read, which the cards' texts point into.
+struct ReadDeckSource {
+  SourceText source;
+  Deck deck;
+};
+
+// Reads the deck and names the topic; false with the errors reported.
+bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
+               Diagnostics& diagnostics) {
+  if (!CheckSourceFile(options.source, diagnostics) ||
+      !ReadSource(options.source, read.source, diagnostics))
+    return false;
+  bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
+  ok = CheckCardCount(read.deck, read.source, diagnostics) && ok;
+  return ChooseName(options, read.deck, plan, diagnostics) && ok;
 }
 
 }  // namespace
 
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
-  SourceText source;
-  if (!CheckSourceFile(options.source, diagnostics) ||
-      !ReadSource(options.source, source, diagnostics))
-    return Finish(diagnostics, err);
-  Deck deck;
-  bool ok = ReadDeck(source, options.deck, deck, diagnostics);
-  ok = CheckCardCount(deck, source, diagnostics) && ok;
+  auto read = std::make_unique<ReadDeckSource>();
   Plan plan;
-  ok = ChooseName(options, deck, plan, diagnostics) && ok;
-  if (!ok) return Finish(diagnostics, err);
+  if (!ReadCards(options, *read, plan, diagnostics))
+    return Finish(diagnostics, err);
   FolderLock lock;
   // Under the lock, a temporary no run is writing is one a killed run left.
   int stale = RemoveStaleTemporaries(".");
@@ -588,7 +578,6 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   DataFileText after;
   EncodedDeck encoded;
   PendingFile topic;
-  std::unique_ptr<Aside> givenBack;
   // The reader's failure in a topic list is all that is told, as the
   // program tells only it.
   auto failed = [&] {
@@ -597,12 +586,14 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     return Finish(diagnostics, err);
   };
   if (!PlanFiles(options, folder, plan, diagnostics) ||
-      !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
+      !EncodeTopic(read->deck, read->source, options, plan, encoded, topic,
+                   diagnostics))
     return failed();
-  givenBack = GiveBack(deck, source);
-  WarnSameCards(folder, plan, encoded, topic, diagnostics);
-  if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
-    return failed();
+  // The deck and its source are done with: their room goes to the read-back.
+  read.reset();
+  if (!CheckWritten(encoded, plan, topic, diagnostics)) return failed();
+  WarnSameCards(folder, plan, encoded, diagnostics);
+  if (!WriteFiles(folder, plan, topic, after, diagnostics)) return failed();
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
   PrintSummary(encoded, plan, folder, after, diagnostics, out);
