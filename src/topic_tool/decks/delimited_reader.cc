@@ -161,6 +161,19 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   return field;
 }
 
+// How many lines `text` has, counted by their LFs and a last one without.
+std::size_t LinesIn(std::string_view text) {
+  std::size_t lines = 1;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while ((at = static_cast<const char*>(std::memchr(
+              at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+    ++lines;
+    ++at;
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
@@ -172,6 +185,14 @@ std::vector<SourceRecord> ReadRecords(const SourceText& source,
   Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
   fields.clear();
   std::vector<std::size_t> firsts;  // each record's first field
+  // Room for a record a line of two fields, as most decks have, made at
+  // once: a table of megabytes grown step by step takes new memory at
+  // every step, which costs more than counting the lines.
+  if (syntax.recordSeparator.empty()) {
+    std::size_t lines = LinesIn(source.text.substr(from));
+    firsts.reserve(lines);
+    fields.reserve(2 * lines);
+  }
   while (cursor.at < cursor.Size()) {
     firsts.push_back(fields.size());
     for (;;) {

@@ -4,13 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "topics/file_bytes.h"
 
 namespace topic_tool {
 namespace {
@@ -136,14 +135,26 @@ bool RestartPending(PendingFile& pending, std::string* error) {
 
 bool HoldsExactly(const PendingFile& pending, std::string_view bytes) {
   // Opened again, so that the bytes come from the file and not from where
-  // the writer stands.
+  // the writer stands; compared a stretch at a time, in room that stays in
+  // the cache, rather than in a third copy of megabytes.
   int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  topics::FileBytes read;
-  bool same = topics::ReadFileBytes(fd, read) && !read.changed &&
-              read.size == bytes.size() &&
-              (bytes.empty() ||
-               std::memcmp(read.data.get(), bytes.data(), bytes.size()) == 0);
+  constexpr std::size_t kStretch = std::size_t{256} << 10;
+  std::unique_ptr<char[]> room(new char[kStretch]);
+  std::size_t at = 0;
+  bool same = true;
+  while (same) {
+    ssize_t got = read(fd, room.get(), kStretch);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = got == 0 && at == bytes.size();
+      break;
+    }
+    auto size = static_cast<std::size_t>(got);
+    same = size <= bytes.size() - at &&
+           std::memcmp(room.get(), bytes.data() + at, size) == 0;
+    at += size;
+  }
   close(fd);
   return same;
 }
