@@ -291,12 +291,11 @@ std::string BuildCPrograms(const std::string& into) {
   return "";
 }
 
-// One whole process, run in `folder` with its output thrown away: its time,
-// its CPU time (in the program and in the system) and its peak memory.
+// One whole process, run in `folder` with its output thrown away: its time
+// and its CPU time (in the program and in the system).
 struct ProcessRun {
   double seconds = -1;
   double cpuSeconds = 0;
-  double peakMB = 0;
 };
 
 ProcessRun RunIn(const std::string& folder, std::vector<std::string> words) {
@@ -320,10 +319,22 @@ ProcessRun RunIn(const std::string& folder, std::vector<std::string> words) {
     auto end = std::chrono::steady_clock::now();
     run.seconds = std::chrono::duration<double>(end - start).count();
     run.cpuSeconds = Seconds(used.ru_utime) + Seconds(used.ru_stime);
-    run.peakMB = static_cast<double>(used.ru_maxrss) / 1024;
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
+}
+
+// The peak memory of the process in MB, or 0 where it cannot be told. A
+// child of this large process starts with its pages counted, so it is
+// measured by /usr/bin/time, a small one, as its own child.
+double PeakMB(const std::string& folder, std::vector<std::string> words) {
+  if (access("/usr/bin/time", X_OK) != 0) return 0;
+  std::string told = folder + "/.peak";
+  words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", told});
+  if (RunIn(folder, words).seconds < 0) return 0;
+  std::string kilobytes = testing_fakes::FileBytes(told);
+  unlink(told.c_str());
+  return std::atof(kilobytes.c_str()) / 1024;
 }
 
 double Median(std::vector<double> values) {
@@ -347,7 +358,7 @@ void Alternate(benchmark::State& state, const Side& ours, const Side& c,
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   sched_setaffinity(0, sizeof one, &one);
-  std::vector<double> seconds[2], cpu[2], peak[2];
+  std::vector<double> seconds[2], cpu[2];
   for (auto _ : state) {
     for (int round = 0; round < 11; ++round) {
       for (int k = 0; k < 2; ++k) {
@@ -357,7 +368,6 @@ void Alternate(benchmark::State& state, const Side& ours, const Side& c,
         if (run.seconds < 0) state.SkipWithError("a run failed");
         seconds[k].push_back(run.seconds);
         cpu[k].push_back(run.cpuSeconds);
-        peak[k].push_back(run.peakMB);
       }
     }
     state.SetIterationTime(Median(seconds[0]));
@@ -367,8 +377,13 @@ void Alternate(benchmark::State& state, const Side& ours, const Side& c,
   state.counters["C_ms"] = Median(seconds[1]) * 1e3;
   state.counters["per_C"] = Median(seconds[0]) / Median(seconds[1]);
   state.counters["cpu_per_C"] = Median(cpu[0]) / Median(cpu[1]);
-  state.counters["peak_MB"] = Median(peak[0]);
-  state.counters["peak_per_file"] = Median(peak[0]) / fileMB;
+  between();
+  double peak = PeakMB(ours.folder, ours.words);
+  between();
+  double cPeak = PeakMB(c.folder, c.words);
+  state.counters["peak_MB"] = peak;
+  state.counters["C_peak_MB"] = cPeak;
+  state.counters["peak_per_file"] = peak / fileMB;
 }
 
 double FileMB(const std::string& path) {
