@@ -27,7 +27,19 @@ std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
     i += plain;
     made += plain;
     if (i == text.size()) break;
-    Utf8Character c = DecodeUtf8(text, i);
+    // Two bytes, as the accented letters code page 437 has are, decoded
+    // here; the rest by the decoder.
+    auto lead = static_cast<unsigned char>(text[i]);
+    auto next =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    Utf8Character c{};
+    if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) {
+      c = {
+          .code = static_cast<char32_t>(((lead & 0x1Fu) << 6) | (next & 0x3Fu)),
+          .length = 2};
+    } else {
+      c = DecodeUtf8(text, i);
+    }
     std::uint8_t byte = c.length == 0 ? 0 : ByteOf(c.code);
     if (byte == 0) break;
     to[made++] = static_cast<char>(byte);

@@ -40,6 +40,30 @@ TEST(CodePageText, ControlBytesTheConsoleActsOnAreTheirControls) {
   EXPECT_FALSE(ExactByte(U'ł').has_value());
 }
 
+// The characters of two bytes are decoded in place: they give the byte of
+// the decoder's character, or stop where it has none, as every other does.
+TEST(CodePageText, TwoByteCharactersAsTheDecoderReadsThem) {
+  for (char32_t c = 0x80; c < 0x800; ++c) {
+    std::string utf8 = "a";
+    AppendUtf8(utf8, c);
+    utf8 += "b";
+    std::string out;
+    std::size_t at = AppendExactBytes(utf8, out);
+    std::uint8_t byte = ByteOf(c);
+    if (byte == 0) {
+      EXPECT_EQ(at, 1u) << static_cast<unsigned>(c);
+      EXPECT_EQ(out, "a");
+    } else {
+      EXPECT_EQ(at, utf8.size()) << static_cast<unsigned>(c);
+      EXPECT_EQ(out, std::string("a") + static_cast<char>(byte) + "b");
+    }
+  }
+  // A lead byte without its continuation is no character.
+  std::string out;
+  EXPECT_EQ(AppendExactBytes("a\xC3", out), 1u);
+  EXPECT_EQ(AppendExactBytes("a\xC3(", out), 1u);
+}
+
 TEST(Transliterator, NearFormsFromGlibc) {
   Transliterator codePage("IBM437");
   struct {
