@@ -180,6 +180,20 @@ DataFileText ReadDataFileAt(const std::string& path,
   return ReadHeld(std::move(held), shownName, rules, readError);
 }
 
+bool ReadWholeFile(const std::string& path, topics::FileBytes& bytes,
+                   std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool read = fd >= 0 && topics::ReadFileBytes(fd, bytes);
+  int readError = fd < 0 ? errno : bytes.systemError;
+  if (fd >= 0) close(fd);
+  if (!read && readError == ENOMEM) throw std::bad_alloc();
+  if (read && !bytes.changed) return true;
+  why = read ? "changed while it was read (cut short or written to); try "
+               "again once nothing writes to it"
+             : std::string("cannot be read: ") + std::strerror(readError);
+  return false;
+}
+
 namespace {
 
 // The place of `offset`, looked for from `line`, the line of the place

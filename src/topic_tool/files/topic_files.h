@@ -101,6 +101,11 @@ DataFileText ReadNamedDataFile(std::string_view name,
 DataFileText ReadDataFileAt(const std::string& path,
                             const std::string& shownName, ReadRules rules);
 
+// The whole file at `path`, opened as it is, into `bytes`; false with the
+// reason in `why`: it cannot be read, or it changed while it was read.
+bool ReadWholeFile(const std::string& path, topics::FileBytes& bytes,
+                   std::string& why);
+
 // The line and column of byte `offset` of the file, as the reader counts
 // them; cheap for offsets in ascending order.
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,
