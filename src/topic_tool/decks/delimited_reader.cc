@@ -8,6 +8,7 @@
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
+#include "topic_tool/files/large_pages.h"
 
 namespace topic_tool {
 namespace {
@@ -192,6 +193,7 @@ std::vector<SourceRecord> ReadRecords(const SourceText& source,
     std::size_t lines = LinesIn(source.text.substr(from));
     firsts.reserve(lines);
     fields.reserve(2 * lines);
+    PreferLargePages(fields.data(), fields.capacity() * sizeof(SourceField));
   }
   while (cursor.at < cursor.Size()) {
     firsts.push_back(fields.size());

@@ -14,6 +14,7 @@
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
 #include "topic_tool/files/control_bytes.h"
+#include "topic_tool/files/large_pages.h"
 #include "topics/data_file.h"
 
 namespace topic_tool {
@@ -252,6 +253,7 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
                  Diagnostics& diagnostics) {
   encoded.bytes.clear();
   encoded.bytes.reserve(TopicSizeOf(deck));
+  PreferLargePages(encoded.bytes.data(), encoded.bytes.capacity());
   if (converter.utf8) encoded.bytes += kUtf8Mark;
   encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
   encoded.terms.clear();
