@@ -38,7 +38,7 @@ else
   as_nobody() {
     local processes=$1
     shift
-    (cd limited && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    (cd limited && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
       prlimit --nproc="$processes" -- "$@")
   }
   # The import starts nothing beside itself: one process is all it may have.
