@@ -38,8 +38,11 @@ else
   as_nobody() {
     local processes=$1
     shift
-    (cd limited && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      prlimit --nproc="$processes" -- "$@")
+    # The sanitizer's leak check starts a thread of its own at the end.
+    (cd limited &&
+      export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" &&
+      setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+        prlimit --nproc="$processes" -- "$@")
   }
   # The import starts nothing beside itself: one process is all it may have.
   as_nobody 1 "$tool" import deck.tsv --name Limited >out.txt 2>err.txt ||
