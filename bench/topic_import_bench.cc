@@ -5,16 +5,21 @@
 // to the disk and renamed. Besides the time it takes, the CPU time of each
 // (the process's, in the program and in the system) shows how much of the
 // import's time is its own work and how much is spent waiting for the disk.
+// Import and check are also measured beside plain C programs that do the
+// same work with the same output, on one CPU, taking turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -268,6 +273,175 @@ void BM_ImportProcessBesidePlainWrite(benchmark::State& state) {
   state.counters["import_per_plain"] = import / plain;
 }
 
+// The C programs that do an import's and a check's work, with the same
+// output, kept beside the checkout; built here, once, into `into`. Empty
+// with the reason where they cannot be.
+std::string BuildCPrograms(const std::string& into) {
+  std::string from = std::string(QUILLORY_SOURCE_DIR) + "/../shared/floors";
+  if (!std::filesystem::is_directory(from))
+    return "no " + from +
+           " beside the checkout: the C programs to compare "
+           "with are not here, so this figure is left out";
+  for (const char* name : {"floor1m", "chk"}) {
+    std::string command = "gcc -O2 -o '" + into + "/" + name + "' '" + from +
+                          "/" + name + ".c' -lpthread";
+    if (std::system(command.c_str()) != 0)
+      return "gcc could not build " + from + "/" + name + ".c";
+  }
+  return "";
+}
+
+// One whole process, run in `folder` with its output thrown away: its time
+// and its CPU time (in the program and in the system).
+struct ProcessRun {
+  double seconds = -1;
+  double cpuSeconds = 0;
+};
+
+ProcessRun RunIn(const std::string& folder, std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ProcessRun run;
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  int status = 0;
+  rusage used{};
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) ==
+          0 &&
+      wait4(child, &status, 0, &used) == child && WIFEXITED(status) &&
+      WEXITSTATUS(status) <= 1) {
+    auto end = std::chrono::steady_clock::now();
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    run.cpuSeconds = Seconds(used.ru_utime) + Seconds(used.ru_stime);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// The peak memory of the process in MB, or 0 where it cannot be told. A
+// child of this large process starts with its pages counted, so it is
+// measured by /usr/bin/time, a small one, as its own child.
+double PeakMB(const std::string& folder, std::vector<std::string> words) {
+  if (access("/usr/bin/time", X_OK) != 0) return 0;
+  std::string told = folder + "/.peak";
+  words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", told});
+  if (RunIn(folder, words).seconds < 0) return 0;
+  std::string kilobytes = testing_fakes::FileBytes(told);
+  unlink(told.c_str());
+  return std::atof(kilobytes.c_str()) / 1024;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Two commands, each with the folder it runs in and its words.
+struct Side {
+  std::string folder;
+  std::vector<std::string> words;
+};
+
+// The two in turn, 11 times each, on the one CPU this runs on; `between`
+// readies the folders outside the time measured. The medians of our
+// times, CPU times and peaks, and their ratios to the C program's.
+void Alternate(benchmark::State& state, const Side& ours, const Side& c,
+               const std::function<void()>& between, double fileMB) {
+  cpu_set_t before, one;
+  sched_getaffinity(0, sizeof before, &before);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
+  std::vector<double> seconds[2], cpu[2];
+  for (auto _ : state) {
+    for (int round = 0; round < 11; ++round) {
+      for (int k = 0; k < 2; ++k) {
+        between();
+        const Side& side = k == 0 ? ours : c;
+        ProcessRun run = RunIn(side.folder, side.words);
+        if (run.seconds < 0) state.SkipWithError("a run failed");
+        seconds[k].push_back(run.seconds);
+        cpu[k].push_back(run.cpuSeconds);
+      }
+    }
+    state.SetIterationTime(Median(seconds[0]));
+  }
+  sched_setaffinity(0, sizeof before, &before);
+  state.counters["ms"] = Median(seconds[0]) * 1e3;
+  state.counters["C_ms"] = Median(seconds[1]) * 1e3;
+  state.counters["per_C"] = Median(seconds[0]) / Median(seconds[1]);
+  state.counters["cpu_per_C"] = Median(cpu[0]) / Median(cpu[1]);
+  between();
+  double peak = PeakMB(ours.folder, ours.words);
+  between();
+  double cPeak = PeakMB(c.folder, c.words);
+  state.counters["peak_MB"] = peak;
+  state.counters["C_peak_MB"] = cPeak;
+  state.counters["peak_per_file"] = peak / fileMB;
+}
+
+double FileMB(const std::string& path) {
+  return static_cast<double>(std::filesystem::file_size(path)) / 1048576;
+}
+
+// quillory-topic import beside a C import of the same deck into the same two
+// files (code page 437, CR LF, quoted where needed; flushed and renamed),
+// each in an empty folder of its own; pinned to one CPU.
+void BM_ImportBesideCImport(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  std::string root = folder.Path();
+  std::string failed = BuildCPrograms(root);
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
+    return;
+  }
+  folder.Write("deck.tsv", Deck(false));
+  std::filesystem::create_directory(root + "/ours");
+  std::filesystem::create_directory(root + "/c");
+  auto empty = [&] {
+    for (const char* side : {"/ours", "/c"}) {
+      std::error_code ignored;
+      for (const auto& entry :
+           std::filesystem::directory_iterator(root + side, ignored))
+        std::filesystem::remove(entry.path(), ignored);
+    }
+  };
+  std::string deck = root + "/deck.tsv";
+  Alternate(state,
+            {root + "/ours",
+             {QUILLORY_TOPIC_BINARY, "import", deck, "--name", "Bench",
+              "--file", "BENCH.DAT"}},
+            {root + "/c", {root + "/floor1m", deck, "BENCH.DAT"}}, empty,
+            FileMB(deck));
+}
+
+// quillory-topic check of the topic that import writes beside a C check
+// that gives the same report; pinned to one CPU.
+void BM_CheckBesideCCheck(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in(folder.Path());
+  std::string root = folder.Path();
+  std::string failed = BuildCPrograms(root);
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
+    return;
+  }
+  folder.Write("deck.tsv", Deck(false));
+  testing_fakes::ToolRun made = testing_fakes::RunTopicTool(
+      {"import", "deck.tsv", "--name", "Bench", "--file", "BENCH.DAT"});
+  if (made.status != 0) state.SkipWithError(made.err.c_str());
+  std::string topic = root + "/BENCH.DAT";
+  Alternate(
+      state, {root, {QUILLORY_TOPIC_BINARY, "check", topic}},
+      {root, {root + "/chk", topic}}, [] {}, FileMB(topic));
+}
+
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
   ImportBesideLoad(state, false);
 }
@@ -279,6 +453,14 @@ BENCHMARK(BM_ImportProcessBesidePlainWrite)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
+BENCHMARK(BM_ImportBesideCImport)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CheckBesideCCheck)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ImportTsvBesideLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -51,6 +51,22 @@ inline std::size_t CopyPrintableAscii(std::string_view text, char* to) {
   return i;
 }
 
+// Whether every byte of `text` is printable ASCII (20h to 7Eh): such a text
+// stands for itself in code page 437 and in UTF-8 alike, and needs no
+// conversion, character by character, at all.
+inline bool IsPrintableAsciiText(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    if (UnprintableMask(Load16(text.data() + i)) != 0) return false;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (!IsPrintableAscii(text[i])) return false;
+  }
+  return true;
+}
+
 // Whether `text` holds a byte below 20h, a control byte.
 inline bool HasControlByte(std::string_view text) {
   std::size_t i = 0;

@@ -18,16 +18,52 @@ std::optional<std::uint8_t> ExactByte(char32_t c) {
   return byte;
 }
 
+namespace {
+
+// The character at `i` of `text` (not printable ASCII): two bytes, as the
+// accented letters code page 437 has are, decoded here; the rest by the
+// decoder.
+Utf8Character NextCharacter(std::string_view text, std::size_t i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  auto next =
+      i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+  if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) {
+    return {
+        .code = static_cast<char32_t>(((lead & 0x1Fu) << 6) | (next & 0x3Fu)),
+        .length = 2};
+  }
+  return DecodeUtf8(text, i);
+}
+
+}  // namespace
+
 std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
   std::size_t i = 0;
   made = 0;
+  const char* from = text.data();
   while (i < text.size()) {
-    // Printable ASCII stands for itself; only the rest is looked up.
-    std::size_t plain = CopyPrintableAscii(text.substr(i), to + made);
-    i += plain;
-    made += plain;
-    if (i == text.size()) break;
-    Utf8Character c = DecodeUtf8(text, i);
+    // Printable ASCII stands for itself, sixteen bytes at a time where they
+    // are there; only the rest is looked up.
+#ifdef __SSE2__
+    if (i + 16 <= text.size()) {
+      __m128i bytes = Load16(from + i);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + made), bytes);
+      int mask = UnprintableMask(bytes);
+      if (mask == 0) {
+        i += 16;
+        made += 16;
+        continue;
+      }
+      auto plain = static_cast<std::size_t>(__builtin_ctz(mask));
+      i += plain;
+      made += plain;
+    }
+#endif
+    if (IsPrintableAscii(from[i])) {
+      to[made++] = from[i++];
+      continue;
+    }
+    Utf8Character c = NextCharacter(text, i);
     std::uint8_t byte = c.length == 0 ? 0 : ByteOf(c.code);
     if (byte == 0) break;
     to[made++] = static_cast<char>(byte);

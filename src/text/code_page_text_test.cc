@@ -40,6 +40,60 @@ TEST(CodePageText, ControlBytesTheConsoleActsOnAreTheirControls) {
   EXPECT_FALSE(ExactByte(U'ł').has_value());
 }
 
+// The characters of two bytes are decoded in place: they give the byte of
+// the decoder's character, or stop where it has none, as every other does.
+TEST(CodePageText, TwoByteCharactersAsTheDecoderReadsThem) {
+  for (char32_t c = 0x80; c < 0x800; ++c) {
+    std::string utf8 = "a";
+    AppendUtf8(utf8, c);
+    utf8 += "b";
+    std::string out;
+    std::size_t at = AppendExactBytes(utf8, out);
+    std::uint8_t byte = ByteOf(c);
+    if (byte == 0) {
+      EXPECT_EQ(at, 1u) << static_cast<unsigned>(c);
+      EXPECT_EQ(out, "a");
+    } else {
+      EXPECT_EQ(at, utf8.size()) << static_cast<unsigned>(c);
+      EXPECT_EQ(out, std::string("a") + static_cast<char>(byte) + "b");
+    }
+  }
+  // A lead byte without its continuation is no character.
+  std::string out;
+  EXPECT_EQ(AppendExactBytes("a\xC3", out), 1u);
+  EXPECT_EQ(AppendExactBytes("a\xC3(", out), 1u);
+}
+
+// Sixteen bytes at a time or one: wherever a character that is not
+// printable ASCII falls, the bytes are those of the character-at-a-time
+// path, and the text stops at the first character without one.
+TEST(CodePageText, ExactBytesWhereverTheBlocksOfSixteenFall) {
+  const char32_t kOthers[] = {U'\u00E9', U'\u00FC', U'\u2591',    U'\u20AC',
+                              U'\t',     U'\u007F', U'\U0001F600'};
+  for (std::size_t before = 0; before < 40; ++before) {
+    for (char32_t other : kOthers) {
+      std::string text(before, 'a');
+      AppendUtf8(text, other);
+      text += std::string(before % 19, 'b') + "\xC3\xA9" + "tail";
+      // The character-at-a-time path.
+      std::string want;
+      std::size_t stop = 0;
+      while (stop < text.size()) {
+        std::size_t length = 0;
+        auto byte = ExactByte(CharacterAt(text, stop, length));
+        if (!byte) break;
+        want += static_cast<char>(*byte);
+        stop += length;
+      }
+      std::string out;
+      SCOPED_TRACE(std::to_string(before) + " " +
+                   std::to_string(static_cast<unsigned>(other)));
+      EXPECT_EQ(AppendExactBytes(text, out), stop);
+      EXPECT_EQ(out, want);
+    }
+  }
+}
+
 TEST(Transliterator, NearFormsFromGlibc) {
   Transliterator codePage("IBM437");
   struct {

@@ -8,14 +8,10 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
-#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,7 +23,6 @@
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
-#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_files.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
@@ -111,9 +106,7 @@ void AppendTallText(std::string& out, const TallQuestion& tall) {
       "and the program prints to 24: the term scrolls off the top";
 }
 
-// The rules at once, each finding into a list of its own; the lists are
-// joined in one order, so that findings at one place come out as if the
-// rules had run one after another.
+// The rules one after another, the findings in their order.
 void ApplyRules(CheckedFile& checked) {
   DataFileText& fields = checked.file;
   std::string_view bytes = fields.bytes;
@@ -121,85 +114,19 @@ void ApplyRules(CheckedFile& checked) {
   fields.firsts.resize(fields.seconds.size());
   bool failed = static_cast<bool>(fields.failure);
   bool list = checked.kind == DataKind::List;
-  // Threads cost more than a small file's rules.
-  bool atOnce = bytes.size() >= kStretchBytes;
-  auto run = [atOnce](const std::vector<std::function<void()>>& jobs) {
-    if (atOnce) return RunTogether(jobs);
-    for (const std::function<void()>& job : jobs) job();
-  };
-  // The screens are counted in parts beside the other rules.
-  bool screens = !list && !failed;
-  constexpr unsigned kParts = 4;
-  TallCount tall(
+  std::vector<Finding>& found = checked.findings;
+  // The places of the findings are counted on the line starts.
+  fields.lineStarts = text::LineStarts(bytes);
+  CheckLineEnds(bytes, fields, found);
+  CheckEncoding(bytes, fields.utf8, found);
+  if (!failed) CheckUncounted(bytes, fields, list ? "topics" : "terms", found);
+  if (list) CheckListTexts(bytes, fields, found);
+  if (!list) CheckTopicTexts(bytes, fields, found);
+  if (list || failed) return;
+  CheckTermCount(fields, found);
+  checked.tall = TallQuestionsOf(
       fields.firsts, fields.seconds,
-      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437,
-      atOnce ? kParts : 1);
-  std::vector<Finding> found[6];
-  std::vector<std::size_t> hashes[2];
-  std::vector<std::function<void()>> jobs;
-  for (unsigned k = 0; k < tall.parts && screens; ++k)
-    jobs.emplace_back([&tall, k] { CountDefinitionRows(tall, k); });
-  // The places of the findings are counted on the line starts, counted
-  // here in parts.
-  std::vector<std::size_t> cuts = LineCuts(bytes, atOnce ? kParts : 1);
-  std::vector<std::vector<std::size_t>> starts(cuts.size() - 1);
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    jobs.emplace_back(
-        [&, k] { starts[k] = LineStartsBetween(bytes, cuts[k], cuts[k + 1]); });
-  }
-  jobs.emplace_back([&] { CheckEncoding(bytes, fields.utf8, found[1]); });
-  jobs.emplace_back([&] {
-    if (!failed)
-      CheckUncounted(bytes, fields, list ? "topics" : "terms", found[2]);
-    if (list) CheckListTexts(bytes, fields, found[2]);
-  });
-  if (!list) {
-    jobs.emplace_back([&] { CheckTopicTextsAlone(bytes, fields, found[3]); });
-    // The texts are hashed in parts here, and looked for twice below.
-    for (int definitions = 0; definitions < 2 && atOnce; ++definitions) {
-      const std::vector<PlacedText>* texts =
-          definitions == 1 ? &fields.seconds : &fields.firsts;
-      std::vector<std::size_t>* into = &hashes[definitions];
-      into->resize(texts->size());
-      for (unsigned k = 0; k < kParts; ++k) {
-        jobs.emplace_back([texts, into, k] {
-          HashTexts(*texts, texts->size() * k / kParts,
-                    texts->size() * (k + 1) / kParts, *into);
-        });
-      }
-    }
-  }
-  run(jobs);
-  jobs.clear();
-  if (screens) MergeTallest(tall);
-  for (unsigned k = 0; k < tall.parts && screens; ++k)
-    jobs.emplace_back([&tall, k] { CountTermRows(tall, k); });
-  jobs.emplace_back([&] {
-    fields.lineStarts = {0};
-    for (const std::vector<std::size_t>& some : starts) {
-      fields.lineStarts.insert(fields.lineStarts.end(), some.begin(),
-                               some.end());
-    }
-    CheckLineEnds(bytes, fields, found[0]);
-  });
-  if (!list) {
-    const std::vector<std::size_t>* terms = atOnce ? &hashes[0] : nullptr;
-    const std::vector<std::size_t>* definitions = atOnce ? &hashes[1] : nullptr;
-    jobs.emplace_back([&fields, terms, &found] {
-      CheckRepeatedTerms(fields, terms, found[4]);
-    });
-    jobs.emplace_back([&fields, definitions, &found] {
-      CheckRepeatedDefinitions(fields, definitions, found[5]);
-    });
-  }
-  run(jobs);
-  for (std::vector<Finding>& some : found) {
-    checked.findings.insert(checked.findings.end(),
-                            std::make_move_iterator(some.begin()),
-                            std::make_move_iterator(some.end()));
-  }
-  if (!list && !failed) CheckTermCount(fields, checked.findings);
-  if (screens) checked.tall = TallOfCount(tall);
+      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
 }
 
 // The program reads no record of the list past the 18th.
@@ -225,15 +152,13 @@ std::size_t OffsetOf(const CheckedFile& checked, const Entry& entry) {
                                   : checked.file.firsts[entry.tall->term].start;
 }
 
-// The entry's line into `line`, placed from `lineHint` on (see
-// PositionFrom); returns the level it is printed at.
-Level AppendLine(const CheckedFile& checked, const Entry& entry,
-                 std::size_t& lineHint, std::string& out) {
-  const DataFileText& file = checked.file;
+// Appends the entry's line to `out`; returns the level it is printed at.
+Level AppendLine(CheckedFile& checked, const Entry& entry, std::string& out) {
+  DataFileText& file = checked.file;
   std::size_t offset = OffsetOf(checked, entry);
   topics::TextPosition place{.line = 0, .column = 0};
   if (offset != kWholeFile) {
-    if (auto at = PositionFrom(file, offset, lineHint)) place = *at;
+    if (auto at = PositionIn(file, offset)) place = *at;
   }
   if (entry.finding != nullptr) {
     AppendMessageLine(out, file.shownName, place.line, place.column,
@@ -250,68 +175,6 @@ Level AppendLine(const CheckedFile& checked, const Entry& entry,
   out += " " + checked.unread;
   return Level::Warning;
 }
-
-// A long report, made a piece at a time by several threads at once, each
-// piece written as soon as those before it are: only the pieces made and
-// not yet written take memory, which costs more here than making the
-// lines.
-struct ReportStream {
-  const Run& run;
-  const CheckedFile& checked;
-  std::span<const Entry> entries;
-  std::size_t pieces = 0;
-  std::mutex mutex{};
-  std::size_t taken = 0;    // pieces a thread has begun to make
-  std::size_t written = 0;  // pieces written, all before the others
-  std::vector<std::string> made{};
-  std::vector<char> ready{};
-  std::vector<std::string> spare{};  // room of pieces written
-  Totals totals{};
-};
-
-constexpr std::size_t kLinesAPiece = 512;
-
-// Makes pieces until there are none left; no thread waits for another.
-void MakePieces(ReportStream& stream) {
-  std::size_t lineHint = 0;
-  Totals totals;
-  std::unique_lock<std::mutex> lock(stream.mutex);
-  while (stream.taken < stream.pieces) {
-    std::size_t piece = stream.taken++;
-    std::string out;
-    if (!stream.spare.empty()) {
-      out = std::move(stream.spare.back());
-      stream.spare.pop_back();
-    }
-    lock.unlock();
-    out.clear();
-    std::size_t from = piece * kLinesAPiece;
-    for (const Entry& entry : stream.entries.subspan(
-             from, std::min(kLinesAPiece, stream.entries.size() - from))) {
-      std::size_t before = out.size();
-      Level level = AppendLine(stream.checked, entry, lineHint, out);
-      (level == Level::Error ? totals.errors : totals.warnings) += 1;
-      if (stream.run.options.quiet && level != Level::Error) {
-        out.resize(before);
-        continue;
-      }
-      out += '\n';
-    }
-    lock.lock();
-    stream.made[piece] = std::move(out);
-    stream.ready[piece] = 1;
-    while (stream.written < stream.pieces && stream.ready[stream.written]) {
-      std::string& next = stream.made[stream.written++];
-      std::fwrite(next.data(), 1, next.size(), stream.run.out);
-      stream.spare.push_back(std::move(next));
-    }
-  }
-  stream.totals.errors += totals.errors;
-  stream.totals.warnings += totals.warnings;
-}
-
-// A report of this many lines is made by several threads at once.
-constexpr std::size_t kLinesAPart = 4096;
 
 // Prints the file's findings in the order of their places, its failure
 // among them; at one place, the tall screens come after the rest.
@@ -340,24 +203,7 @@ void PrintFindings(Run& run, CheckedFile& checked) {
     entries.push_back({.finding = &findings[*next]});
 
   DataFileText& file = checked.file;
-  if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
-  if (!file.failure && entries.size() >= 2 * kLinesAPart) {
-    WritePending(run);
-    ReportStream stream{.run = run, .checked = checked, .entries = entries};
-    stream.pieces = (entries.size() + kLinesAPiece - 1) / kLinesAPiece;
-    stream.made.resize(stream.pieces);
-    stream.ready.resize(stream.pieces);
-    std::vector<std::function<void()>> makes(
-        JobsFor(entries.size(), kLinesAPart),
-        [&stream] { MakePieces(stream); });
-    RunTogether(makes);
-    run.totals.errors += stream.totals.errors;
-    run.totals.warnings += stream.totals.warnings;
-    return;
-  }
   bool failurePrinted = !file.failure;
-  std::size_t lineHint = 0;
-  std::string line;
   for (const Entry& entry : entries) {
     std::size_t offset = OffsetOf(checked, entry);
     if (!failurePrinted && offset != kWholeFile &&
@@ -365,9 +211,16 @@ void PrintFindings(Run& run, CheckedFile& checked) {
       PrintFailure(run, file.failure, checked.unread);
       failurePrinted = true;
     }
-    line.clear();
-    Level level = AppendLine(checked, entry, lineHint, line);
-    Print(run, level, line);
+    // Made where it is printed: a large topic has a line for each term.
+    std::size_t before = run.pending.size();
+    Level level = AppendLine(checked, entry, run.pending);
+    (level == Level::Error ? run.totals.errors : run.totals.warnings) += 1;
+    if (run.options.quiet && level != Level::Error) {
+      run.pending.resize(before);
+      continue;
+    }
+    run.pending += '\n';
+    if (run.pending.size() >= kPendingBytes) WritePending(run);
   }
   if (!failurePrinted) PrintFailure(run, file.failure, checked.unread);
 }

@@ -26,6 +26,7 @@
 #include "topic_tool/files/topic_folder.h"
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/card_encoding.h"
+#include "topic_tool/writing/read_back.h"
 #include "topics/file_access.h"
 
 namespace topic_tool {
@@ -135,7 +136,8 @@ bool WriteTopic(const WriteGuard& guard, const std::string& target,
   if (!WritePending(guard, WriteRole::TopicFile, target, encoded.bytes, pending,
                     &error))
     return false;
-  if (!ReadsBackAs(pending.temporary, fileName + " (as written)", encoded)) {
+  if (!ReadsBackAs(encoded.bytes, fileName + " (as written)", encoded) ||
+      !HoldsExactly(pending, encoded.bytes)) {
     error =
         "the topic file does not read back as the cards; this is a bug "
         "in quillory-topic, and nothing was changed";

@@ -13,7 +13,6 @@
 #include <set>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -26,6 +25,7 @@
 #include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 namespace {
@@ -198,25 +198,13 @@ void Fail(Run& run, const std::string& line) {
 
 std::optional<std::string> ReadBytes(Run& run, const std::string& path,
                                      const std::string& shown) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(run, shown + ": error: cannot be read: " + std::strerror(errno));
+  topics::FileBytes bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why)) {
+    Fail(run, shown + ": error: " + why);
     return std::nullopt;
   }
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      int error = errno;
-      close(fd);
-      if (got == 0) return bytes;
-      Fail(run, shown + ": error: cannot be read: " + std::strerror(error));
-      return std::nullopt;
-    }
-    bytes.append(block, static_cast<std::size_t>(got));
-  }
+  return std::string(bytes.View());
 }
 
 // Mends the file at `path` (a link is mended where it points) and returns

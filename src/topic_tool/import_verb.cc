@@ -1,32 +1,26 @@
-// The import: read and check everything first, write both files to the
-// side, read what was written back with the program's reader, and only then
-// rename them into place, the topic file before the list that names it.
+// The import in one pass: read and check everything first, encode the topic
+// file and read it back with the program's reader, write both files to the
+// side, read the topic file back from the disk, and only then rename them
+// into place, the topic file before the list that names it.
 #include "topic_tool/import_verb.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <sys/stat.h>
 
-#include "console/program_end.h"
 #include "text/unicode_text.h"
-#include "topic_tool/decks/card_text.h"
 #include "topic_tool/files/source_text.h"
-#include "topic_tool/files/together.h"
-#include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
+#include "topic_tool/import_plan.h"
 #include "topic_tool/writing/atomic_file.h"
-#include "topic_tool/writing/file_naming.h"
+#include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
 #include "topics/file_access.h"
-#include "topics/file_names.h"
 #include "topics/topic_list.h"
 
 namespace topic_tool {
@@ -37,18 +31,6 @@ constexpr int kMaxTopicsInList = 32767;
 // 32,767 cards at its longest, twice over for UTF-16.
 constexpr std::uint64_t kMaxSourceBytes =
     std::uint64_t{4} * kMaxCards * topics::kMaxFieldBytes + (1u << 20);
-
-// Everything an import decides before it writes.
-struct Plan {
-  std::string name;       // UTF-8
-  std::string fileName;   // the file field of the new record
-  std::string topicPath;  // where the topic file goes
-  FieldForm nameForm;     // in the list's encoding
-  bool listUtf8 = false;  // the list is (or will be) UTF-8
-  int listedAs = 0;       // the topic that already names the file, or 0
-  int replacing = 0;      // --replace: that topic, from 1
-  WriteGuard guard{};
-};
 
 int Finish(const Diagnostics& diagnostics, std::FILE* err) {
   PrintMessages(diagnostics, err);
@@ -95,171 +77,8 @@ bool CheckCardCount(const Deck& deck, const SourceText& source,
   return true;
 }
 
-std::string SourceStem(const std::string& source) {
-  int replaced = 0;
-  return text::LossyUtf8(std::filesystem::path(source).stem().string(),
-                         replaced);
-}
-
-bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
-                Diagnostics& diagnostics) {
-  int replaced = 0;
-  plan.name = CleanText(
-      options.name.empty()
-          ? (deck.deckName.empty() ? SourceStem(options.source) : deck.deckName)
-          : text::LossyUtf8(options.name, replaced));
-  if (replaced > 0 || plan.name.empty()) {
-    Report(diagnostics,
-           {.level = Level::Error,
-            .text = replaced > 0
-                        ? "--name is not UTF-8"
-                        : "the topic needs a name: give one with --name"});
-    return false;
-  }
-  return true;
-}
-
-bool IsAsciiName(const std::string& name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == '/')
-      return false;
-  }
-  return true;
-}
-
-// The file named with --file: checked with the program's name rules; an
-// existing one is replaced only with --force.
-bool ChooseGivenFile(const ImportOptions& options, Plan& plan,
-                     Diagnostics& diagnostics) {
-  const std::string& name = options.file;
-  int error = topics::CheckFileName(name);
-  if (error != 0 || !IsAsciiName(name)) {
-    Report(
-        diagnostics,
-        {.level = Level::Error,
-         .text = "--file " + name + ": " +
-                 (error != 0
-                      ? console::ErrorMessage(error)
-                      : "a topic file name here is ASCII, without a folder")});
-    return false;
-  }
-  plan.fileName = name;
-  topics::NameResolution found;
-  error = topics::ResolveDataFileName(name, found);
-  const std::string& path = found.path;
-  if (error == console::kFileNotFound) {
-    plan.topicPath = std::filesystem::current_path().string() + "/" + name;
-    return true;
-  }
-  if (error == 0 && options.force) {
-    plan.topicPath = path;
-    return true;
-  }
-  Report(diagnostics,
-         {.file = name,
-          .level = Level::Error,
-          .text = error == 0 ? "the file exists; --force replaces it"
-                             : console::ErrorMessage(error)});
-  return false;
-}
-
-std::string LetterOf(int topic) {
-  return topic <= topics::kMaxTopics
-             ? std::string(1, static_cast<char>('A' + topic - 1))
-             : std::to_string(topic);
-}
-
-// --replace: the topic's own file, place and name.
-bool ChooseReplaced(const ImportOptions& options, const TopicFolder& folder,
-                    Plan& plan, Diagnostics& diagnostics) {
-  std::string why;
-  int topic = FindTopic(folder, options.replace, &why);
-  if (topic == 0) {
-    Report(diagnostics, {.file = folder.listName,
-                         .level = Level::Error,
-                         .text = "--replace " + options.replace + ": " + why});
-    return false;
-  }
-  const std::string& file = folder.list.seconds[topic - 1].text;
-  plan.fileName = file;
-  plan.listedAs = plan.replacing = topic;
-  topics::NameResolution found;
-  plan.topicPath = topics::ResolveDataFileName(file, found) == 0
-                       ? found.path
-                       : std::filesystem::current_path().string() + "/" + file;
-  return true;
-}
-
-bool ChooseFile(const ImportOptions& options, const TopicFolder& folder,
-                Plan& plan, Diagnostics& diagnostics) {
-  if (!options.replace.empty())
-    return ChooseReplaced(options, folder, plan, diagnostics);
-  if (!options.file.empty()) {
-    if (!ChooseGivenFile(options, plan, diagnostics)) return false;
-    int listed = ListedTopic(folder, plan.fileName);
-    if (listed == 0) return true;
-    Report(diagnostics,
-           {.file = plan.fileName,
-            .level = Level::Error,
-            .text = "topic " + LetterOf(listed) +
-                    " of the list is in this file; --replace " +
-                    LetterOf(listed) + " writes over it and keeps its place"});
-    return false;
-  }
-  plan.fileName = NewTopicFileName(plan.name, [&](const std::string& name) {
-    return NameTaken(folder, name);
-  });
-  if (plan.fileName.empty()) {
-    Report(diagnostics,
-           {.level = Level::Error,
-            .text = "no free file name for this topic; give one with --file"});
-    return false;
-  }
-  plan.topicPath =
-      std::filesystem::current_path().string() + "/" + plan.fileName;
-  return true;
-}
-
-// The name in the list's own encoding: a new list is code page 437 unless
-// the name needs UTF-8.
-void EncodeName(const ImportOptions& options, const TopicFolder& folder,
-                Plan& plan, Diagnostics& diagnostics) {
-  if (plan.replacing != 0) {
-    plan.listUtf8 = folder.list.utf8;
-    plan.nameForm = FormOf(folder.list.firsts[plan.replacing - 1].text);
-    return;
-  }
-  plan.listUtf8 = folder.hasList ? folder.list.utf8
-                                 : options.encoding != Encoding::CodePage437 &&
-                                       !FitsCodePage(plan.name);
-  plan.nameForm =
-      FormOf(EncodeLoneText(plan.name, plan.listUtf8, folder.listName,
-                            "the topic name", diagnostics));
-  if (plan.nameForm.quotesReplaced) {
-    Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Warning,
-            .text = "the topic name's quotation marks become apostrophes"});
-  }
-}
-
 std::string ListTextAsUtf8(const DataFileText& list, const std::string& text) {
   return list.utf8 ? text : text::Utf8OfCodePage(text);
-}
-
-void WarnSameName(const TopicFolder& folder, const Plan& plan,
-                  Diagnostics& diagnostics) {
-  for (std::size_t i = 0; i < folder.list.firsts.size(); ++i) {
-    if (folder.list.firsts[i].text != plan.nameForm.text) continue;
-    int line = 0, column = 0;
-    PlaceInBytes(folder.list.bytes, folder.list.firsts[i].start, line, column);
-    Report(diagnostics,
-           {.file = folder.listName,
-            .line = line,
-            .column = column,
-            .level = Level::Warning,
-            .text = "topic " + std::to_string(i + 1) + " has the same name"});
-  }
 }
 
 // The menu shows the first 18 topics; name those it leaves out.
@@ -363,9 +182,8 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
-// The cards to the side, as they are encoded, read back as they are
-// written, and flushed in the background once all are written. False with the
-// errors reported.
+// The cards encoded into the temporary file beside the topic's, once they
+// read back as the program will read them. False with the errors reported.
 bool EncodeTopic(const Deck& deck, const SourceText& source,
                  const ImportOptions& options, const Plan& plan,
                  EncodedDeck& encoded, PendingFile& topic,
@@ -374,32 +192,32 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
   if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
                     &error))
     return WriteFailed(diagnostics, error);
-  PieceSink sink{.write =
-                     [&](std::string_view piece) {
-                       return AppendPending(topic, piece, &error);
-                     },
-                 .restart = [&] { return RestartPending(topic, &error); },
-                 .read =
-                     [fd = topic.fd](std::uint64_t at, std::size_t size,
-                                     std::string& bytes) {
-                       return ReadPending(fd, at, size, bytes);
-                     },
-                 .finish = [&] { FlushPending(topic); }};
-  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics,
-                  &sink)) {
-    if (encoded.sinkFailed) WriteFailed(diagnostics, error);
+  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics))
     return false;
+  if (!ReadsBackAs(encoded.bytes, plan.fileName + " (as written)", encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
+  }
+  if (!AppendPending(topic, encoded.bytes, &error))
+    return WriteFailed(diagnostics, error);
+  return true;
+}
+
+// The disk must hold what was made: the temporary file is read back whole.
+bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
+                  const PendingFile& topic, Diagnostics& diagnostics) {
+  if (!HoldsExactly(topic, encoded.bytes)) {
+    return Bug(diagnostics, plan.fileName,
+               "the file written does not read back as the bytes made");
   }
   ReportPendingNotes(topic, plan.fileName, diagnostics);
   return true;
 }
 
-// Both files go to the side first, and are flushed to the disk while the
-// topic file is read back; that happens before either is renamed, and the
-// topic file is renamed before the list that names it.
-bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
-                const Plan& plan, PendingFile& topic, DataFileText& after,
-                Diagnostics& diagnostics) {
+// The list goes to the side too; then both are flushed and renamed, the
+// topic file before the list that names it.
+bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
+                DataFileText& after, Diagnostics& diagnostics) {
   PendingFile list;
   std::string error;
   bool changeList = plan.listedAs == 0;
@@ -411,11 +229,6 @@ bool WriteFiles(const TopicFolder& folder, const EncodedDeck& encoded,
                       list, &error))
       return WriteFailed(diagnostics, error);
     ReportPendingNotes(list, folder.listName, diagnostics);
-  }
-  // It was read back piece by piece as it was written.
-  if (!encoded.readBack) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
   }
   if (!CommitPending(topic, &error)) return WriteFailed(diagnostics, error);
   if (!ResolvesTo(plan.fileName, plan.topicPath)) {
@@ -461,41 +274,15 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
       CountText(diagnostics.warnings, "warning", "warnings").c_str());
 }
 
-// A count below 1 (0, a word, a negative number) makes the program list
-// no topic: a record added after it would hide the ones there.
-bool CountReadable(const TopicFolder& folder, Diagnostics& diagnostics) {
-  if (!folder.hasList || folder.list.count >= 1) return true;
-  int line = 0, column = 0;
-  PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
-  Report(diagnostics,
-         {.file = folder.listName,
-          .line = line,
-          .column = column,
-          .level = Level::Error,
-          .text = "the count of topics \"" + CleanText(folder.list.countBytes) +
-                  "\" reads as " + std::to_string(folder.list.count) +
-                  ", so the program lists no topic; the list is left "
-                  "unchanged: write the number of its topics there"});
-  return false;
-}
-
 // The same cards imported again would be a second topic of them.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-  std::vector<char> x(65536), y(65536);
-  while (first && second) {
-    first.read(x.data(), static_cast<std::streamsize>(x.size()));
-    second.read(y.data(), static_cast<std::streamsize>(y.size()));
-    if (first.gcount() != second.gcount() ||
-        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
-      return false;
-  }
-  return !first && !second;
+bool HoldsBytes(const std::string& path, std::string_view bytes) {
+  topics::FileBytes read;
+  std::string why;
+  return ReadWholeFile(path, read, why) && read.View() == bytes;
 }
 
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,
-                   const EncodedDeck& encoded, const PendingFile& written,
-                   Diagnostics& diagnostics) {
+                   const EncodedDeck& encoded, Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
     int topic = static_cast<int>(i + 1);
     if (topic == plan.replacing) continue;
@@ -503,8 +290,8 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
     struct stat info;
     if (topics::ResolveDataFileName(folder.list.seconds[i].text, found) != 0 ||
         stat(found.path.c_str(), &info) != 0 ||
-        static_cast<std::uint64_t>(info.st_size) != encoded.size ||
-        !SameBytes(found.path, written.temporary))
+        static_cast<std::size_t>(info.st_size) != encoded.bytes.size() ||
+        !HoldsBytes(found.path, encoded.bytes))
       continue;
     Report(diagnostics,
            {.file = folder.listName,
@@ -517,62 +304,31 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
   }
 }
 
-bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
-               Diagnostics& diagnostics) {
-  if (!ReadTopicFolder(folder, diagnostics) ||
-      !CountReadable(folder, diagnostics) ||
-      !ChooseFile(options, folder, plan, diagnostics))
-    return false;
-  plan.guard = GuardFor(folder, plan.replacing, {options.source});
-  struct stat link;
-  if (folder.hasList && lstat(folder.listName.c_str(), &link) == 0 &&
-      S_ISLNK(link.st_mode)) {
-    Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Note,
-            .text = "a link: its target " + folder.listPath + " is written"});
-  }
-  EncodeName(options, folder, plan, diagnostics);
-  if (plan.replacing != 0) {
-    Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Note,
-            .text = "topic " + LetterOf(plan.replacing) +
-                    " is replaced; the list keeps its place and name"});
-  } else {
-    WarnSameName(folder, plan, diagnostics);
-  }
-  return true;
-}
+// The deck as read, which the cards' texts point into.
+struct ReadDeckSource {
+  SourceText source;
+  Deck deck;
+};
 
-// A deck and its source given back beside the caller once the cards are
-// written, while the files are flushed and renamed, which mostly waits for
-// the disk: a large one is megabytes, and so is giving them back. Done by
-// the time the handle goes.
-std::unique_ptr<Aside> GiveBack(Deck& deck, SourceText& source) {
-  struct Gone {
-    Deck deck;
-    std::unique_ptr<SourceBytes> bytes;
-  };
-  auto gone = std::make_shared<Gone>(
-      Gone{.deck = std::move(deck), .bytes = TakeBytes(source)});
-  return std::make_unique<Aside>([gone]() mutable { gone.reset(); });
+// Reads the deck and names the topic; false with the errors reported.
+bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
+               Diagnostics& diagnostics) {
+  if (!CheckSourceFile(options.source, diagnostics) ||
+      !ReadSource(options.source, read.source, diagnostics))
+    return false;
+  bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
+  ok = CheckCardCount(read.deck, read.source, diagnostics) && ok;
+  return ChooseName(options, read.deck, plan, diagnostics) && ok;
 }
 
 }  // namespace
 
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
-  SourceText source;
-  if (!CheckSourceFile(options.source, diagnostics) ||
-      !ReadSource(options.source, source, diagnostics))
-    return Finish(diagnostics, err);
-  Deck deck;
-  bool ok = ReadDeck(source, options.deck, deck, diagnostics);
-  ok = CheckCardCount(deck, source, diagnostics) && ok;
+  auto read = std::make_unique<ReadDeckSource>();
   Plan plan;
-  ok = ChooseName(options, deck, plan, diagnostics) && ok;
-  if (!ok) return Finish(diagnostics, err);
+  if (!ReadCards(options, *read, plan, diagnostics))
+    return Finish(diagnostics, err);
   FolderLock lock;
   // Under the lock, a temporary no run is writing is one a killed run left.
   int stale = RemoveStaleTemporaries(".");
@@ -588,7 +344,6 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   DataFileText after;
   EncodedDeck encoded;
   PendingFile topic;
-  std::unique_ptr<Aside> givenBack;
   // The reader's failure in a topic list is all that is told, as the
   // program tells only it.
   auto failed = [&] {
@@ -597,12 +352,14 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     return Finish(diagnostics, err);
   };
   if (!PlanFiles(options, folder, plan, diagnostics) ||
-      !EncodeTopic(deck, source, options, plan, encoded, topic, diagnostics))
+      !EncodeTopic(read->deck, read->source, options, plan, encoded, topic,
+                   diagnostics))
     return failed();
-  givenBack = GiveBack(deck, source);
-  WarnSameCards(folder, plan, encoded, topic, diagnostics);
-  if (!WriteFiles(folder, encoded, plan, topic, after, diagnostics))
-    return failed();
+  // The deck and its source are done with: their room goes to the read-back.
+  read.reset();
+  if (!CheckWritten(encoded, plan, topic, diagnostics)) return failed();
+  WarnSameCards(folder, plan, encoded, diagnostics);
+  if (!WriteFiles(folder, plan, topic, after, diagnostics)) return failed();
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
   PrintSummary(encoded, plan, folder, after, diagnostics, out);

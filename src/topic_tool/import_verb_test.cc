@@ -17,6 +17,7 @@
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
 #include "testing/topic_texts.h"
+#include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/tool.h"
 
@@ -230,6 +231,16 @@ TEST_F(ImportTest, LimitsOfATopic) {
   EXPECT_EQ(tooMany.err.substr(0, tooMany.err.find('\n')),
             "deck.tsv:32769:1: error: card 32,768: a topic holds at most "
             "32,767 cards");
+  // Swapped, the last card of an export has no term field: its place is
+  // that of its definition.
+  std::string exported = std::string(kExportMarker) + "\n";
+  for (int i = 0; i < 32767; ++i) exported += "t" + std::to_string(i) + "\td\n";
+  ToolRun swapped = Import(exported + "last\n", {"--name", "Many", "--swap"});
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_EQ(swapped.err,
+            "deck.tsv:32769:1: error: card 32,768: a topic holds at most "
+            "32,767 cards\n"
+            "quillory-topic: no topic written (1 error)\n");
 
   std::string longest(32766, 'x');
   ToolRun tooLong = Import(kFourCards + "long\t" + longest + "\nquoted\tx," +

@@ -106,8 +106,7 @@ std::size_t TextHash(std::string_view text) {
 }
 
 // Texts that appear more than once, each told at its later places.
-void CheckRepeats(const std::vector<PlacedText>& texts,
-                  const std::vector<std::size_t>* hashes, bool definitions,
+void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                   std::vector<Finding>& findings) {
   // An open table of the first place of each text (from 1; 0 is free),
   // with its hash, so that a text is only compared with those of its hash:
@@ -122,7 +121,7 @@ void CheckRepeats(const std::vector<PlacedText>& texts,
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string_view text = texts[i].Text();
     if (text.empty()) continue;
-    std::size_t hash = hashes != nullptr ? (*hashes)[i] : TextHash(text);
+    std::size_t hash = TextHash(text);
     auto tag = static_cast<std::uint32_t>(hash >> 32);
     std::size_t slot = hash & (size - 1);
     while (first[slot].place != 0 &&
@@ -259,13 +258,6 @@ void CheckTermCount(const DataFileText& fields,
 
 void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
-  CheckTopicTextsAlone(bytes, fields, findings);
-  CheckRepeatedTerms(fields, nullptr, findings);
-  CheckRepeatedDefinitions(fields, nullptr, findings);
-}
-
-void CheckTopicTextsAlone(std::string_view bytes, const DataFileText& fields,
-                          std::vector<Finding>& findings) {
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     for (bool definition : {false, true}) {
       const PlacedText& text =
@@ -277,23 +269,8 @@ void CheckTopicTextsAlone(std::string_view bytes, const DataFileText& fields,
       CheckControlBytes(bytes, text, what, findings);
     }
   }
-}
-
-void HashTexts(const std::vector<PlacedText>& texts, std::size_t from,
-               std::size_t to, std::vector<std::size_t>& hashes) {
-  for (std::size_t i = from; i < to; ++i) hashes[i] = TextHash(texts[i].Text());
-}
-
-void CheckRepeatedTerms(const DataFileText& fields,
-                        const std::vector<std::size_t>* hashes,
-                        std::vector<Finding>& findings) {
-  CheckRepeats(fields.firsts, hashes, false, findings);
-}
-
-void CheckRepeatedDefinitions(const DataFileText& fields,
-                              const std::vector<std::size_t>* hashes,
-                              std::vector<Finding>& findings) {
-  CheckRepeats(fields.seconds, hashes, true, findings);
+  CheckRepeats(fields.firsts, false, findings);
+  CheckRepeats(fields.seconds, true, findings);
 }
 
 void CheckListTexts(std::string_view bytes, const DataFileText& fields,

@@ -48,21 +48,6 @@ void CheckTermCount(const DataFileText& fields, std::vector<Finding>& findings);
 // the cursor or clear the screen.
 void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings);
-// Its three parts, in its order, for a caller that runs them at once: each
-// text on its own, then the terms twice, then definitions twice. Those two
-// take the hash of each text from `hashes` (see HashTexts) where given.
-void CheckTopicTextsAlone(std::string_view bytes, const DataFileText& fields,
-                          std::vector<Finding>& findings);
-void CheckRepeatedTerms(const DataFileText& fields,
-                        const std::vector<std::size_t>* hashes,
-                        std::vector<Finding>& findings);
-void CheckRepeatedDefinitions(const DataFileText& fields,
-                              const std::vector<std::size_t>* hashes,
-                              std::vector<Finding>& findings);
-// The hashes of texts [from, to) into the same places of `hashes`, which
-// holds one for each text: megabytes of them are hashed in parts at once.
-void HashTexts(const std::vector<PlacedText>& texts, std::size_t from,
-               std::size_t to, std::vector<std::size_t>& hashes);
 
 // The records of a topic list: names longer than a menu line, control
 // bytes, and the topics past the 18th, which the menu does not show.

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "console/screen.h"
 #include "review/question_screen.h"
 #include "text/byte_scan.h"
-#include "topic_tool/files/together.h"
 #include "topic_tool/files/topic_files.h"
 
 namespace topic_tool {
@@ -149,211 +146,70 @@ void Keep(Tallest& tallest, int rows, std::size_t index) {
   if (tallest.size() > static_cast<std::size_t>(kChoices)) tallest.pop_back();
 }
 
-// A topic of this many terms is counted in parts at once.
-constexpr std::size_t kTermsAPart = 2048;
-
-// Runs `count(part, from, to)` over the parts of [0, size).
-template <typename Count>
-void InParts(std::size_t size, unsigned parts, const Count& count) {
-  std::vector<std::function<void()>> jobs;
-  for (unsigned k = 0; k < parts; ++k) {
-    jobs.emplace_back([&count, size, parts, k] {
-      count(k, size * k / parts, size * (k + 1) / parts);
-    });
-  }
-  RunTogether(jobs);
-}
-
-// What each part of the terms found.
-struct PartFound {
-  Tallest tallest{};
-  std::vector<TallQuestion> tall{};
-  bool stopped = false;  // a text with control bytes, or a screen that fits
-};
-
-Tallest Merged(const std::vector<PartFound>& parts) {
-  Tallest tallest;
-  for (const PartFound& part : parts) {
-    for (const auto& [rows, index] : part.tallest) Keep(tallest, rows, index);
-  }
-  return tallest;
-}
-
-std::vector<TallQuestion> Joined(std::vector<PartFound>& parts) {
-  std::vector<TallQuestion> tall;
-  std::size_t size = 0;
-  for (const PartFound& part : parts) size += part.tall.size();
-  tall.reserve(size);
-  for (PartFound& part : parts)
-    tall.insert(tall.end(), part.tall.begin(), part.tall.end());
-  return tall;
-}
+std::string_view TextOf(std::string_view text) { return text; }
+std::string_view TextOf(const PlacedText& text) { return text.Text(); }
 
 // Each term's screen at least, from the fewest rows of every text: where
 // that is already more than fits, no text needs printing. Empty when a
 // text has control bytes, or when some screen may still fit.
-std::string_view TextOf(std::string_view text) { return text; }
-std::string_view TextOf(const PlacedText& text) { return text.Text(); }
-
-// The fewest rows of definitions [from, to), and the part's tallest.
-template <typename Texts>
-void DefinitionRowsIn(const Texts& definitions, text::TextEncoding encoding,
-                      std::size_t from, std::size_t to,
-                      std::vector<int>& defRows, PartFound& part) {
-  for (std::size_t i = from; i < to && !part.stopped; ++i) {
-    // The letter and ":  " stand before a choice; it then has 76 columns.
-    defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
-    if (defRows[i] < 0) part.stopped = true;
-    Keep(part.tallest, defRows[i], i);
-  }
-}
-
-// The screens of terms [from, to) at least, into the part's tall ones.
-template <typename Texts>
-void TermRowsIn(const Texts& terms, text::TextEncoding encoding,
-                std::size_t from, std::size_t to,
-                const std::vector<int>& defRows, const Tallest& tallest,
-                PartFound& part) {
-  part.tall.reserve(to - from);
-  for (std::size_t i = from; i < to && !part.stopped; ++i) {
-    // The term's colon is a column of its own.
-    int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
-    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
-    if (termRows < 0 || rows < console::kPrintRows) {
-      part.stopped = true;
-    } else {
-      part.tall.push_back({.term = i, .rows = rows});
-    }
-  }
-}
-
-bool AnyStopped(const std::vector<PartFound>& parts) {
-  for (const PartFound& part : parts)
-    if (part.stopped) return true;
-  return false;
-}
-
 template <typename Texts>
 std::vector<TallQuestion> TallAtLeast(const Texts& terms,
                                       const Texts& definitions,
-                                      text::TextEncoding encoding,
-                                      std::vector<PartFound>& parts) {
+                                      text::TextEncoding encoding) {
   std::vector<int> defRows(definitions.size());
-  auto parted = static_cast<unsigned>(parts.size());
-  InParts(definitions.size(), parted,
-          [&](unsigned k, std::size_t from, std::size_t to) {
-            DefinitionRowsIn(definitions, encoding, from, to, defRows,
-                             parts[k]);
-          });
-  if (AnyStopped(parts)) return {};
-  Tallest tallest = Merged(parts);
-  InParts(terms.size(), parted,
-          [&](unsigned k, std::size_t from, std::size_t to) {
-            TermRowsIn(terms, encoding, from, to, defRows, tallest, parts[k]);
-          });
-  if (AnyStopped(parts)) return {};
-  return Joined(parts);
+  Tallest tallest;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    // The letter and ":  " stand before a choice; it then has 76 columns.
+    defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
+    if (defRows[i] < 0) return {};
+    Keep(tallest, defRows[i], i);
+  }
+  std::vector<TallQuestion> tall;
+  tall.reserve(terms.size());
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    // The term's colon is a column of its own.
+    int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
+    int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
+    if (termRows < 0 || rows < console::kPrintRows) return {};
+    tall.push_back({.term = i, .rows = rows});
+  }
+  return tall;
 }
 
+// Every screen laid out.
 template <typename Texts>
 std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
-                                  text::TextEncoding encoding, unsigned parted);
+                                  text::TextEncoding encoding) {
+  ChoiceCounter counter;
+  counter.slots.encoding = encoding;
+  std::vector<int> defRows(definitions.size());
+  Tallest tallest;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    defRows[i] = ChoiceRows(counter, TextOf(definitions[i]));
+    Keep(tallest, defRows[i], i);
+  }
+  std::vector<TallQuestion> tall;
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    int rows = TermRows(counter.fit, TextOf(terms[i]), encoding) + defRows[i] +
+               OthersRows(tallest, i) + kPromptRows;
+    // The last line end of a screen of 24 rows scrolls it.
+    if (rows >= console::kPrintRows)
+      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
+  }
+  return tall;
+}
 
 template <typename Texts>
 std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
                                  text::TextEncoding encoding) {
   if (terms.empty()) return {};
-  unsigned parted =
-      terms.size() >= 2 * kTermsAPart ? JobsFor(terms.size(), kTermsAPart) : 1;
   // Long definitions fill every screen: no need to lay them out.
-  {
-    std::vector<PartFound> parts(parted);
-    std::vector<TallQuestion> tall =
-        TallAtLeast(terms, definitions, encoding, parts);
-    if (!tall.empty()) return tall;
-  }
-  return LaidOut(terms, definitions, encoding, parted);
-}
-
-// Every screen laid out, in `parted` parts at once.
-template <typename Texts>
-std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
-                                  text::TextEncoding encoding,
-                                  unsigned parted) {
-  std::vector<PartFound> parts(parted);
-  std::vector<ChoiceCounter> counters(parted);
-  for (ChoiceCounter& counter : counters) counter.slots.encoding = encoding;
-  std::vector<int> defRows(definitions.size());
-  InParts(definitions.size(), parted,
-          [&](unsigned k, std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-              defRows[i] = ChoiceRows(counters[k], TextOf(definitions[i]));
-              Keep(parts[k].tallest, defRows[i], i);
-            }
-          });
-  Tallest tallest = Merged(parts);
-  InParts(terms.size(), parted,
-          [&](unsigned k, std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-              int rows = TermRows(counters[k].fit, TextOf(terms[i]), encoding) +
-                         defRows[i] + OthersRows(tallest, i) + kPromptRows;
-              // The last line end of a screen of 24 rows scrolls it.
-              if (rows >= console::kPrintRows) {
-                parts[k].tall.push_back(
-                    {.term = i, .rows = rows >= kTooTall ? 0 : rows});
-              }
-            }
-          });
-  return Joined(parts);
+  std::vector<TallQuestion> tall = TallAtLeast(terms, definitions, encoding);
+  if (!tall.empty()) return tall;
+  return LaidOut(terms, definitions, encoding);
 }
 
 }  // namespace
-
-struct TallCount::Found {
-  std::vector<int> defRows;
-  std::vector<PartFound> parts;
-  Tallest tallest{};
-};
-
-TallCount::TallCount(const std::vector<PlacedText>& terms,
-                     const std::vector<PlacedText>& definitions,
-                     text::TextEncoding encoding, unsigned parts)
-    : terms(terms),
-      definitions(definitions),
-      encoding(encoding),
-      parts(parts),
-      found(std::make_unique<Found>(
-          Found{.defRows = std::vector<int>(definitions.size()),
-                .parts = std::vector<PartFound>(parts)})) {}
-
-TallCount::~TallCount() = default;
-
-void CountDefinitionRows(TallCount& count, unsigned part) {
-  std::size_t size = count.definitions.size();
-  DefinitionRowsIn(count.definitions, count.encoding, size * part / count.parts,
-                   size * (part + 1) / count.parts, count.found->defRows,
-                   count.found->parts[part]);
-}
-
-void MergeTallest(TallCount& count) {
-  count.found->tallest = Merged(count.found->parts);
-}
-
-void CountTermRows(TallCount& count, unsigned part) {
-  TallCount::Found& found = *count.found;
-  if (AnyStopped(found.parts)) return;
-  std::size_t size = count.terms.size();
-  TermRowsIn(count.terms, count.encoding, size * part / count.parts,
-             size * (part + 1) / count.parts, found.defRows, found.tallest,
-             found.parts[part]);
-}
-
-std::vector<TallQuestion> TallOfCount(TallCount& count) {
-  if (count.terms.empty()) return {};
-  if (!AnyStopped(count.found->parts)) return Joined(count.found->parts);
-  // The fewest rows did not settle every screen, so each is laid out.
-  return LaidOut(count.terms, count.definitions, count.encoding, count.parts);
-}
 
 std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,

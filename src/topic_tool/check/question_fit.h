@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,26 +32,5 @@ std::vector<TallQuestion> TallQuestions(
 std::vector<TallQuestion> TallQuestionsOf(
     const std::vector<PlacedText>& terms,
     const std::vector<PlacedText>& definitions, text::TextEncoding encoding);
-
-// TallQuestionsOf in steps, for a caller that runs each step's parts beside
-// other work: CountDefinitionRows for every part, then MergeTallest, then
-// CountTermRows for every part, then TallOfCount, which lays the screens
-// out where the fewest rows did not settle them.
-struct TallCount {
-  TallCount(const std::vector<PlacedText>& terms,
-            const std::vector<PlacedText>& definitions,
-            text::TextEncoding encoding, unsigned parts);
-  ~TallCount();
-  const std::vector<PlacedText>& terms;
-  const std::vector<PlacedText>& definitions;
-  text::TextEncoding encoding;
-  unsigned parts;
-  struct Found;
-  std::unique_ptr<Found> found;
-};
-void CountDefinitionRows(TallCount& count, unsigned part);
-void MergeTallest(TallCount& count);
-void CountTermRows(TallCount& count, unsigned part);
-std::vector<TallQuestion> TallOfCount(TallCount& count);
 
 }  // namespace topic_tool

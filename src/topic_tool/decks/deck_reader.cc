@@ -2,13 +2,10 @@
 #include "topic_tool/decks/deck_reader.h"
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 
 #include "topic_tool/decks/anki_header.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
-#include "topic_tool/files/together.h"
 
 namespace topic_tool {
 namespace {
@@ -167,15 +164,15 @@ Columns ColumnsOf(const AnkiHeader& header) {
 
 // A card's text: the field's value itself where the rules leave it as it
 // is but for blanks at the ends, as they almost always do.
-std::string_view FieldText(const Deck& deck, TextStore& texts,
-                           const SourceField* field) {
+std::string_view FieldText(Deck& deck, const SourceField* field) {
   if (field == nullptr) return {};
   if (deck.exact) return field->value;
-  if (deck.html) return texts.emplace_back(CleanText(HtmlText(field->value)));
+  if (deck.html)
+    return deck.texts.emplace_back(CleanText(HtmlText(field->value)));
   // An unquoted field ends at a line end, so only a quoted one holds one.
   if ((!field->quoted && !deck.breaksInFields) || !HasLineBreak(field->value))
     return TrimBlanks(field->value);
-  return texts.emplace_back(CleanText(field->value));
+  return deck.texts.emplace_back(CleanText(field->value));
 }
 
 const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
@@ -192,39 +189,21 @@ bool HasMoreColumns(const SourceRecord& record, const Columns& columns) {
   return false;
 }
 
-// A report made while a run of records is made into cards, made in the
-// diagnostics once the runs before have made theirs.
-struct LaterReport {
-  std::size_t offset = 0;
-  Level level = Level::Warning;
-  std::string text;
-  bool columnsNote = false;  // made for the first record that has one
-};
-
-// What a run of records makes into cards, beside the other runs.
-struct CardRun {
-  std::size_t first = 0;  // records
-  std::size_t end = 0;
-  std::vector<Card> cards{};
-  TextStore* texts = nullptr;
-  std::vector<LaterReport> reports{};
-};
-
 // A record that is not a card: an empty line always; in an ordinary source
 // also a row without a term or without a definition, which is reported.
-bool KeepCard(const Deck& deck, const SourceRecord& record, const Card& card,
-              CardRun& run) {
+bool KeepCard(const Deck& deck, const SourceText& source,
+              const SourceRecord& record, const Card& card,
+              Diagnostics& diagnostics) {
   if (deck.exact) {
     return record.fields.size() > 1 ||
            record.fields[0].end > record.fields[0].start;
   }
   if (card.term.empty() && card.definition.empty()) return false;
   if (card.term.empty() || card.definition.empty()) {
-    run.reports.push_back(
-        {.offset = record.fields[0].start,
-         .text = card.term.empty()
-                     ? "a definition without a term; the row is left out"
-                     : "a term without a definition; the row is left out"});
+    ReportAt(diagnostics, source, record.fields[0].start, Level::Warning,
+             card.term.empty()
+                 ? "a definition without a term; the row is left out"
+                 : "a term without a definition; the row is left out");
     return false;
   }
   return true;
@@ -267,7 +246,7 @@ std::vector<Deletion> FindDeletions(std::string_view text) {
 // One card for each number of a cloze note: the text with that number's
 // deletions shown as [...] (or [hint]) and the others as their text, and
 // what was deleted as the definition.
-bool MakeClozeCards(CardRun& run, const Card& note) {
+bool MakeClozeCards(Deck& deck, const Card& note) {
   std::vector<Deletion> deletions = FindDeletions(note.term);
   if (deletions.empty()) return false;
   std::vector<int> numbers;
@@ -289,90 +268,42 @@ bool MakeClozeCards(CardRun& run, const Card& note) {
       from = d.end;
     }
     term.append(note.term, from);
-    run.cards.push_back(
-        {.term = run.texts->emplace_back(CleanText(term)),
-         .definition = run.texts->emplace_back(CleanText(definition)),
+    deck.cards.push_back(
+        {.term = deck.texts.emplace_back(CleanText(term)),
+         .definition = deck.texts.emplace_back(CleanText(definition)),
          .termField = note.termField,
          .definitionField = note.termField});
   }
   return true;
 }
 
-void MakeRunCards(const DeckRequest& request, const Columns& columns,
-                  const Deck& deck, CardRun& run) {
+void MakeCards(const SourceText& source, const DeckRequest& request,
+               const Columns& columns, std::size_t first, Deck& deck,
+               Diagnostics& diagnostics) {
   bool noted = false;
-  run.cards.reserve(run.end - run.first);
-  for (std::size_t r = run.first; r < run.end; ++r) {
+  deck.cards.reserve(deck.records.size() -
+                     std::min(first, deck.records.size()));
+  for (std::size_t r = first; r < deck.records.size(); ++r) {
     const SourceRecord& record = deck.records[r];
     Card card{.termField = FieldAt(record, columns.term),
               .definitionField = FieldAt(record, columns.definition)};
-    card.term = FieldText(deck, *run.texts, card.termField);
-    card.definition = FieldText(deck, *run.texts, card.definitionField);
+    card.term = FieldText(deck, card.termField);
+    card.definition = FieldText(deck, card.definitionField);
     if (!deck.exact && card.term.find("{{c") != std::string_view::npos &&
-        MakeClozeCards(run, card))
+        MakeClozeCards(deck, card))
       continue;
-    if (!KeepCard(deck, record, card, run)) continue;
+    if (!KeepCard(deck, source, record, card, diagnostics)) continue;
     if (!noted && HasMoreColumns(record, columns)) {
-      run.reports.push_back(
-          {.offset = record.fields[0].start,
-           .level = Level::Note,
-           .text = "the columns after the term and definition are left out "
-                   "(the first of them here)",
-           .columnsNote = true});
+      ReportAt(diagnostics, source, record.fields[0].start, Level::Note,
+               "the columns after the term and definition are left out "
+               "(the first of them here)");
       noted = true;
     }
     if (request.swap) {
       std::swap(card.term, card.definition);
       std::swap(card.termField, card.definitionField);
     }
-    run.cards.push_back(card);
-  }
-}
-
-// A large deck's records are made into cards in runs at once. HTML is
-// taken apart in one, as the HTML parser is not used on threads.
-void MakeCards(const SourceText& source, const DeckRequest& request,
-               const Columns& columns, std::size_t first, Deck& deck,
-               Diagnostics& diagnostics) {
-  constexpr std::size_t kLeastRecords = 2048;
-  first = std::min(first, deck.records.size());
-  std::size_t records = deck.records.size() - first;
-  unsigned count = deck.html ? 1 : JobsFor(records, kLeastRecords);
-  deck.cardTexts.resize(count);
-  std::vector<CardRun> runs(count);
-  std::vector<std::function<void()>> jobs;
-  for (unsigned k = 0; k < count; ++k) {
-    runs[k].first = first + records * k / count;
-    runs[k].end = first + records * (k + 1) / count;
-    runs[k].texts = &deck.cardTexts[k];
-    jobs.emplace_back(
-        [&, k] { MakeRunCards(request, columns, deck, runs[k]); });
-  }
-  RunTogether(jobs);
-  // The runs' cards are copied into place at once too: the table is made
-  // unset, so that each copy is the first to touch its part of it.
-  std::size_t cards = 0;
-  std::vector<std::size_t> at;
-  for (const CardRun& run : runs) {
-    at.push_back(cards);
-    cards += run.cards.size();
-  }
-  deck.cards.resize(cards);
-  for (unsigned k = 0; k < count; ++k) {
-    jobs[k] = [&, k] {
-      std::copy(runs[k].cards.begin(), runs[k].cards.end(),
-                deck.cards.begin() + static_cast<std::ptrdiff_t>(at[k]));
-      runs[k].cards = std::vector<Card>();  // given back here, not after
-    };
-  }
-  RunTogether(jobs);
-  bool noted = false;
-  for (CardRun& run : runs) {
-    for (LaterReport& report : run.reports) {
-      if (report.columnsNote && std::exchange(noted, true)) continue;
-      ReportAt(diagnostics, source, report.offset, report.level,
-               std::move(report.text));
-    }
+    deck.cards.push_back(std::move(card));
   }
 }
 
@@ -516,8 +447,13 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
     return false;
   }
   if (deck.cards.size() > kMaxCards) {
-    ReportAt(diagnostics, source, deck.cards[kMaxCards].termField->start,
-             Level::Error, "card 32,768: a topic holds at most 32,767 cards");
+    // Swapped, a record of one field has no term field.
+    const Card& card = deck.cards[kMaxCards];
+    const SourceField* field =
+        card.termField != nullptr ? card.termField : card.definitionField;
+    ReportAt(diagnostics, source,
+             field != nullptr ? field->start : source.text.size(), Level::Error,
+             "card 32,768: a topic holds at most 32,767 cards");
     return false;
   }
   return true;

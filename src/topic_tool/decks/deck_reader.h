@@ -10,7 +10,6 @@
 
 #include "topic_tool/decks/delimited_reader.h"
 #include "topic_tool/files/diagnostics.h"
-#include "topic_tool/files/left_unset.h"
 #include "topic_tool/files/source_text.h"
 
 namespace topic_tool {
@@ -31,7 +30,7 @@ struct DeckRequest {
   std::string cardSeparator{};
 };
 
-// Texts are UTF-8 views into the source text or into the deck's stores.
+// Texts are UTF-8 views into the source text or into Deck::texts.
 struct Card {
   std::string_view term{};
   std::string_view definition{};
@@ -53,12 +52,9 @@ struct Deck {
   bool breaksInFields = false;  // a field may hold line ends unquoted
   std::string deckName;         // Anki's "#deck:" header, if any
   TextStore texts;  // the texts that are not stretches of the source
-  // ... and those made for the cards: a store for each run of records made
-  // into cards at once.
-  std::vector<TextStore> cardTexts;
-  FieldTables fields;  // every record's, in order
+  std::vector<SourceField> fields;  // every record's, in order
   std::vector<SourceRecord> records;
-  UnsetTable<Card> cards;
+  std::vector<Card> cards;
 };
 
 // Reads the cards of `source`, which must outlive `deck`. Problems go to

@@ -4,15 +4,11 @@
 // bytes; a run of ordinary bytes is passed over with text::FindAnyOf.
 #include "topic_tool/decks/delimited_reader.h"
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <utility>
-#include <vector>
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
-#include "topic_tool/files/together.h"
+#include "topic_tool/files/large_pages.h"
 
 namespace topic_tool {
 namespace {
@@ -23,9 +19,6 @@ struct Cursor {
   const SourceText& source;
   TextStore& store;
   Diagnostics& diagnostics;
-  // Where a stretch of a large source is read beside others, its errors
-  // wait here, to be reported in order once the stretches are joined.
-  std::vector<std::pair<std::size_t, const char*>>* waiting = nullptr;
   std::string separator{};        // the separator, in UTF-8
   std::string recordSeparator{};  // empty: line ends
   bool oneByte = false;  // the separator is ASCII, records end at lines
@@ -64,14 +57,6 @@ Cursor MakeCursor(const SourceText& source, const DelimitedSyntax& syntax,
       cursor.separator.size() == 1 && cursor.recordSeparator.empty();
   cursor.at = from;
   return cursor;
-}
-
-void Complain(Cursor& cursor, std::size_t at, const char* text) {
-  if (cursor.waiting != nullptr) {
-    cursor.waiting->emplace_back(at, text);
-    return;
-  }
-  ReportAt(cursor.diagnostics, cursor.source, at, Level::Error, text);
 }
 
 // The first byte from `i` on that ends a field.
@@ -142,7 +127,7 @@ void FinishStrict(Cursor& cursor, SourceField& field) {
   while (cursor.Peek(cursor.at) == ' ' && cursor.at < cursor.Size())
     ++cursor.at;
   if (cursor.EndsField(cursor.at)) return;
-  Complain(cursor, cursor.at,
+  ReportAt(cursor.diagnostics, cursor.source, cursor.at, Level::Error,
            "text after the closing quotation mark; a quotation mark inside "
            "a quoted field is written twice (\"\")");
   TakeUnquoted(cursor, field);
@@ -161,8 +146,10 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   } else {
     std::size_t close = ClosingQuote(cursor, open);
     if (syntax.quotes == QuoteRule::Strict) {
-      if (close == cursor.Size())
-        Complain(cursor, open, "this quotation mark is never closed");
+      if (close == cursor.Size()) {
+        ReportAt(cursor.diagnostics, cursor.source, open, Level::Error,
+                 "this quotation mark is never closed");
+      }
       TakeQuotedValue(cursor, open, close, field);
       FinishStrict(cursor, field);
     } else if (close < cursor.Size() && cursor.EndsField(close + 1)) {
@@ -175,12 +162,40 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   return field;
 }
 
-// Reads records while the cursor stands before `until`, their fields into
-// `fields` and where each record's first is into `firsts`.
-void ReadUntil(Cursor& cursor, const DelimitedSyntax& syntax, std::size_t until,
-               std::vector<SourceField>& fields,
-               std::vector<std::size_t>& firsts) {
-  while (cursor.at < until) {
+// How many lines `text` has, counted by their LFs and a last one without.
+std::size_t LinesIn(std::string_view text) {
+  std::size_t lines = 1;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while ((at = static_cast<const char*>(std::memchr(
+              at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+    ++lines;
+    ++at;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<SourceRecord> ReadRecords(const SourceText& source,
+                                      std::size_t from,
+                                      const DelimitedSyntax& syntax,
+                                      TextStore& store,
+                                      std::vector<SourceField>& fields,
+                                      Diagnostics& diagnostics) {
+  Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
+  fields.clear();
+  std::vector<std::size_t> firsts;  // each record's first field
+  // Room for a record a line of two fields, as most decks have, made at
+  // once: a table of megabytes grown step by step takes new memory at
+  // every step, which costs more than counting the lines.
+  if (syntax.recordSeparator.empty()) {
+    std::size_t lines = LinesIn(source.text.substr(from));
+    firsts.reserve(lines);
+    fields.reserve(2 * lines);
+    PreferLargePages(fields.data(), fields.capacity() * sizeof(SourceField));
+  }
+  while (cursor.at < cursor.Size()) {
     firsts.push_back(fields.size());
     for (;;) {
       fields.push_back(TakeField(cursor, syntax));
@@ -200,114 +215,8 @@ void ReadUntil(Cursor& cursor, const DelimitedSyntax& syntax, std::size_t until,
     if (cursor.Peek(cursor.at) == '\n' && cursor.at < cursor.Size())
       ++cursor.at;
   }
-}
-
-// One stretch of a large source, read by a cursor of its own from the first
-// byte of a line on.
-struct Stretch {
-  std::size_t from = 0;
-  std::size_t until = 0;
-  TextStore store{};
-  Diagnostics diagnostics{};
-  std::vector<std::pair<std::size_t, const char*>> waiting{};
-  std::vector<SourceField> fields{};
-  std::vector<std::size_t> firsts{};
-  bool joins = false;  // its cursor stopped at `until`
-};
-
-// The records of a line-ended source in stretches at once, joined only
-// where each stretch's cursor stopped exactly where the next one began: a
-// record then began there, so the records are those of one reading from
-// `from` (a record has no more state than where it begins). False, with
-// nothing reported or kept, where a join fails (a quoted field that runs
-// over a line end, say).
-bool ReadStretched(const Cursor& like, const DelimitedSyntax& syntax,
-                   FieldTables& tables, std::vector<SourceRecord>& records) {
-  std::string_view text = like.source.text;
-  unsigned jobs = JobsFor(text.size() - like.at, syntax.stretchBytes);
-  if (jobs < 2) return false;
-  std::vector<Stretch> stretches(1);
-  stretches[0].from = like.at;
-  for (unsigned k = 1; k < jobs; ++k) {
-    std::size_t near = like.at + (text.size() - like.at) / jobs * k;
-    std::size_t lf = text.find('\n', std::max(near, stretches.back().from));
-    if (lf == std::string_view::npos || lf + 1 >= text.size()) break;
-    stretches.emplace_back().from = lf + 1;
-  }
-  if (stretches.size() < 2) return false;
-  for (std::size_t k = 0; k + 1 < stretches.size(); ++k)
-    stretches[k].until = stretches[k + 1].from;
-  stretches.back().until = text.size();
-  std::vector<std::function<void()>> reads;
-  for (Stretch& stretch : stretches) {
-    reads.emplace_back([&like, &syntax, &stretch] {
-      Cursor cursor{.source = like.source,
-                    .store = stretch.store,
-                    .diagnostics = stretch.diagnostics,
-                    .waiting = &stretch.waiting,
-                    .separator = like.separator,
-                    .recordSeparator = like.recordSeparator,
-                    .oneByte = like.oneByte,
-                    .at = stretch.from};
-      // Room for a record a line or so, made at once.
-      stretch.fields.reserve((stretch.until - stretch.from) / 32 + 16);
-      ReadUntil(cursor, syntax, stretch.until, stretch.fields, stretch.firsts);
-      stretch.joins = cursor.at == stretch.until;
-    });
-  }
-  RunTogether(reads);
-  for (const Stretch& stretch : stretches)
-    if (!stretch.joins) return false;
-
-  std::size_t count = 0;
-  for (const Stretch& stretch : stretches) count += stretch.firsts.size();
-  records.reserve(count);
-  const char* begin = text.data();
-  for (Stretch& stretch : stretches) {
-    // The table stays where it is made: moving the vector keeps its room.
-    std::vector<SourceField>& fields =
-        tables.emplace_back(std::move(stretch.fields));
-    for (SourceField& field : fields) {
-      // A value made in the stretch's store moves to the caller's, which
-      // keeps its texts where they are as it grows.
-      if (!field.value.empty() && (field.value.data() < begin ||
-                                   field.value.data() >= begin + text.size())) {
-        like.store.emplace_back(field.value);
-        field.value = like.store.back();
-      }
-    }
-    std::span<const SourceField> all(fields);
-    for (std::size_t r = 0; r < stretch.firsts.size(); ++r) {
-      std::size_t end =
-          r + 1 < stretch.firsts.size() ? stretch.firsts[r + 1] : fields.size();
-      records.push_back(
-          {.fields = all.subspan(stretch.firsts[r], end - stretch.firsts[r])});
-    }
-    for (const auto& [at, words] : stretch.waiting)
-      ReportAt(like.diagnostics, like.source, at, Level::Error, words);
-  }
-  return true;
-}
-
-}  // namespace
-
-std::vector<SourceRecord> ReadRecords(const SourceText& source,
-                                      std::size_t from,
-                                      const DelimitedSyntax& syntax,
-                                      TextStore& store, FieldTables& tables,
-                                      Diagnostics& diagnostics) {
-  Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
-  tables.clear();
-  std::vector<SourceRecord> records;
-  if (cursor.oneByte && ReadStretched(cursor, syntax, tables, records))
-    return records;
-  tables.clear();
-  records.clear();
-  std::vector<SourceField>& fields = tables.emplace_back();
-  std::vector<std::size_t> firsts;  // each record's first field
-  ReadUntil(cursor, syntax, cursor.Size(), fields, firsts);
   // Only now, with the table grown to its end, do the views stay put.
-  records.resize(firsts.size());
+  std::vector<SourceRecord> records(firsts.size());
   for (std::size_t r = 0; r < firsts.size(); ++r) {
     std::size_t end = r + 1 < firsts.size() ? firsts[r + 1] : fields.size();
     records[r].fields = std::span<const SourceField>(fields).subspan(

@@ -39,11 +39,6 @@ struct DelimitedSyntax {
   // separator above, and line ends.
   std::string separatorText{};
   std::string recordSeparator{};
-  // A line-ended source of at least two stretches of this many bytes is
-  // read in stretches at once, which are joined only where each ends
-  // exactly where the next begins (else it is read again in one); SIZE_MAX
-  // reads every source in one.
-  std::size_t stretchBytes = std::size_t{512} << 10;
 };
 
 // Texts made while reading a deck (a field whose doubled quotation marks
@@ -64,20 +59,17 @@ struct SourceRecord {
   std::span<const SourceField> fields;  // at least one
 };
 
-// The fields of the records, in tables that hold each record's whole: one
-// for a source read in one, one a stretch for one read in stretches.
-using FieldTables = std::vector<std::vector<SourceField>>;
-
 // The records of source.text from `from` on. A line end ends a record
 // unless it stands inside a quoted field; an empty line is a record of one
 // empty field. Strict-rule errors go to `diagnostics`; the reading goes on
 // as best it can, so that every one is reported. The records' fields are
-// held in `fields`, and their values point into `source` and `store`; all
-// three must outlive the records.
+// held in `fields`, one table for them all, and their values point into
+// `source` and `store`; all three must outlive the records.
 std::vector<SourceRecord> ReadRecords(const SourceText& source,
                                       std::size_t from,
                                       const DelimitedSyntax& syntax,
-                                      TextStore& store, FieldTables& fields,
+                                      TextStore& store,
+                                      std::vector<SourceField>& fields,
                                       Diagnostics& diagnostics);
 
 // True when every field of `record` is empty.

@@ -3,27 +3,21 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "topic_tool/files/diagnostics.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 
-// What a source's text points into: the file itself, mapped into memory
-// (a deck is megabytes, and a copy of them costs more than the reading),
-// or bytes of its own. It stays where it is: neither copied nor moved.
+// What a source's text points into: the file's bytes as read, or bytes
+// made from them (UTF-16 converted) or given. Neither is copied or moved
+// while the text points into it.
 struct SourceBytes {
-  SourceBytes() = default;
-  SourceBytes(const SourceBytes&) = delete;
-  SourceBytes& operator=(const SourceBytes&) = delete;
-  ~SourceBytes();
-
-  const char* mapped = nullptr;
-  std::size_t mappedSize = 0;
-  std::string owned;
+  topics::FileBytes read{};
+  std::string owned{};
 };
 
 struct SourceText {
@@ -48,13 +42,10 @@ struct SourcePlace {
 bool DecodeSource(std::string_view bytes, SourceText& source,
                   Diagnostics& diagnostics);
 
-// Reads the file at `path` and decodes it as above.
+// Reads the file at `path` and decodes it as above. A file that changed
+// while it was read is an error.
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics);
-
-// The bytes `source` holds, taken from it to be given back elsewhere; its
-// text, which pointed into them, is left empty.
-std::unique_ptr<SourceBytes> TakeBytes(SourceText& source);
 
 // `offset` in bytes. REQUIRES: offset <= source.text.size().
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +17,8 @@
 #include "text/code_page_text.h"
 #include "text/text_encoding.h"
 #include "text/text_position.h"
-#include "topic_tool/files/mapped_file.h"
-#include "topic_tool/files/together.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 #include "topics/read_failure.h"
 #include "topics/topic_list.h"
 
@@ -66,138 +66,6 @@ bool ReadPlaced(topics::DataFile& file, topics::Field field, bool views,
   return true;
 }
 
-// A text of a stretch, placed, in half the room of a PlacedText: a large
-// file has tens of thousands, and new memory costs more than reading them.
-struct StretchText {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::size_t at = 0;  // where its view begins, or its place in `owned`
-  std::uint32_t size = 0;
-  bool owned = false;
-  bool endMetAfter = false;
-};
-
-// One stretch of the fields, read by a reader of its own from `from` on
-// while it stands before `until`.
-struct Stretch {
-  std::size_t from = 0;
-  std::size_t until = 0;
-  std::vector<StretchText> texts{};
-  std::vector<std::string> owned{};  // the texts that are not views
-  // Its reader stopped at `until` with the end of the data not met.
-  bool joins = false;
-};
-
-void ReadStretch(std::string_view bytes, bool views, Stretch& stretch) {
-  auto file = std::make_unique<topics::DataFile>();
-  topics::ReadFromBytes(*file, bytes.substr(stretch.from));
-  // Bytes at a stretch's start that look like the byte-order mark are text.
-  file->markLookedFor = true;
-  std::size_t at = stretch.from;
-  std::string scratch;
-  // Room for more texts than a stretch is likely to hold, made at once:
-  // what is never used is never given memory by the system.
-  stretch.texts.reserve((stretch.until - stretch.from) / 16 + 16);
-  while (at < stretch.until) {
-    PlacedText text;
-    if (TakePlaced(*file, {}, bytes, stretch.from, views, scratch, text)) break;
-    at = text.end;
-    StretchText& made = stretch.texts.emplace_back(StretchText{
-        .start = text.start, .end = text.end, .endMetAfter = file->atEnd});
-    if (text.view.data() != nullptr) {
-      made.at = static_cast<std::size_t>(text.view.data() - bytes.data());
-      made.size = static_cast<std::uint32_t>(text.view.size());
-    } else {
-      made.owned = true;
-      made.at = stretch.owned.size();
-      stretch.owned.push_back(std::move(text.text));
-    }
-  }
-  stretch.joins = at == stretch.until && !file->atEnd;
-  topics::CloseDataFile(*file);
-}
-
-// The texts of `stretch` from its `first` on, placed in `read` from field
-// `index` on, up to `fields`; then its room is given back, here rather
-// than in one thread for every stretch.
-void PlaceStretch(std::string_view bytes, Stretch& stretch, std::size_t index,
-                  std::size_t fields, DataFileText& read) {
-  for (std::size_t i = 0; i < stretch.texts.size() && index < fields;
-       ++i, ++index) {
-    const StretchText& made = stretch.texts[i];
-    PlacedText& text = (index % 2 == 0 ? read.firsts : read.seconds)[index / 2];
-    text.start = made.start;
-    text.end = made.end;
-    if (made.owned) {
-      text.text = std::move(stretch.owned[made.at]);
-    } else {
-      text.view = bytes.substr(made.at, made.size);
-    }
-    if (index + 1 == fields) {
-      read.end = made.end;
-      read.endMet = made.endMetAfter;
-      read.lastFieldStart = made.start;
-    }
-  }
-  std::vector<StretchText>().swap(stretch.texts);
-  std::vector<std::string>().swap(stretch.owned);
-}
-
-// The `fields` texts that follow the count, which ends at `from`, read in
-// stretches; false, with `read` as it was, where they cannot all be joined.
-bool ReadStretched(std::size_t from, std::size_t fields, ReadRules rules,
-                   DataFileText& read) {
-  std::string_view bytes = read.bytes;
-  unsigned jobs = JobsFor(bytes.size() - from, rules.stretchBytes);
-  if (jobs < 2 || fields == 0) return false;
-  std::vector<Stretch> stretches(1);
-  stretches[0].from = from;
-  for (unsigned k = 1; k < jobs; ++k) {
-    std::size_t near = from + (bytes.size() - from) / jobs * k;
-    std::size_t lf = bytes.find('\n', std::max(near, stretches.back().from));
-    if (lf == std::string_view::npos || lf + 1 >= bytes.size()) break;
-    stretches.push_back({.from = lf + 1});
-  }
-  if (stretches.size() < 2) return false;
-  for (std::size_t k = 0; k + 1 < stretches.size(); ++k)
-    stretches[k].until = stretches[k + 1].from;
-  stretches.back().until = bytes.size();
-  // The texts' room is made while the stretches are read (new memory costs
-  // more than the reading); the texts are then placed in it at once.
-  std::size_t records = fields / 2;
-  std::vector<std::function<void()>> reads;
-  reads.emplace_back([&] {
-    read.firsts.resize(records);
-    read.seconds.resize(records);
-  });
-  for (Stretch& stretch : stretches)
-    reads.emplace_back([bytes, &rules, &stretch] {
-      ReadStretch(bytes, rules.views, stretch);
-    });
-  RunTogether(reads);
-
-  std::size_t taken = 0;
-  std::vector<std::size_t> firstIndex;
-  for (const Stretch& stretch : stretches) {
-    firstIndex.push_back(taken);
-    taken += stretch.texts.size();
-    if (taken >= fields || !stretch.joins) break;
-  }
-  if (taken < fields) {
-    read.firsts.clear();
-    read.seconds.clear();
-    return false;
-  }
-  std::vector<std::function<void()>> places;
-  for (std::size_t k = 0; k < firstIndex.size(); ++k) {
-    places.emplace_back([&, k] {
-      PlaceStretch(bytes, stretches[k], firstIndex[k], fields, read);
-    });
-  }
-  RunTogether(places);
-  return true;
-}
-
 void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   bool list = rules.kind == DataKind::List;
   read.failure = topics::ReadInteger(
@@ -216,10 +84,6 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   int count = std::max<int>(read.count, 0);
   read.firsts.reserve(static_cast<std::size_t>(count));
   read.seconds.reserve(static_cast<std::size_t>(count));
-  if (file.source.readError == 0 && !file.atEnd &&
-      ReadStretched(static_cast<std::size_t>(topics::ReaderOffset(file)),
-                    2 * static_cast<std::size_t>(count), rules, read))
-    return;
   std::string scratch;
   for (int i = 1; i <= count; ++i) {
     if (!ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
@@ -233,42 +97,22 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   read.endMet = file.atEnd;
 }
 
-// Takes the bytes of the file open on `fd`, which it closes.
-std::string TakeBytes(int fd, int& readError) {
-  std::string bytes;
-  // Read straight into room for the whole file, so that no byte is copied.
-  struct stat info;
-  std::size_t room = 65536;
-  if (fstat(fd, &info) == 0 && info.st_size > 0)
-    room = static_cast<std::size_t>(info.st_size) + 1;
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(std::max(room, 2 * bytes.size()));
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readError = topics::ReadErrorNumber(errno);
-    break;
-  }
-  bytes.resize(got);
-  close(fd);
-  return bytes;
-}
-
-}  // namespace
-
-namespace {
-
-// The bytes of the file open on `fd`, which it closes.
-std::shared_ptr<HeldBytes> HoldFile(int fd, int& readError) {
+// The bytes of the file open on `fd`, which it closes. A read that failed
+// is met by the reader where the bytes end, as the program meets it; a file
+// that changed while it was read is a failure of its own.
+std::shared_ptr<HeldBytes> HoldFile(int fd, const std::string& shownName,
+                                    int& readError,
+                                    topics::FileFailure& failure) {
   auto held = std::make_shared<HeldBytes>();
-  if ((held->mapping = MapWholeFile(fd, held->mappedSize)) != nullptr) {
-    close(fd);
-  } else {
-    held->held = TakeBytes(fd, readError);
+  bool read = topics::ReadFileBytes(fd, held->read);
+  close(fd);
+  if (!read && held->read.systemError == ENOMEM) throw std::bad_alloc();
+  if (!read) readError = topics::ReadErrorNumber(held->read.systemError);
+  if (held->read.changed) {
+    failure = {.errorNumber = console::kDeviceIoError,
+               .detail = {.place = shownName,
+                          .what = "the file changed while it was read; "
+                                  "try again once nothing writes to it"}};
   }
   return held;
 }
@@ -276,9 +120,8 @@ std::shared_ptr<HeldBytes> HoldFile(int fd, int& readError) {
 DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
                       std::string shownName, ReadRules rules, int readError) {
   DataFileText read{.shownName = std::move(shownName)};
-  read.bytes = held->mapping != nullptr
-                   ? std::string_view(held->mapping, held->mappedSize)
-                   : std::string_view(held->held);
+  read.bytes =
+      held->read.data ? held->read.View() : std::string_view(held->given);
   read.keep = std::move(held);
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, read.bytes, read.shownName);
@@ -295,12 +138,10 @@ DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
 
 }  // namespace
 
-HeldBytes::~HeldBytes() { UnmapWholeFile(mapping, mappedSize); }
-
 DataFileText ReadDataFile(std::string bytes, std::string shownName,
                           ReadRules rules, int readError) {
   auto held = std::make_shared<HeldBytes>();
-  held->held = std::move(bytes);
+  held->given = std::move(bytes);
   return ReadHeld(std::move(held), std::move(shownName), rules, readError);
 }
 
@@ -314,10 +155,12 @@ DataFileText ReadNamedDataFile(std::string_view name,
         .failure = {.errorNumber = found.errorNumber,
                     .detail = topics::OpenFailureWords(name, namedBy, found)}};
   }
+  std::string shownName = topics::PathFromHere(found.path);
   int readError = 0;
-  std::shared_ptr<HeldBytes> held = HoldFile(fd, readError);
-  return ReadHeld(std::move(held), topics::PathFromHere(found.path), rules,
-                  readError);
+  topics::FileFailure failure;
+  std::shared_ptr<HeldBytes> held = HoldFile(fd, shownName, readError, failure);
+  if (failure) return {.shownName = shownName, .failure = failure};
+  return ReadHeld(std::move(held), std::move(shownName), rules, readError);
 }
 
 DataFileText ReadDataFileAt(const std::string& path,
@@ -331,24 +174,30 @@ DataFileText ReadDataFileAt(const std::string& path,
                                    .what = std::strerror(systemError)}}};
   }
   int readError = 0;
-  std::shared_ptr<HeldBytes> held = HoldFile(fd, readError);
+  topics::FileFailure failure;
+  std::shared_ptr<HeldBytes> held = HoldFile(fd, shownName, readError, failure);
+  if (failure) return {.shownName = shownName, .failure = failure};
   return ReadHeld(std::move(held), shownName, rules, readError);
 }
 
-bool ReadBytesAt(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, topics::FileBytes& bytes,
+                   std::string& why) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int readError = 0;
-  bytes = TakeBytes(fd, readError);
-  return readError == 0;
+  bool read = fd >= 0 && topics::ReadFileBytes(fd, bytes);
+  int readError = fd < 0 ? errno : bytes.systemError;
+  if (fd >= 0) close(fd);
+  if (!read && readError == ENOMEM) throw std::bad_alloc();
+  if (read && !bytes.changed) return true;
+  why = read ? "changed while it was read (cut short or written to); try "
+               "again once nothing writes to it"
+             : std::string("cannot be read: ") + std::strerror(readError);
+  return false;
 }
 
-std::optional<topics::TextPosition> PositionIn(DataFileText& file,
-                                               std::size_t offset) {
-  if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
-  return PositionFrom(file, offset, file.lastLine);
-}
+namespace {
 
+// The place of `offset`, looked for from `line`, the line of the place
+// asked for before (from 0), which is set to this one's.
 std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
                                                  std::size_t offset,
                                                  std::size_t& line) {
@@ -381,25 +230,12 @@ std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
                               .column = 1 + static_cast<int>(characters)};
 }
 
-std::vector<std::size_t> LineCuts(std::string_view bytes, unsigned parts) {
-  std::vector<std::size_t> cuts{0};
-  for (unsigned k = 1; k < parts; ++k) {
-    std::size_t cut = std::max(cuts.back(), bytes.size() / parts * k);
-    while (cut > 0 && cut < bytes.size() && bytes[cut - 1] == '\r') ++cut;
-    cuts.push_back(cut);
-  }
-  cuts.push_back(bytes.size());
-  return cuts;
-}
+}  // namespace
 
-std::vector<std::size_t> LineStartsBetween(std::string_view bytes,
-                                           std::size_t from, std::size_t to) {
-  std::vector<std::size_t> starts;
-  text::LineScan scan{.offset = static_cast<std::int64_t>(from),
-                      .lineStart = static_cast<std::int64_t>(from),
-                      .lineStarts = &starts};
-  text::ScanLines(scan, bytes.substr(from, to - from));
-  return starts;
+std::optional<topics::TextPosition> PositionIn(DataFileText& file,
+                                               std::size_t offset) {
+  if (file.lineStarts.empty()) file.lineStarts = text::LineStarts(file.bytes);
+  return PositionFrom(file, offset, file.lastLine);
 }
 
 std::string FailureLine(const topics::FileFailure& failure, Level level) {

@@ -15,6 +15,7 @@
 
 #include "topic_tool/files/diagnostics.h"
 #include "topics/data_file.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 
@@ -38,18 +39,11 @@ struct PlacedText {
   }
 };
 
-// The bytes of a data file as read, which its copies share: the file
-// mapped where the system can map it (a topic of megabytes is then neither
-// copied nor given room of its own), else bytes held.
+// The bytes of a data file as read, which its copies share: those read
+// from the file, or those given as a string.
 struct HeldBytes {
-  std::string held{};
-  const char* mapping = nullptr;
-  std::size_t mappedSize = 0;
-
-  HeldBytes() = default;
-  HeldBytes(const HeldBytes&) = delete;
-  HeldBytes& operator=(const HeldBytes&) = delete;
-  ~HeldBytes();
+  topics::FileBytes read{};
+  std::string given{};
 };
 
 // A data file as read: its bytes, then its fields in file order as the
@@ -84,21 +78,9 @@ struct DataFileText {
 
 // How a file is read. The program makes its tables for a topic's count, and
 // for a topic list's up to the menu's 18; a count that makes none stops it.
-//
-// A large file's fields are read in stretches at once, each by a reader of
-// its own from the first byte of a line on. A stretch is only joined to the
-// one before where that one's reader ended its last field exactly there,
-// with the end of the data not met: the reader then stood where the
-// stretch's own began, so the fields are those of one read from the start.
-// Where a join fails (a quoted text runs over the line end, say) or a
-// stretch meets a failure, the file is read again from the start in one.
-inline constexpr std::size_t kStretchBytes = std::size_t{512} << 10;
-
 struct ReadRules {
   DataKind kind = DataKind::Topic;
   bool countMakesTable = true;
-  // The least bytes of a stretch; SIZE_MAX reads every file in one.
-  std::size_t stretchBytes = kStretchBytes;
   // Texts as views where they can be (see PlacedText), for a verb that
   // only looks at them: megabytes of texts are then neither copied nor
   // made room for.
@@ -119,29 +101,15 @@ DataFileText ReadNamedDataFile(std::string_view name,
 DataFileText ReadDataFileAt(const std::string& path,
                             const std::string& shownName, ReadRules rules);
 
-// The whole file at `path` (opened as it is), for a caller that reads it
-// with the field reader itself; false when it cannot be read.
-bool ReadBytesAt(const std::string& path, std::string& bytes);
+// The whole file at `path`, opened as it is, into `bytes`; false with the
+// reason in `why`: it cannot be read, or it changed while it was read.
+bool ReadWholeFile(const std::string& path, topics::FileBytes& bytes,
+                   std::string& why);
 
 // The line and column of byte `offset` of the file, as the reader counts
 // them; cheap for offsets in ascending order.
 std::optional<topics::TextPosition> PositionIn(DataFileText& file,
                                                std::size_t offset);
-// The same for a caller that asks from threads of its own, each with its
-// own `line`: the line of the place asked for before, from 0, which is set
-// to this one's. REQUIRES: file.lineStarts are counted.
-std::optional<topics::TextPosition> PositionFrom(const DataFileText& file,
-                                                 std::size_t offset,
-                                                 std::size_t& line);
-
-// The line starts of a large file counted in parts at once: `parts` + 1
-// cuts, 0 and bytes.size() among them, each with no CR just before it, so
-// that no CR LF pair is cut in two; then the starts that LineStarts gives
-// in (from, to] of two cuts, which in order after 0 are all of them.
-std::vector<std::size_t> LineCuts(std::string_view bytes, unsigned parts);
-std::vector<std::size_t> LineStartsBetween(std::string_view bytes,
-                                           std::size_t from, std::size_t to);
-
 // A failure of the field reader or of opening a data file, in the form of
 // every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the
 // program's own message and the words of its line on standard error.

@@ -1,16 +1,12 @@
-// A file read in stretches at once gives exactly what one read from the
-// start gives, whatever stands where a stretch begins; the views of a read
-// stay good in its copies; line starts counted in parts are those of one
-// count.
+// A file read with its texts as views gives exactly what a read of copies
+// gives, whatever stands in it; the views of a read stay good in its
+// copies.
 #include "topic_tool/files/topic_files.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "text/text_position.h"
 
 namespace topic_tool {
 namespace {
@@ -48,7 +44,7 @@ std::string Described(const DataFileText& read) {
   return out;
 }
 
-TEST(StretchedRead, GivesWhatOneReadGives) {
+TEST(ReadDataFile, ViewsGiveWhatCopiesGive) {
   const std::string mark = "\xEF\xBB\xBF";
   struct Case {
     const char* what;
@@ -97,44 +93,24 @@ TEST(StretchedRead, GivesWhatOneReadGives) {
        Records(40, 40) + "\r\n\r\n   \r\nterm"},
   };
   for (const Case& c : cases) {
-    for (bool views : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (views ? " as views" : ""));
-      DataFileText once = ReadDataFile(
-          c.bytes, "T.DAT", {.stretchBytes = SIZE_MAX, .views = views});
-      // A byte a stretch at the least: the file is cut into eight.
-      DataFileText cut =
-          ReadDataFile(c.bytes, "T.DAT", {.stretchBytes = 1, .views = views});
-      EXPECT_EQ(Described(cut), Described(once));
-    }
+    SCOPED_TRACE(c.what);
+    DataFileText copies = ReadDataFile(c.bytes, "T.DAT", {});
+    DataFileText views = ReadDataFile(c.bytes, "T.DAT", {.views = true});
+    EXPECT_EQ(Described(views), Described(copies));
   }
 }
 
-TEST(StretchedRead, ViewsStayGoodInCopies) {
+TEST(ReadDataFile, ViewsStayGoodInCopies) {
   DataFileText read;
   {
-    DataFileText first = ReadDataFile(Records(40, 40), "T.DAT",
-                                      {.stretchBytes = 1, .views = true});
+    DataFileText first =
+        ReadDataFile(Records(40, 40), "T.DAT", {.views = true});
     read = first;
   }
   ASSERT_EQ(read.firsts.size(), 40u);
   EXPECT_EQ(read.firsts[39].Text(), "term 40");
   EXPECT_EQ(read.seconds[0].Text(), "the definition of 1, quoted");
   EXPECT_NE(read.seconds[0].view.data(), nullptr);
-}
-
-TEST(LineCuts, StartsCountedInPartsAreThoseOfOneCount) {
-  // Every kind of line end, at every place a cut could fall.
-  const std::string bytes = "a\r\nb\rc\nd\r\r\ne\n\rf\r\n\r\ng\r";
-  for (unsigned parts = 1; parts <= 8; ++parts) {
-    SCOPED_TRACE(parts);
-    std::vector<std::size_t> cuts = LineCuts(bytes, parts);
-    std::vector<std::size_t> starts{0};
-    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-      for (std::size_t start : LineStartsBetween(bytes, cuts[k], cuts[k + 1]))
-        starts.push_back(start);
-    }
-    EXPECT_EQ(starts, text::LineStarts(bytes));
-  }
 }
 
 }  // namespace

@@ -29,22 +29,6 @@ std::vector<std::string> LookupParts(const std::string& name) {
   return parts;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char block[65536];
-  ssize_t got = 0;
-  while ((got = read(fd, block, sizeof block)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.append(block, static_cast<std::size_t>(got));
-  }
-  int readError = errno;
-  close(fd);
-  errno = readError;
-  return got == 0;
-}
-
 }  // namespace
 
 FolderLock::FolderLock() {
@@ -79,16 +63,15 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
   std::filesystem::path real = std::filesystem::canonical(path, ignored);
   folder.listPath = real.empty() ? path : real.string();
   folder.listName = std::filesystem::path(path).filename().string();
-  std::string bytes;
-  if (!ReadWholeFile(folder.listPath, bytes)) {
+  topics::FileBytes bytes;
+  std::string why;
+  if (!ReadWholeFile(folder.listPath, bytes, why)) {
     Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Error,
-            .text = std::string("cannot be read: ") + std::strerror(errno)});
+           {.file = folder.listName, .level = Level::Error, .text = why});
     return false;
   }
   folder.list =
-      ReadDataFile(std::move(bytes), folder.listName,
+      ReadDataFile(std::string(bytes.View()), folder.listName,
                    {.kind = DataKind::List, .countMakesTable = false});
   folder.hasList = true;
   return !folder.list.failure;

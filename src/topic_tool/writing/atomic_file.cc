@@ -1,10 +1,10 @@
-// Temporary files, fsync (in a thread of its own) and rename.
+// Temporary files, their read-back, fsync and rename.
 #include "topic_tool/writing/atomic_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,50 +105,6 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
   return true;
 }
 
-// The flushing thread: asks the disk to start on what was written (only a
-// hint: where the system cannot, the flush does it all), until the flush is
-// wanted.
-void StartAndFlush(PendingFile& pending) {
-  std::unique_lock<std::mutex> held(pending.lock);
-  for (;;) {
-    pending.wake.wait(held, [&] {
-      return pending.written > pending.started ||
-             pending.wish != PendingFile::Wish::More;
-    });
-    if (pending.wish == PendingFile::Wish::Stop) return;
-    if (pending.written > pending.started) {
-      off_t from = pending.started, to = pending.written;
-      pending.started = to;
-      held.unlock();
-      sync_file_range(pending.fd, from, to - from, SYNC_FILE_RANGE_WRITE);
-      held.lock();
-      continue;
-    }
-    held.unlock();
-    pending.flushError = fsync(pending.fd) == 0 ? 0 : errno;
-    return;
-  }
-}
-
-// Wants the flushing thread to do `wish`.
-void Want(PendingFile& pending, PendingFile::Wish wish) {
-  {
-    std::lock_guard<std::mutex> held(pending.lock);
-    pending.wish = wish;
-  }
-  pending.wake.notify_one();
-}
-
-// Whether the flushing thread runs, starting it if need be.
-bool Flushing(PendingFile& pending) {
-  if (pending.flushing == nullptr) {
-    auto flusher =
-        std::make_unique<Aside>([&pending] { StartAndFlush(pending); });
-    if (flusher->Started()) pending.flushing = std::move(flusher);
-  }
-  return pending.flushing != nullptr;
-}
-
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error) {
   if (!WriteAll(pending.fd, bytes)) {
@@ -156,29 +112,10 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
     DiscardPending(pending);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> held(pending.lock);
-    pending.written += static_cast<off_t>(bytes.size());
-  }
-  if (Flushing(pending)) pending.wake.notify_one();
-  return true;
-}
-
-bool ReadPending(int fd, std::uint64_t at, std::size_t size,
-                 std::string& bytes) {
-  // Read rather than mapped: a mapping made and unmapped for every part
-  // stops the threads beside it while the process's mappings change.
-  bytes.resize(size);
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t read =
-        pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return false;
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  bytes.resize(got);
+  // Only a hint: where the system cannot, the flush does it all.
+  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
+                  SYNC_FILE_RANGE_WRITE);
+  pending.written += static_cast<off_t>(bytes.size());
   return true;
 }
 
@@ -186,24 +123,40 @@ bool RestartPending(PendingFile& pending, std::string* error) {
   // A write that failed has given the file up, and said why in `error`:
   // that is what the caller reports, not that there is no file to restart.
   if (pending.fd < 0) return false;
-  {
-    std::lock_guard<std::mutex> held(pending.lock);
-    if (pending.written == 0) return true;
-  }
+  if (pending.written == 0) return true;
   if (ftruncate(pending.fd, 0) != 0 || lseek(pending.fd, 0, SEEK_SET) != 0) {
     Fail(error, pending.target);
     DiscardPending(pending);
     return false;
   }
-  std::lock_guard<std::mutex> held(pending.lock);
   pending.written = 0;
-  pending.started = 0;
   return true;
 }
 
-void FlushPending(PendingFile& pending) {
-  Want(pending, PendingFile::Wish::Flush);
-  Flushing(pending);
+bool HoldsExactly(const PendingFile& pending, std::string_view bytes) {
+  // Opened again, so that the bytes come from the file and not from where
+  // the writer stands; compared a stretch at a time, in room that stays in
+  // the cache, rather than in a third copy of megabytes.
+  int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  constexpr std::size_t kStretch = std::size_t{256} << 10;
+  std::unique_ptr<char[]> room(new char[kStretch]);
+  std::size_t at = 0;
+  bool same = true;
+  while (same) {
+    ssize_t got = read(fd, room.get(), kStretch);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = got == 0 && at == bytes.size();
+      break;
+    }
+    auto size = static_cast<std::size_t>(got);
+    same = size <= bytes.size() - at &&
+           std::memcmp(room.get(), bytes.data() + at, size) == 0;
+    at += size;
+  }
+  close(fd);
+  return same;
 }
 
 bool WritePending(const WriteGuard& guard, WriteRole role,
@@ -212,18 +165,11 @@ bool WritePending(const WriteGuard& guard, WriteRole role,
   if (!StartPending(guard, role, target, pending, error) ||
       !AppendPending(pending, bytes, error))
     return false;
-  FlushPending(pending);
   return true;
 }
 
 bool CommitPending(PendingFile& pending, std::string* error) {
-  FlushPending(pending);
-  if (pending.flushing != nullptr) {
-    pending.flushing.reset();
-  } else {
-    StartAndFlush(pending);
-  }
-  int syncError = pending.flushError;
+  int syncError = fsync(pending.fd) == 0 ? 0 : errno;
   if (close(pending.fd) != 0 && syncError == 0) syncError = errno;
   pending.fd = -1;
   if (syncError != 0) {
@@ -242,10 +188,6 @@ bool CommitPending(PendingFile& pending, std::string* error) {
 }
 
 void DiscardPending(PendingFile& pending) {
-  if (pending.flushing != nullptr) {
-    Want(pending, PendingFile::Wish::Stop);
-    pending.flushing.reset();
-  }
   if (pending.fd >= 0) close(pending.fd);
   pending.fd = -1;
   if (!pending.temporary.empty()) unlink(pending.temporary.c_str());

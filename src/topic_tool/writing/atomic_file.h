@@ -4,17 +4,11 @@
 // name; then the folder itself is flushed, so that the rename lasts.
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
 
-#include "topic_tool/files/together.h"
 #include "topic_tool/writing/write_guard.h"
 
 namespace topic_tool {
@@ -35,16 +29,7 @@ struct PendingFile {
   std::string keptNote;   // what of the owner and group could not be kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
-  // A thread beside the caller has the disk start on the bytes as they
-  // are written, and then flushes them, while the caller goes on; where no
-  // thread can be had, the caller flushes them when it commits.
-  std::unique_ptr<Aside> flushing;
-  std::mutex lock;  // over the four below
-  std::condition_variable wake;
-  off_t written = 0;  // bytes in it so far
-  off_t started = 0;  // those the disk was asked to start on
-  enum class Wish { More, Flush, Stop } wish = Wish::More;
-  int flushError = 0;  // what the fsync met, once it has returned
+  off_t written = 0;      // bytes in it so far
 };
 
 // Opens a temporary file beside `target` (a symbolic link followed to its
@@ -55,28 +40,22 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, PendingFile& pending,
                   std::string* error);
 // Adds bytes to a started file as they are made, and has the disk start on
-// them soon rather than at the flush.
+// them at once rather than at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
-// The bytes of a started file, open on `fd` (its `fd` when it was started:
-// a thread beside the writer must not read the member, which a failed
-// write clears), from offset `at` on, at most `size`, as it holds them now,
-// into `bytes`. False when they cannot be read.
-bool ReadPending(int fd, std::uint64_t at, std::size_t size,
-                 std::string& bytes);
 // Empties a started file, to write it again.
 bool RestartPending(PendingFile& pending, std::string* error);
-// Starts flushing it to the disk in the background, so that the disk's work
-// goes on while the caller does its own (such as reading the file back).
-void FlushPending(PendingFile& pending);
+// Whether the started file, read back whole, holds exactly `bytes`; false
+// also where it cannot be read.
+bool HoldsExactly(const PendingFile& pending, std::string_view bytes);
 
-// The three at once.
+// The first two at once.
 bool WritePending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, std::string_view bytes,
                   PendingFile& pending, std::string* error);
 
-// Waits until the temporary file is on the disk, renames it to its target
-// and flushes the folder. Nothing is renamed unless the flush succeeded.
+// Flushes the temporary file to the disk, renames it to its target and
+// flushes the folder. Nothing is renamed unless the flush succeeded.
 bool CommitPending(PendingFile& pending, std::string* error);
 
 // Removes the temporary file, if any.
