@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/answer_log.h"
 #include "topic_tool/history/view_index.h"
 #include "topics/file_bytes.h"
 
 namespace topic_tool {
 
-// The file's first line, as the tool writes it when it starts a history.
-inline constexpr std::string_view kHistoryHeader =
-    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
+// The file's first line, as the program writes it.
+using console::kHistoryHeader;
 
 // The file the program appends to: QUILLORY_HISTORY, else the default one.
 struct HistoryPlace {
