@@ -1,5 +1,5 @@
-// The read-back of a topic file: each text the reader gives is compared with
-// the bytes at its place, so none read is kept.
+// The read-back of a topic file: each text the reader gives is a view of
+// the bytes at its place, or compared with them, so none read is kept.
 #include "topic_tool/writing/read_back.h"
 
 #include <cstdint>
@@ -21,9 +21,15 @@ bool CountReadsBack(topics::DataFile& file, const EncodedDeck& encoded) {
          count >= 0 && static_cast<std::size_t>(count) == encoded.terms.size();
 }
 
+// The reader gives the text at its place: a view of those very bytes, as
+// nearly every text is, needs no comparing.
 bool TextReadsBack(topics::DataFile& file, topics::Field field,
-                   std::string_view expected, std::string& text) {
-  return !topics::ReadText(file, field, text) && text == expected;
+                   std::string_view expected) {
+  std::string_view text;
+  if (topics::ReadTextView(file, field, text)) return false;
+  if (text.data() == expected.data() && text.size() == expected.size())
+    return true;
+  return text == expected;
 }
 
 }  // namespace
@@ -33,15 +39,14 @@ bool ReadsBackAs(std::string_view bytes, const std::string& shownName,
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, bytes, shownName);
   bool same = CountReadsBack(*file, encoded);
-  std::string text;
   using topics::FieldRole;
   int count = static_cast<int>(encoded.terms.size());
   for (int i = 1; same && i <= count; ++i) {
     auto card = static_cast<std::size_t>(i - 1);
     same = TextReadsBack(*file, {FieldRole::Term, i},
-                         TextOf(encoded, encoded.terms[card]), text) &&
+                         TextOf(encoded, encoded.terms[card])) &&
            TextReadsBack(*file, {FieldRole::Definition, i},
-                         TextOf(encoded, encoded.definitions[card]), text);
+                         TextOf(encoded, encoded.definitions[card]));
   }
   topics::CloseDataFile(*file);
   return same;
