@@ -39,7 +39,9 @@ Utf8Character NextCharacter(std::string_view text, std::size_t i) {
 
 std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
   std::size_t i = 0;
-  made = 0;
+  // Counted here, not through `made`: a store through `to` might change
+  // whatever `made` refers to, so it would be read and written every step.
+  std::size_t out = 0;
   const char* from = text.data();
   while (i < text.size()) {
     // Printable ASCII stands for itself, sixteen bytes at a time where they
@@ -47,28 +49,29 @@ std::size_t ExactBytes(std::string_view text, char* to, std::size_t& made) {
 #ifdef __SSE2__
     if (i + 16 <= text.size()) {
       __m128i bytes = Load16(from + i);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + made), bytes);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + out), bytes);
       int mask = UnprintableMask(bytes);
       if (mask == 0) {
         i += 16;
-        made += 16;
+        out += 16;
         continue;
       }
       auto plain = static_cast<std::size_t>(__builtin_ctz(mask));
       i += plain;
-      made += plain;
+      out += plain;
     }
 #endif
     if (IsPrintableAscii(from[i])) {
-      to[made++] = from[i++];
+      to[out++] = from[i++];
       continue;
     }
     Utf8Character c = NextCharacter(text, i);
     std::uint8_t byte = c.length == 0 ? 0 : ByteOf(c.code);
     if (byte == 0) break;
-    to[made++] = static_cast<char>(byte);
+    to[out++] = static_cast<char>(byte);
     i += c.length;
   }
+  made = out;
   return i;
 }
 
