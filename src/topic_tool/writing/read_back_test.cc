@@ -1,5 +1,6 @@
-// A topic file reads back as its cards with the program's reader, and a
-// wrong byte anywhere in its count or texts is found.
+// A topic file is the field writer's bytes of its cards, reads back as them
+// with the program's reader, and a wrong byte anywhere in its count or
+// texts is found.
 #include "topic_tool/writing/read_back.h"
 
 #include <string>
@@ -47,6 +48,21 @@ TEST(ReadsBackAs, TheCardsAndNoWrongByte) {
         EncodeDeck(made.deck, SourceText{}, c.encoding, encoded, diagnostics))
         << c.name;
     const std::string& bytes = encoded.bytes;
+    // The bytes are those the field writer makes of the texts.
+    std::vector<FieldForm> terms, definitions;
+    for (std::size_t i = 0; i < made.terms.size(); ++i) {
+      terms.push_back(FormOf(
+          c.encoding == Encoding::Utf8
+              ? made.terms[i]
+              : EncodeLoneText(made.terms[i], false, "", "", diagnostics)));
+      definitions.push_back(
+          FormOf(c.encoding == Encoding::Utf8
+                     ? made.definitions[i]
+                     : EncodeLoneText(made.definitions[i], false, "", "",
+                                      diagnostics)));
+    }
+    EXPECT_EQ(bytes, TopicFileBytes(encoded.utf8, terms, definitions))
+        << c.name;
     EXPECT_TRUE(ReadsBackAs(bytes, "T.DAT", encoded)) << c.name;
     std::size_t count = bytes.find("3000");
     ASSERT_NE(count, std::string::npos);
