@@ -1,6 +1,7 @@
 // The verb table and the tool's top level.
 #include "topic_tool/tool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -229,9 +230,23 @@ int RunRename(const Arguments& arguments, const Streams& streams,
       streams.out, streams.err);
 }
 
+// A menu letter or a number, whichever the list then holds: anything else
+// is a malformed argument, not a failure of the list.
+bool IsPlaceWord(const std::string& word) {
+  if (word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0])))
+    return true;
+  return !word.empty() && word.size() <= 5 &&
+         word.find_first_not_of("0123456789") == std::string::npos;
+}
+
 int RunMove(const Arguments& arguments, const Streams& streams,
             std::string* usageError) {
   if (!TopicOperands(arguments, "POSITION", usageError)) return kExitUsage;
+  if (!IsPlaceWord(arguments.operands[1])) {
+    *usageError =
+        "POSITION is a menu letter or a number, not " + arguments.operands[1];
+    return kExitUsage;
+  }
   return MoveTopic(
       {.topic = arguments.operands[0], .value = arguments.operands[1]},
       streams.out, streams.err);

@@ -49,5 +49,32 @@ TEST(ToolFolder, EveryFormOfDashCWorksInThatFolderAndOnlyThere) {
   }
 }
 
+TEST(ToolUsage, AMalformedArgumentIsAUsageErrorAndAFailedOneIsNot) {
+  testing_fakes::TempFolder folder;
+  folder.Write("DATLOC.DAT", kList);
+  folder.Write("BIRDS.DAT", kBirds);
+  testing_fakes::InFolder in(folder.Path());
+  struct {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  } kCases[] = {
+      {{"move", "A", "banana"},
+       kExitUsage,
+       "quillory-topic: error: POSITION is a menu letter or a number, not "
+       "banana\nusage:"},
+      {{"move", "A", "9"},
+       kExitError,
+       "quillory-topic: error: the place 9 is not a menu letter or a number "
+       "from 1 to 1\n"},
+  };
+  for (const auto& c : kCases) {
+    testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
+    EXPECT_EQ(run.status, c.status) << c.words[2] << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << c.words[2] << run.err;
+  }
+  EXPECT_EQ(testing_fakes::FileBytes(folder.Path() + "/DATLOC.DAT"), kList);
+}
+
 }  // namespace
 }  // namespace topic_tool
