@@ -125,14 +125,17 @@ bool Held(Player& p, const SinkTone& tone) {
 
 void CarryOut(Player& p, const Order& order) {
   switch (order.event) {
-    case PlayerEvent::kTone:
-      if (Held(p, order.tone)) return;
-      if (HaveSink(p, false)) {
-        p.sink->Play(order.tone, p.cutting);
-      } else {
+    case PlayerEvent::kTone: {
+      // Even a tone that is not played tries the device again: the next
+      // run then finds it.
+      bool held = Held(p, order.tone);
+      if (!HaveSink(p, false)) {
         p.dropping = true;
+      } else if (!held) {
+        p.sink->Play(order.tone, p.cutting);
       }
       return;
+    }
     case PlayerEvent::kCut:
       if (p.sink) p.sink->Cut();
       return;
