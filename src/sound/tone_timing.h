@@ -74,7 +74,6 @@ inline constexpr std::chrono::milliseconds kOpenWait{250};
 // takes nothing for over a second while it plays on.
 inline constexpr std::chrono::milliseconds kWaitForRoom{20};
 inline constexpr std::chrono::milliseconds kStallLimit{2000};
-inline constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // A tone that joins late still finds the stream ahead of it by more than the
 // margin, so the stream never runs dry before a late tone continues it.
@@ -103,7 +102,6 @@ inline constexpr std::int64_t kPeriodFrames =
 // The stall limit is a whole number of waits, and many of them.
 static_assert(kStallLimit % kWaitForRoom == std::chrono::milliseconds(0));
 static_assert(kStallLimit / kWaitForRoom >= 10);
-static_assert(kDrainPoll < kWaitForRoom);
 static_assert(kBeepPeriods > 0 && kBeepPeriods <= 65535);
 
 }  // namespace sound
