@@ -75,7 +75,12 @@ class GateSink : public ToneSink {
     --system->alive;
     system->changed.notify_all();
   }
-  bool Audible() override { return true; }
+  // Not while the gate is shut: a device that failed, heard again once the
+  // gate opens.
+  bool Audible() override {
+    std::lock_guard<std::mutex> lock(system->mutex);
+    return !system->shut;
+  }
   void Play(const SinkTone& tone, const std::atomic<bool>&) override {
     system->Pass();
     std::lock_guard<std::mutex> lock(system->mutex);

@@ -30,7 +30,8 @@ enum class PlayerEvent { kTone, kCut, kOpen, kQuit, kRunOut, kQuiet };
 
 struct Order {
   PlayerEvent event;
-  SinkTone tone;  // for kTone
+  SinkTone tone;              // for kTone
+  std::uint64_t returns = 0;  // the device's returns before it was given
 };
 
 struct Speaker::Player {
@@ -50,7 +51,10 @@ struct Speaker::Player {
   PlayerState state = PlayerState::kIdle;
   std::deque<Order> orders;
   std::unique_ptr<ToneSink> sink;
-  bool tried = false;        // an open has been tried
+  bool tried = false;  // an open has been tried
+  // How often the device came back: opened, heard again after a failure,
+  // or taking sound again after a stall.
+  std::uint64_t returns = 0;
   bool closedQuiet = false;  // heard, then closed for quiet
   // Raised with every cut order and lowered when the player takes it: the
   // one thing a sink busy with a tone looks at, between its writes.
@@ -62,6 +66,7 @@ struct Speaker::Player {
   std::optional<std::chrono::steady_clock::time_point> quietAt;
 
   void Send(Order order) {
+    order.returns = returns;
     orders.push_back(order);
     wake.notify_one();
   }
@@ -106,17 +111,25 @@ bool HaveSink(Player& p, bool now) {
   p.tried = true;
   p.closedQuiet = false;
   if (!ok) p.lastTry = at;
+  if (ok) ++p.returns;
   p.state = PlayerState::kBusy;
   p.settled.notify_all();
   return ok;
 }
 
-// A tone whose time has passed by more than its own length is not played,
-// nor is the rest of its run: the first tone heard after a device came back
-// is a whole one.
-bool Held(Player& p, const SinkTone& tone) {
+// A tone that waited while the device came back, and whose time has passed
+// by more than its own length, is not played, nor is the rest of its run:
+// the first tone heard after a return is a whole one. A tone that waited
+// only while the device took its time (a server that plays a stream late
+// keeps its writes waiting) is played as ever.
+bool Held(Player& p, const Order& order) {
+  const SinkTone& tone = order.tone;
   if (tone.firstPeriod == 0) p.dropping = false;
   if (p.dropping || !p.rules.dropLate) return p.dropping;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (order.returns == p.returns) return false;
+  }
   std::int64_t length = PeriodsToNanos(tone.firstPeriod + tone.periods) -
                         PeriodsToNanos(tone.firstPeriod);
   p.dropping = p.clock.MonotonicNanos() - tone.startNanos > length;
@@ -128,7 +141,7 @@ void CarryOut(Player& p, const Order& order) {
     case PlayerEvent::kTone: {
       // Even a tone that is not played tries the device again: the next
       // run then finds it.
-      bool held = Held(p, order.tone);
+      bool held = Held(p, order);
       if (!HaveSink(p, false)) {
         p.dropping = true;
       } else if (!held) {
@@ -189,10 +202,15 @@ void PlayerLoop(const std::shared_ptr<Player>& shared) {
     if (order.event == PlayerEvent::kCut) p.cutting = false;
     p.state = PlayerState::kBusy;
     lock.unlock();
+    bool heard = p.sink && p.sink->Audible();
+    std::uint64_t before = p.sink ? p.sink->Returns() : 0;
     CarryOut(p, order);
     std::optional<std::chrono::nanoseconds> left;
     if (p.sink && order.event != PlayerEvent::kQuit) left = p.sink->Slack();
+    bool back =
+        p.sink && p.sink->Audible() && (!heard || p.sink->Returns() != before);
     lock.lock();
+    if (back) ++p.returns;
     if (order.event == PlayerEvent::kQuit) {
       p.state = PlayerState::kEnded;
       p.settled.notify_all();
@@ -248,7 +266,10 @@ bool Speaker::Stop(std::chrono::nanoseconds limit) {
   Player& p = *player;
   std::unique_lock<std::mutex> lock(p.mutex);
   if (!thread.joinable()) return true;
-  p.orders.clear();
+  // An open already asked for is still made, within the wait: a device
+  // that opens and closes at once with the program shows it does both.
+  std::erase_if(p.orders,
+                [](const Order& o) { return o.event != PlayerEvent::kOpen; });
   p.Send({.event = PlayerEvent::kCut, .tone = {}});
   p.Send({.event = PlayerEvent::kQuit, .tone = {}});
   p.cutting = true;

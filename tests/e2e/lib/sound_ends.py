@@ -13,8 +13,10 @@ lab (LAB: its folder; STORE: where it keeps the servers) started in LABDIR:
 - silent: the route's socket accepts and never answers; the same;
 - late: no server when the sound is turned on; once it has started, the
   next answer's tones are heard, whole;
-- back: the server stops while tones wait for it and runs again: the tones
-  held meanwhile are not played late, and the next answer sounds whole.
+- back: the server stops for 3 s while tones wait for it and runs again:
+  the next answer sounds whole; through pipewire-alsa the tones asked for
+  meanwhile are not played late (through the pulse plugin libpulse has
+  queued them, and the server plays them once it runs).
 
 It prints the time each end took and the tones heard. Every wait is for a
 condition with a generous time-out."""
@@ -315,7 +317,10 @@ def back():
     stop_server()
     s.answer()  # in the server's hands
     s.answer(wrong=True)  # held by the player
-    time.sleep(2.0)  # the server away for a while
+    # The server away for longer than a stream may take nothing while its
+    # server plays on (the player's stall limit, 2 s): a stream that only
+    # lags is not away, and its tones are played late.
+    time.sleep(3.0)
     resume_server()
     # A user reading the verdicts meanwhile. A stream that took nothing is
     # given up only once it has taken nothing again after a restart: twice
@@ -330,7 +335,10 @@ def back():
     heard = recorder.tones()
     recorder.stop()
     late = heard[len(first):-2]
-    if any(abs(hz - 60) < 5 for hz, _ in late):
+    # Through the pulse plugin the sound written goes on into libpulse's own
+    # queue while the server is stopped, out of the player's reach, and the
+    # server plays it once it runs: only the next answer's tones are checked.
+    if route == "pw-alsa" and any(abs(hz - 60) < 5 for hz, _ in late):
         fail("a tone asked for while the server was stopped was played late: %s" % (
             sound_capture.shown(late)))
     return ("server stopped with tones waiting, then running again: the next answer "
