@@ -60,7 +60,7 @@ class HistoryFile : public console::AnswerLog {
       error = std::strerror(errno);
       return false;
     }
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         status.st_size == 0) {
       return WriteWhole(kHeader);
@@ -102,7 +102,7 @@ void StartHistory() {
   std::string path = Environment("QUILLORY_HISTORY");
   if (path.empty()) {
     path = DefaultHistoryPath();
-    struct stat status {};
+    struct stat status = {};
     if (stat(path.c_str(), &status) != 0) return;
   }
   std::string folder;

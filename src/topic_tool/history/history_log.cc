@@ -134,7 +134,7 @@ bool ReadHistoryFile(const std::string& path, std::string& bytes,
     *error = std::strerror(errno);
     return false;
   }
-  struct stat status {};
+  struct stat status = {};
   bytes.clear();
   if (fstat(fd, &status) == 0 && status.st_size > 0) {
     bytes.reserve(static_cast<std::size_t>(status.st_size));
