@@ -7,6 +7,9 @@ INSTALL_BUILD := build-install
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
+# The Debian release of the fresh roots of fresh-test and package-test:
+# bookworm (12) or trixie (13); by default this machine's.
+RELEASE ?= $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 # The tests, for a build folder: ctest's results in a file, then which tests
 # were skipped and why (ctest only counts them); ctest's status is kept.
 RUN_TESTS = ctest --test-dir $(1) --output-on-failure -j $(JOBS) --output-junit ctest-results.xml; \
@@ -68,18 +71,19 @@ package:
 	@scripts/deps build package libgtest-dev
 	scripts/package $(BUILD)
 
-# The package built from its source package in a minimal Debian 12 root
-# that holds only its Build-Depends, then lintian and its autopkgtest in a
-# second clean root. Needs root and the network; not part of `make test`.
+# The package built from its source package in a minimal Debian root of
+# RELEASE that holds only its Build-Depends, then lintian and its
+# autopkgtest in clean roots of their own. Needs root and the network; not
+# part of `make test`.
 package-test:
 	@scripts/deps package mmdebstrap autopkgtest
-	scripts/package_test
+	scripts/package_test $(RELEASE)
 
-# The README's commands on a fresh minimal Debian root; needs root and the
-# network, and takes some minutes. Not part of `make test`.
+# The README's commands on a fresh minimal Debian root of RELEASE; needs
+# root and the network, and takes some minutes. Not part of `make test`.
 fresh-test:
 	@scripts/deps mmdebstrap
-	scripts/fresh_test
+	scripts/fresh_test $(RELEASE)
 
 # The field reader and the topic tool's deck reader under libFuzzer, for
 # FUZZ_SECONDS each. New inputs go to
