@@ -57,12 +57,15 @@ bench:
 PREFIX ?= /usr/local
 
 # Built in a folder of its own for the prefix (`quillory --help` names the
-# installed examples), stripped; `make uninstall` removes what it installed.
+# installed examples), stripped, with a record of what it installed for each
+# prefix; installing again replaces the earlier installation. `make
+# uninstall` removes what it installed into PREFIX when PREFIX is given,
+# else into every prefix installed into from this tree.
 install: deps
 	scripts/install $(INSTALL_BUILD) $(PREFIX) $(JOBS)
 
 uninstall:
-	scripts/uninstall $(INSTALL_BUILD)
+	scripts/uninstall $(INSTALL_BUILD) $(if $(filter-out file default,$(origin PREFIX)),$(PREFIX))
 
 # The Debian package, built by dpkg-buildpackage in a copy of the tree: the
 # source package, $(BUILD)/quillory_2.0_amd64.deb, and their .changes and
