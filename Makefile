@@ -89,11 +89,14 @@ fresh-test:
 	scripts/fresh_test $(RELEASE)
 
 # The field reader and the topic tool's deck reader under libFuzzer, for
-# FUZZ_SECONDS each. New inputs go to
+# FUZZ_SECONDS each, built with the release's clang (scripts/fuzz_clang
+# says which: 16 or later). New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
-	@scripts/deps build test clang-16 libclang-rt-16-dev
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
+	@scripts/deps build test
+	@clang=$$(scripts/fuzz_clang) && scripts/deps clang-$$clang libclang-rt-$$clang-dev && \
+	  echo "fuzz: clang $$clang" && \
+	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$$clang \
 	  -DQUILLORY_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/topic_corpus
