@@ -4,10 +4,7 @@
 
 #include <string_view>
 
-// Where the build installs the examples; CMake says so.
-#ifndef QUILLORY_EXAMPLES_DIR
-#define QUILLORY_EXAMPLES_DIR "/usr/local/share/quillory/examples"
-#endif
+#include "console/examples_folder.h"
 
 namespace control {
 namespace {
@@ -43,7 +40,7 @@ and for the topics and figures made from the history of your answers.
 )";
 
 std::string HelpText() {
-  std::string examples = QUILLORY_EXAMPLES_DIR;
+  std::string examples = console::ExamplesFolder();
   std::string text = kUsageLine;
   text += kHelpHead;
   text += "  quillory -C " + examples + "\n";

@@ -72,7 +72,7 @@ TEST(CommandLine, HelpNamesWhatAUserNeeds) {
        {"DATLOC.DAT in the current folder", "-C DIR", "NO_COLOR",
         "QUILLORY_HISTORY", "80 by 24", "answer q",
         "Closing the\nwindow also ends the program and restores the terminal",
-        "quillory -C /", "/share/quillory/examples\n", "quillory(1)",
+        "quillory -C " QUILLORY_EXAMPLES_DIR "\n", "quillory(1)",
         "quillory-data(5)"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
@@ -81,7 +81,7 @@ TEST(CommandLine, HelpNamesWhatAUserNeeds) {
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
     end = help.find('\n', start);
     std::string line = help.substr(start, end - start);
-    if (line.find("quillory/examples") == std::string::npos) {
+    if (line.find("quillory -C /") == std::string::npos) {
       EXPECT_LE(line.size(), 79u) << line;
     }
   }

@@ -22,12 +22,15 @@ struct Tone {
   float duration;  // clock ticks
 };
 
+// The count in the tally that a verdict adds to.
+using TallyCount = std::int32_t ReviewTally::*;
+
 // How a verdict looks, sounds and counts.
 struct Verdict {
   const char* before;  // in light grey, before the letter
   int letterColour;
   const char* after;
-  std::int32_t ReviewTally::*count;
+  TallyCount count;
   Tone tones[2];
   int toneCount;
 };

@@ -77,7 +77,7 @@ bool InstallSignals() {
   std::signal(SIGQUIT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
+  struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;  // file reads elsewhere go on undisturbed

@@ -1,5 +1,6 @@
 #include "topic_tool/import_verb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>

@@ -90,9 +90,9 @@ const std::string kCodePageBytes[] = {" ",    "  ",   "\t",
                                       "a",    "Z",    "9",
                                       "word", "'",    ";",
                                       "#",    "<b>",  "&amp;"};
-const std::string kUtf8Pieces[] = {" ", "\t", "\r\n",   "\n", ",",   "\"",
-                                   "a", "é",  "ł",      "“",  "…",   "中",
-                                   "Ж", "😀",  "\u0301", "•",  "\x07"};
+const std::string kUtf8Pieces[] = {
+    " ", "\t", "\r\n", "\n", ",",          "\"",     "a", "é",   "ł",
+    "“", "…",  "中",   "Ж",  "\U0001F600", "\u0301", "•", "\x07"};
 
 bool ProgramReads(const std::string& fileName,
                   testing_fakes::TopicTexts& topic) {
