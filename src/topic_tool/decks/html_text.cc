@@ -100,8 +100,9 @@ std::string WithoutRawElements(std::string_view html) {
     std::size_t open = std::min(style, script);
     if (open == std::string::npos) break;
     const char* close = open == style ? "</style" : "</script";
+    // An element never closed runs to the end of the text.
     std::size_t end = lower.find(close, open);
-    end = end == std::string::npos ? lower.size() : lower.find('>', end);
+    if (end != std::string::npos) end = lower.find('>', end);
     end = end == std::string::npos ? lower.size() : end + 1;
     kept.append(html, from, open - from);
     from = end;
