@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include "floor_run.h"
+#include "history/history_log.h"
 #include "testing/temp_files.h"
-#include "topic_tool/history/history_log.h"
 #include "topic_tool/history_verbs.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct HistoryFixture {
     Write(folderPath + "/DATLOC.DAT", list);
     // Passes of one topic at a time, its terms in turn, eight hours apart,
     // with a miss now and then; the last a day ago.
-    std::string rows(topic_tool::kHistoryHeader);
+    std::string rows(history::kHistoryHeader);
     rows.reserve(static_cast<std::size_t>(kRows) * 110);
     std::uint32_t random = 12345;
     std::int64_t span = (kRows / kTermsPerTopic) * (86400 / 3) + kRows * 5;
@@ -63,9 +63,8 @@ struct HistoryFixture {
       std::int64_t local = second;
       std::int64_t days = local / 86400;
       char time[64];
-      std::snprintf(
-          time, sizeof time, "%s",
-          topic_tool::DayText(static_cast<std::int32_t>(days)).c_str());
+      std::snprintf(time, sizeof time, "%s",
+                    history::DayText(static_cast<std::int32_t>(days)).c_str());
       char line[512];
       int size = std::snprintf(
           line, sizeof line,
@@ -101,7 +100,7 @@ void RunVerb(benchmark::State& state,
   testing_fakes::InFolder in(fixture.folderPath);
   topic_tool::MemoryOptions options;
   options.history = fixture.historyPath;
-  options.today = topic_tool::LocalToday() + 4000;
+  options.today = history::LocalToday() + 4000;
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     int status = verb(options, sink, sink);
@@ -127,7 +126,7 @@ void BM_StatsBesidePlainC(benchmark::State& state) {
   std::string floor = bench_floor::FloorProgram("hist_floor", why);
   bench_floor::ProcessRun plain{
       .argv = {floor, "stats", fixture.historyPath,
-               std::to_string(topic_tool::LocalToday())}};
+               std::to_string(history::LocalToday())}};
   for (auto _ : state) {
     if (floor.empty()) {
       state.SetLabel(why + ": stats alone");

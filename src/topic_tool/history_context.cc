@@ -9,8 +9,8 @@
 
 #include <strings.h>
 
+#include "history/history_row.h"
 #include "text/code_page_text.h"
-#include "topic_tool/history/history_row.h"
 
 namespace topic_tool {
 namespace {

@@ -8,11 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "history/history_log.h"
+#include "history/history_row.h"
 #include "topic_tool/files/topic_folder.h"
-#include "topic_tool/history/history_log.h"
 #include "topic_tool/history_verbs.h"
 
 namespace topic_tool {
+
+// The history as the program and the tool both read it.
+using history::DayText;
+using history::FindHistory;
+using history::History;
+using history::HistoryCard;
+using history::HistoryPass;
+using history::HistoryPlace;
+using history::HistoryRules;
+using history::HistoryTopic;
+using history::HistoryTopicOf;
+using history::kHistoryHeader;
+using history::LocalToday;
+using history::ReadHistory;
+using history::ReadHistoryBytes;
+using history::SecondsOf;
+using history::UnescapedField;
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;

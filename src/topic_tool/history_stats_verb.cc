@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "review/answer_history.h"
-#include "topic_tool/history/sparkline.h"
 #include "topic_tool/history_context.h"
 #include "topic_tool/history_verbs.h"
+#include "topic_tool/sparkline.h"
 
 namespace topic_tool {
 namespace {

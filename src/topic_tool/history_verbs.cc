@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "topic_tool/history/history_log.h"
+#include "history/history_log.h"
 #include "topic_tool/history_context.h"
 #include "topic_tool/writing/atomic_file.h"
 

@@ -16,12 +16,13 @@
 #include "testing/tool_run.h"
 #include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
-#include "topic_tool/history/history_log.h"
-#include "topic_tool/history/sparkline.h"
+#include "topic_tool/history_context.h"
+#include "topic_tool/sparkline.h"
 
 namespace topic_tool {
 namespace {
 
+using history::ParseHistory;
 using testing_fakes::FileBytes;
 
 struct Answer {

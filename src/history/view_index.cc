@@ -1,9 +1,9 @@
 // Linear probing over a table that doubles before it is half full.
-#include "topic_tool/history/view_index.h"
+#include "history/view_index.h"
 
 #include <cstring>
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 constexpr std::size_t kFirstSlots = 64;
@@ -82,4 +82,4 @@ std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
   return slot.number;
 }
 
-}  // namespace topic_tool
+}  // namespace history

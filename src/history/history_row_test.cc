@@ -1,4 +1,4 @@
-#include "topic_tool/history/history_row.h"
+#include "history/history_row.h"
 
 #include <charconv>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "topic_tool/history/history_log.h"
-#include "topic_tool/history/view_index.h"
+#include "history/history_log.h"
+#include "history/view_index.h"
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 const char* Read(const std::string& bytes, DateMemo& memo, HistoryRow& row) {
@@ -160,4 +160,4 @@ TEST(ViewIndex, ManyTextsThatDifferOnlyAtTheirEnds) {
 }
 
 }  // namespace
-}  // namespace topic_tool
+}  // namespace history

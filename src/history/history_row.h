@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace topic_tool {
+namespace history {
 
 struct HistoryRow {
   std::string_view folder{};  // the texts as escaped in the file
@@ -47,4 +47,4 @@ float SecondsOf(std::string_view seconds);
 // Days since 1970-01-01 of a date of the Gregorian calendar.
 std::int32_t DaysFromCivil(int year, int month, int day);
 
-}  // namespace topic_tool
+}  // namespace history

@@ -1,7 +1,7 @@
 // The fields found with one scan for their tabs; the date of a row, which
 // its neighbours mostly share, worked out once for them; the common forms
 // of the figures read digit by digit, any other form by std::from_chars.
-#include "topic_tool/history/history_row.h"
+#include "history/history_row.h"
 
 #include <charconv>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 constexpr int kFields = 6;
@@ -194,4 +194,4 @@ float SecondsOf(std::string_view text) {
   return seconds;
 }
 
-}  // namespace topic_tool
+}  // namespace history

@@ -1,7 +1,7 @@
 // Reading the history in one sweep over its bytes: a row's fields found in
 // place, its topic and card looked up by views into the file, nothing
 // copied, and per card only what its box and the verbs need.
-#include "topic_tool/history/history_log.h"
+#include "history/history_log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +14,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "history/history_row.h"
 #include "review/answer_history.h"
-#include "topic_tool/history/history_row.h"
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 // A pass ends when its topic rests this long, or when one of its terms
@@ -231,4 +231,4 @@ void ParseHistory(std::string_view all, std::string_view folder,
   }
 }
 
-}  // namespace topic_tool
+}  // namespace history

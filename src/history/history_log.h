@@ -1,8 +1,8 @@
-// The history of answers as the tool reads it: the file found as the program
-// finds it, read once and parsed in one sweep into the passes and, per card,
-// what its Leitner box and the verbs need. Only the rows of one folder
-// count; rows of topics or terms that are no longer there are kept in the
-// file and simply match nothing.
+// The history of answers as the program and the tool read it back: the file
+// found as the program finds it, read once and parsed in one sweep into the
+// passes and, per card, what its Leitner box and the verbs need. Only the rows
+// of one folder count; rows of topics or terms that are no longer there are
+// kept in the file and simply match nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console/answer_log.h"
-#include "topic_tool/history/view_index.h"
+#include "history/view_index.h"
 #include "topics/file_bytes.h"
 
-namespace topic_tool {
+namespace history {
 
 // The file's first line, as the program writes it.
 using console::kHistoryHeader;
@@ -104,4 +104,4 @@ std::string UnescapedField(std::string_view raw);
 // "2026-12-24" for a day number.
 std::string DayText(std::int32_t day);
 
-}  // namespace topic_tool
+}  // namespace history
