@@ -69,6 +69,17 @@ void Grow(ViewIndex& index) {
 
 }  // namespace
 
+std::int32_t Find(const ViewIndex& index, std::string_view text) {
+  if (index.slots.empty()) return -1;
+  std::uint64_t hash = HashOf(text);
+  std::size_t mask = index.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const ViewIndex::Slot& slot = index.slots[i];
+    if (slot.number < 0) return -1;
+    if (slot.hash == hash && SameText(slot.text, text)) return slot.number;
+  }
+}
+
 std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added) {
   if (2 * (index.used + 1) > index.slots.size()) Grow(index);

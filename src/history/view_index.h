@@ -44,4 +44,7 @@ struct ViewIndex {
 std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added);
 
+// The number of `text`, or -1.
+std::int32_t Find(const ViewIndex& index, std::string_view text);
+
 }  // namespace history

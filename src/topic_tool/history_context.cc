@@ -33,6 +33,7 @@ bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
     return false;
   }
   std::string error;
+  rules.today = options.today;
   if (!ReadHistory(options.history, std::filesystem::current_path().string(),
                    err, rules, context.history, &error)) {
     HistoryFailure(

@@ -330,8 +330,8 @@ TEST(HistoryRows, BrokenRowsOtherFoldersAndPasses) {
   std::string bytes = FileBytes("h.tsv");
   ParseHistory(bytes, folder.here, "h.tsv", err, {}, history);
   EXPECT_EQ(TakeAll(err),
-            "h.tsv:4: warning: a broken row is skipped: it does not have 6 "
-            "tab-separated fields\n"
+            "h.tsv:4: warning: a broken row is skipped: it does not have 6 or "
+            "7 tab-separated fields\n"
             "h.tsv:5: warning: a broken row is skipped: its time is not of the "
             "form 2026-12-24T09:30:15+01:00\n"
             "h.tsv:6: warning: a broken row is skipped: its tries are not a "

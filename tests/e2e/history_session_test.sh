@@ -69,7 +69,7 @@ run_frozen env QUILLORY_HISTORY="$work/h.tsv"
 cmp -s out.bin plain.bin || fail "the screens differ with a history"
 [ "$(cat status)" -eq "$plain_status" ] || fail "status $(cat status) with a history"
 [ ! -s err.txt ] || fail "standard error with a history: $(cat err.txt)"
-[ "$(head -n 1 h.tsv)" = $'time\tfolder\ttopic\tterm\ttries\tseconds' ] || fail "header: $(head -n 1 h.tsv)"
+[ "$(head -n 1 h.tsv)" = $'time\tfolder\ttopic\tterm\ttries\tseconds\tdefinition' ] || fail "header: $(head -n 1 h.tsv)"
 [ "$(rows_of h.tsv)" = "$shown" ] || fail "rows:"$'\n'"$(rows_of h.tsv)"$'\n'"want:"$'\n'"$shown"
 first=$(sed -n 2p h.tsv)
 [[ "$first" == $'2026-12-24T09:30:15+00:00\t'"$work"$'\tA.DAT\talpha1\t'* ]] || fail "row: $first"
