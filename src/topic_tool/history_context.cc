@@ -99,29 +99,6 @@ std::vector<int> ListedOfHistoryTopic(const Context& context) {
   return listed;
 }
 
-std::vector<Chosen> SlowestOf(const Context& context,
-                              const std::vector<Chosen>& chosen) {
-  std::vector<int> listed = ListedOfHistoryTopic(context);
-  std::set<int> topics;
-  for (const Chosen& c : chosen) topics.insert(c.topic);
-  std::vector<Chosen> slow;
-  std::vector<float> seconds;  // of each card, by its number
-  const History& history = context.history;
-  for (std::size_t i = 0; i < history.cards.size(); ++i) {
-    int topic = listed[history.cards[i].topic];
-    if (topic >= 0 && topics.count(topic) > 0) {
-      slow.push_back({topic, static_cast<std::int32_t>(i)});
-    }
-    seconds.push_back(topic >= 0 ? SecondsOf(history.cards[i].lastSeconds)
-                                 : 0.0f);
-  }
-  std::stable_sort(slow.begin(), slow.end(),
-                   [&](const Chosen& a, const Chosen& b) {
-                     return seconds[a.card] > seconds[b.card];
-                   });
-  return slow;
-}
-
 std::string Joined(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;

@@ -1,6 +1,5 @@
 // What missed, due and stats share: the folder's topic list and the history
-// read once, matched against the topics the list names now, and the topic
-// of chosen cards that missed and due write.
+// read once, matched against the topics the list names now.
 #pragma once
 
 #include <cstdint>
@@ -65,17 +64,6 @@ struct Chosen {
   int topic;  // listed
   std::int32_t card;
 };
-
-// The slowest answered cards of the topics of `chosen`, slowest first.
-std::vector<Chosen> SlowestOf(const Context& context,
-                              const std::vector<Chosen>& chosen);
-
-// Writes the cards `chosen` (and, below four, the first of `fill`) as the
-// topic `name` (UTF-8), in place of the topic of that name if the list has
-// one, and says so on `out`; `what` is "missed" or "due".
-int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
-               const std::vector<Chosen>& fill, const std::string& name,
-               const std::string& what, std::FILE* out, std::FILE* err);
 
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& texts);

@@ -18,10 +18,21 @@ bool ParseCount(const std::string& text, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= 1;
 }
 
+// --format tsv, or text without it; false when it is neither.
+bool ReadFormat(const Arguments& arguments, MemoryOptions& options,
+                std::string* usageError) {
+  if (!arguments.Has("--format")) return true;
+  if (arguments.Value("--format") != "tsv") {
+    *usageError = "--format is tsv";
+    return false;
+  }
+  options.tsv = true;
+  return true;
+}
+
 MemoryOptions OptionsOf(const Arguments& arguments) {
   MemoryOptions options;
   options.topics = arguments.operands;
-  options.name = arguments.Value("--name");
   options.today = LocalToday();
   options.history = FindHistory().path;
   return options;
@@ -144,10 +155,7 @@ int RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
     }
     options.sinceDays = days;
   }
-  if (arguments.Has("--name") && options.name.empty()) {
-    *usageError = "--name needs a value that is not empty";
-    return kExitWrongUse;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Missed(options, out, err);
 }
 
@@ -163,23 +171,14 @@ int RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
     *usageError = "--limit takes a number of cards from 1";
     return kExitWrongUse;
   }
-  if (arguments.Has("--name") && options.name.empty()) {
-    *usageError = "--name needs a value that is not empty";
-    return kExitWrongUse;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Due(options, out, err);
 }
 
 int RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
                  std::string* usageError) {
   MemoryOptions options = OptionsOf(arguments);
-  if (arguments.Has("--format")) {
-    if (arguments.Value("--format") != "tsv") {
-      *usageError = "--format is tsv";
-      return kExitWrongUse;
-    }
-    options.tsv = true;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Stats(options, out, err);
 }
 

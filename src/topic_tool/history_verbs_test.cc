@@ -47,7 +47,7 @@ struct Outcome {
   int status = 0;
   std::string out;
   std::string err;
-  std::vector<std::string> terms;  // of the topic written, if any
+  std::vector<std::string> terms;  // the first column of the rows, if any
 };
 
 std::string TakeAll(std::FILE* file) {
@@ -99,10 +99,14 @@ class HistoryFolder {
     outcome.status = verb(options, out, err);
     outcome.out = TakeAll(out);
     outcome.err = TakeAll(err);
-    std::smatch file;
-    if (std::regex_search(outcome.out, file,
-                          std::regex("(wrote|replaced) ([A-Z0-9~]+\\.DAT)"))) {
-      outcome.terms = testing_fakes::ReadTopicBytes(FileBytes(file[2])).terms;
+    if (options.tsv && outcome.out.starts_with("term\t")) {
+      std::size_t at = outcome.out.find('\n') + 1;
+      for (std::size_t end;
+           (end = outcome.out.find('\n', at)) != std::string::npos;
+           at = end + 1) {
+        std::string row = outcome.out.substr(at, end - at);
+        outcome.terms.push_back(row.substr(0, row.find('\t')));
+      }
     }
     return outcome;
   }
@@ -192,61 +196,47 @@ TEST(HistoryDue, BoxesAndDays) {
     folder.Keep(c.answers);
     MemoryOptions options;
     options.today = Day(c.today);
+    options.tsv = true;
     Outcome got = folder.Run(Due, options);
     EXPECT_EQ(got.status, 0) << c.name << "\n" << got.err;
-    std::size_t due =
-        c.due.empty() ? 0 : std::count(c.due.begin(), c.due.end(), ' ') + 1;
-    EXPECT_EQ(Joined(got.terms, due), c.due) << c.name << "\n" << got.out;
-    if (due == 0) {
-      EXPECT_EQ(got.out,
-                "quillory-topic: no card is due today: nothing is written\n")
-          << c.name;
-    } else {
-      EXPECT_NE(got.out.find(std::to_string(due) +
-                             (due == 1 ? " card due" : " cards due")),
-                std::string::npos)
-          << c.name << "\n"
-          << got.out;
-      // Filled up, as far as they go, with the other answered cards of the
-      // same topics.
-      EXPECT_GE(got.terms.size(), due) << c.name;
+    EXPECT_EQ(Joined(got.terms, 9), c.due) << c.name << "\n" << got.out;
+    if (c.due.empty()) {
+      EXPECT_EQ(got.out, "quillory-topic: no card is due today\n") << c.name;
     }
   }
 }
 
-TEST(HistoryDue, LimitNameAndReplacingInPlace) {
+TEST(HistoryDue, ListedNotWritten) {
   HistoryFolder folder;
   folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
                {"2026-01-01T10:00:01+00:00", "BIRDS.DAT", "wren", 2},
                {"2026-01-01T10:00:02+00:00", "BIRDS.DAT", "kite", 2},
                {"2026-01-01T10:00:03+00:00", "BIRDS.DAT", "rook", 2},
                {"2026-01-01T10:00:04+00:00", "BIRDS.DAT", "crow", 2},
-               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "swan", 2}});
+               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "swan", 2},
+               {"2026-01-01T10:00:06+00:00", "BIRDS.DAT", "tab\\there", 2}});
+  std::string list = FileBytes("DATLOC.DAT");
+  std::string birds = FileBytes("BIRDS.DAT");
   MemoryOptions options;
   options.today = Day("2026-01-02");
-  options.limit = 5;
-  Outcome first = folder.Run(Due, options);
-  EXPECT_EQ(first.out,
-            "quillory-topic: wrote DUETODAY.DAT: 5 cards due, listed as topic "
-            "3 \"Due today\"\n");
-  EXPECT_EQ(Joined(first.terms, 9), "owl wren kite rook crow");
-  std::string list = FileBytes("DATLOC.DAT");
-  // The next run takes the same record and file.
+  options.limit = 2;
+  Outcome text = folder.Run(Due, options);
+  EXPECT_EQ(text.out,
+            "owl  (Birds, box 1, due 2026-01-02)\n"
+            "wren  (Birds, box 1, due 2026-01-02)\n");
+  options.tsv = true;
   options.limit = 50;
-  Outcome second = folder.Run(Due, options);
-  EXPECT_EQ(second.out,
-            "quillory-topic: replaced DUETODAY.DAT: 6 cards due, still listed "
-            "as topic 3 \"Due today\"\n");
-  EXPECT_EQ(second.terms.size(), 6u);
+  Outcome rows = folder.Run(Due, options);
+  EXPECT_EQ(rows.out.substr(0, rows.out.find('\n', 28) + 1),
+            "term\ttopic\tbox\tdue\nowl\tBirds\t1\t2026-01-02\n");
+  // The term no longer in its topic is left out.
+  EXPECT_EQ(Joined(rows.terms, 9), "owl wren kite rook crow swan");
   EXPECT_EQ(FileBytes("DATLOC.DAT"), list);
-  options.name = "Birds again";
-  Outcome named = folder.Run(Due, options);
-  EXPECT_NE(named.out.find("listed as topic 4 \"Birds again\""),
-            std::string::npos)
-      << named.out;
+  EXPECT_EQ(FileBytes("BIRDS.DAT"), birds);
+  EXPECT_FALSE(std::filesystem::exists("DUETODAY.DAT"));
 }
 
-TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
+TEST(HistoryMissed, WindowsAndGoneTerms) {
   const std::vector<Answer> kAnswers = {
       // A pass of Birds on the 1st, and one on the 5th.
       {"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 3, 2.0},
@@ -268,33 +258,12 @@ TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
     const char* name;
     std::vector<std::string> topics;
     std::optional<int> since;
-    std::string want;  // the missed cards then the fill, in order
-    std::vector<std::string> said;
+    std::string want;  // the missed cards, in order; dodo has gone
   } kCases[] = {
-      {"the last pass of Birds, filled with the slowest",
-       {"Birds"},
-       std::nullopt,
-       "wren kite rook owl",
-       {"wrote MISSEDBI.DAT: 1 card missed, listed as topic 3 \"Missed: "
-        "Birds\"",
-        "left out, no longer in their topics: dodo",
-        "filled up with the 3 slowest answered cards"}},
-      {"the last week of Birds",
-       {"BIRDS.DAT"},
-       7,
-       "owl wren kite rook",
-       {"2 cards missed", "left out, no longer in their topics: dodo",
-        "filled up with the 2 slowest"}},
-      {"the last day only",
-       {"Birds"},
-       1,
-       "wren kite rook owl",
-       {"1 card missed"}},
-      {"every topic's last pass",
-       {},
-       std::nullopt,
-       "wren oak ash yew fir",
-       {"5 cards missed", "\"Missed: Birds, Trees\""}},
+      {"the last pass of Birds", {"Birds"}, std::nullopt, "wren"},
+      {"the last week of Birds", {"BIRDS.DAT"}, 7, "owl wren"},
+      {"the last day only", {"Birds"}, 1, "wren"},
+      {"every topic's last pass", {}, std::nullopt, "wren oak ash yew fir"},
   };
   for (const auto& c : kCases) {
     HistoryFolder folder;
@@ -303,14 +272,10 @@ TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
     options.topics = c.topics;
     options.sinceDays = c.since;
     options.today = Day("2026-01-05");
+    options.tsv = true;
     Outcome got = folder.Run(Missed, options);
     EXPECT_EQ(got.status, 0) << c.name << got.err;
     EXPECT_EQ(Joined(got.terms, 9), c.want) << c.name << "\n" << got.out;
-    for (const std::string& words : c.said) {
-      EXPECT_NE(got.out.find(words), std::string::npos)
-          << c.name << ": " << words << "\n"
-          << got.out;
-    }
   }
 }
 
