@@ -85,12 +85,19 @@ int HistoryOff(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
                  path.c_str());
     return kExitDone;
   }
+  // Months of rows are never deleted by a switch: the file goes aside,
+  // under a name no other file has, and history on starts a new one.
+  std::string aside = path + "." + DayText(LocalToday());
   std::error_code failed;
-  if (!std::filesystem::remove(path, failed))
+  for (int n = 2; std::filesystem::exists(aside, failed); ++n)
+    aside = path + "." + DayText(LocalToday()) + "." + std::to_string(n);
+  std::filesystem::rename(path, aside, failed);
+  if (failed)
     return HistoryFailure(err,
-                          path + " cannot be removed: " + failed.message());
-  std::fprintf(out, "quillory-topic: the history is off: %s removed\n",
-               path.c_str());
+                          path + " cannot be put aside: " + failed.message());
+  std::fprintf(out,
+               "quillory-topic: the history is off: its rows are kept in %s\n",
+               aside.c_str());
   return kExitDone;
 }
 

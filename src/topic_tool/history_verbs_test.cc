@@ -365,6 +365,31 @@ TEST(HistoryStats, FiguresAtAGlance) {
             "Trees\tTREES.DAT\t0\tnever\t\t\t\t0\n");
 }
 
+TEST(HistoryStats, ControlBytesShownAndLinesCut) {
+  // A term that would clear the screen, one with a tab (escaped in the
+  // file) and one with a backslash; then enough of them to pass 80 columns.
+  HistoryFolder folder;
+  folder.Keep(
+      {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl\x1b[2J of the night", 2},
+       {"2026-01-01T10:00:01+00:00", "BIRDS.DAT", "tab\\there", 3},
+       {"2026-01-01T10:00:02+00:00", "BIRDS.DAT", "back\\\\slash", 4}});
+  MemoryOptions options;
+  options.today = Day("2026-01-02");
+  Outcome text = folder.Run(Stats, options);
+  std::string hardest = text.out.substr(text.out.find("  hardest"));
+  hardest = hardest.substr(0, hardest.find('\n'));
+  EXPECT_EQ(hardest,
+            "  hardest      back\\\\slash (3 missed), tab\\there (2 missed), "
+            "owl^[[2J of the ni…");
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+  options.tsv = true;
+  Outcome tsv = folder.Run(Stats, options);
+  EXPECT_NE(tsv.out.find("\tback\\\\slash (3 missed); tab\\there (2 missed); "
+                         "owl\x1b[2J of the night (1 missed)\t"),
+            std::string::npos)
+      << tsv.out;
+}
+
 TEST(HistoryStats, SparklineAndTrend) {
   EXPECT_EQ(Sparkline({0, 0.5, 1}), "▁▅█");
   EXPECT_STREQ(Trend({0.5, 0.5, 0.9}), "rising");
@@ -385,8 +410,19 @@ TEST(HistoryVerb, OnShowOff) {
       testing_fakes::RunTopicTool({"history", "show"});
   EXPECT_EQ(show.out, kHistoryHeader);
   EXPECT_NE(show.err.find(path), std::string::npos);
-  EXPECT_EQ(testing_fakes::RunTopicTool({"history", "off"}).status, 0);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // Off puts the rows aside, twice on one day under two names.
+  std::string aside = path + "." + DayText(LocalToday());
+  for (const std::string& kept : {aside, aside + ".2"}) {
+    testing_fakes::ToolRun off =
+        testing_fakes::RunTopicTool({"history", "off"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.out,
+              "quillory-topic: the history is off: its rows are kept in " +
+                  kept + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(FileBytes(kept), kHistoryHeader);
+    if (kept == aside) testing_fakes::RunTopicTool({"history", "on"});
+  }
   EXPECT_EQ(testing_fakes::RunTopicTool({"history", "show"}).status, 1);
   EXPECT_EQ(testing_fakes::RunTopicTool({"history", "maybe"}).status, 2);
   EXPECT_EQ(testing_fakes::RunTopicTool({"due", "--limit", "0"}).status, 2);
