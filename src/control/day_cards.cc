@@ -9,8 +9,8 @@
 
 #include "history/day_cards.h"
 #include "history/history_log.h"
-#include "history/view_index.h"
 #include "review/answer_history.h"
+#include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "topics/data_file.h"
 
@@ -57,9 +57,15 @@ std::string Utf8Of(std::string_view bytes, text::TextEncoding encoding) {
   return text::Utf8OfCodePage(bytes);
 }
 
-// As a row spells the text.
-std::string RowText(std::string_view bytes, text::TextEncoding encoding) {
-  return review::EscapedHistoryField(Utf8Of(bytes, encoding));
+// As a row spells the text: printable ASCII without a backslash, as most
+// terms are, stands as it is in either encoding and is not copied.
+std::string_view RowText(std::string_view bytes, text::TextEncoding encoding,
+                         std::string& made) {
+  if (text::IsPrintableAsciiText(bytes) &&
+      bytes.find('\\') == std::string_view::npos)
+    return bytes;
+  made = review::EscapedHistoryField(Utf8Of(bytes, encoding));
+  return made;
 }
 
 // The topic's terms, read as a pass reads them.
@@ -87,11 +93,11 @@ std::int32_t CardOfTerm(const history::History& history, int historyTopic,
                         const DayTopic& topic, int term) {
   if (historyTopic < 0) return -1;
   const topics::TermTable& table = topic.terms;
-  std::string rawTerm = RowText(table.terms[term], table.encoding);
-  if (history::Find(history.topics[historyTopic].cards, rawTerm) < 0) return -1;
+  std::string termMade, definitionMade;
   return history::HistoryCardOf(
-      history, historyTopic, rawTerm,
-      RowText(table.definitions[term], table.encoding));
+      history, historyTopic,
+      RowText(table.terms[term], table.encoding, termMade),
+      RowText(table.definitions[term], table.encoding, definitionMade));
 }
 
 struct Candidate {
