@@ -13,6 +13,7 @@
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
 #include "topics/data_file.h"
+#include "topics/topic_list.h"
 
 namespace control {
 namespace {
@@ -72,9 +73,12 @@ std::string_view RowText(std::string_view bytes, text::TextEncoding encoding,
 DayTopic LoadTopic(const ListedTopic& listed, text::TextEncoding encoding,
                    int number) {
   topics::DataFile file;
-  topics::NameSource namedBy{.place = listed.place,
-                             .who = "topic " + std::to_string(number),
-                             .encoding = encoding};
+  // As the menu names a topic, and by its number past the menu's letters.
+  std::string who = number <= topics::kMaxTopics
+                        ? std::string(1, static_cast<char>(64 + number))
+                        : std::to_string(number);
+  topics::NameSource namedBy{
+      .place = listed.place, .who = "topic " + who, .encoding = encoding};
   topics::OpenDataFile(file, ".\\" + listed.file, namedBy);
   DayTopic topic{.file = listed.file};
   topics::termTable = topics::TermTable{};

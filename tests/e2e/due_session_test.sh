@@ -47,54 +47,64 @@ export QUILLORY_HISTORY="$scratch/h.tsv"
   printf '%sT10:00:00+00:00\t%s\tA.DAT\talpha2\t1\t2.0\n' "$(day -1)" "$work"
 } >h.tsv
 rows_before=$(wc -l <h.tsv)
+cp h.tsv first.tsv
 
 # drill COUNT WRONG ARGS...: drills the program on pipes through COUNT
 # cards, answering each right at once but for the terms in WRONG (a
 # comma-separated list), whose first screen is answered wrongly; prints the
 # terms in the order asked. Fails when a screen's choices are not all of
 # the asked card's own topic, or the report does not count the answers.
-drill() {
-  python3 - "$here/lib" "$program" "$@" <<'PY'
+cat >drive.py <<'PY'
 import re, sys
-lib, binary, count, wrong = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-args = sys.argv[5:]
-wrong = set(wrong.split(",")) - {""}
-sys.path.insert(0, lib)
+sys.path.insert(0, sys.argv[1])
 from piped_program import PipedProgram
 
-topics = {"alpha": ["one", "two", "three", "four"], "beta": ["uno", "dos", "tres", "cuatro"]}
-program = PipedProgram([binary] + args, label="quillory %s: " % " ".join(args))
-program.answer_options("n", "s")
-asked, missed = [], 0
-while len(asked) < count:
-    screen = program.wait_for("Which choice is most correct?")
-    found = re.search(r"(alpha|beta)(\d):\r\n", screen)
-    if not found:
-        program.fail("no term on the screen")
-    name, number = found.group(1), int(found.group(2))
-    term = name + str(number)
-    choices = dict(re.findall(r"([ABCD]):  (\S+)\r\n", screen))
-    own = topics[name]
-    if sorted(choices.values()) != sorted(own):
-        program.fail("%s shows %s, not its own topic's choices" % (term, choices))
-    right = [letter for letter, text in choices.items() if text == own[number - 1]][0]
-    if term in wrong:
-        wrong.discard(term)
-        missed += 1
-        program.send("ABCD"["ABCD".index(right) - 1])
-        program.wait_for("is incorrect.")
-    else:
-        program.send(right)
-        program.wait_for("is correct!")
-        asked.append(term)
-    program.wait_for("Press any key to proceed.")
-    program.send(" ")
-program.check_report(["You defined %d terms." % (count + missed),
-                      "Terms defined incorrectly: %d" % missed])
-program.quit()
-print(" ".join(asked))
+TOPICS = {"alpha": ["one", "two", "three", "four"], "beta": ["uno", "dos", "tres", "cuatro"]}
+
+
+def one_pass(program, count, wrong):
+    """Answers the two questions and `count` cards, the first screen of
+    each term in `wrong` wrongly; checks the report; returns the terms."""
+    program.answer_options("n", "s")
+    asked, missed = [], 0
+    while len(asked) < count:
+        screen = program.wait_for("Which choice is most correct?")
+        found = re.search(r"(alpha|beta)(\d):\r\n", screen)
+        if not found:
+            program.fail("no term on the screen")
+        name, number = found.group(1), int(found.group(2))
+        term = name + str(number)
+        choices = dict(re.findall(r"([ABCD]):  (\S+)\r\n", screen))
+        own = TOPICS[name]
+        if sorted(choices.values()) != sorted(own):
+            program.fail("%s shows %s, not its own topic's choices" % (term, choices))
+        right = [letter for letter, text in choices.items() if text == own[number - 1]][0]
+        if term in wrong:
+            wrong.discard(term)
+            missed += 1
+            program.send("ABCD"["ABCD".index(right) - 1])
+            program.wait_for("is incorrect.")
+        else:
+            program.send(right)
+            program.wait_for("is correct!")
+            asked.append(term)
+        program.wait_for("Press any key to proceed.")
+        program.send(" ")
+    program.check_report(["You defined %d terms." % (count + missed),
+                          "Terms defined incorrectly: %d" % missed])
+    return asked
+
+
+if __name__ == "__main__":
+    # drive.py LIB PROGRAM COUNT WRONG ARGS...
+    binary, count, wrong = sys.argv[2], int(sys.argv[3]), set(sys.argv[4].split(",")) - {""}
+    args = sys.argv[5:]
+    program = PipedProgram([binary] + args, label="quillory %s: " % " ".join(args))
+    asked = one_pass(program, count, wrong)
+    program.quit()
+    print(" ".join(asked))
 PY
-}
+drill() { python3 drive.py "$here/lib" "$program" "$@"; }
 # The rows a run added, as topic, term, tries and definition.
 rows_after() { tail -n +"$((rows_before + 1))" h.tsv | cut -f2,3,4,5,7 | sed "s|^$work\t||"; }
 
@@ -139,6 +149,29 @@ grep -qP '^alpha3\tAlpha topic\t2\t'"$(day 2)"'$' due.tsv || fail "tool due two 
 # Nothing of the folder was written.
 [ "$(folder_sum)" = "$before" ] || fail "the folder's files changed"
 [ "$(ls "$work" | wc -l)" -eq 3 ] || fail "files were added to the folder: $(ls "$work")"
+
+# R builds the day's cards afresh: two due cards at most, then the one left,
+# then none, which is said before the end.
+cp first.tsv h.tsv
+python3 - "$here/lib" "$program" "$work" <<'PY' || fail "passes after R"
+import sys
+sys.path.insert(0, ".")
+import drive
+from piped_program import PipedProgram
+program = PipedProgram([sys.argv[2], "-C", sys.argv[3], "--due", "--limit", "2", "--new", "0"])
+for want in (["beta2", "alpha1"], ["beta1"]):
+    asked = drive.one_pass(program, len(want), set())
+    if asked != want:
+        program.fail("asked %s, want %s" % (asked, want))
+    program.wait_for("(Q/r)")
+    program.send("r")
+program.answer_options("n", "s")
+program.wait_for("No card is due today; the next is due on ")
+program.wait_for("Press any key to proceed.")
+program.send(" ")
+if program.proc.wait(timeout=30) != 0:
+    program.fail("the end after the last cards")
+PY
 
 # No history kept: an error that says how to keep one.
 status=0
