@@ -4,6 +4,7 @@
 #include "control/day_cards.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -176,8 +177,16 @@ void BuildDayCards(const DrillRequest& request, const std::string& historyPath,
   std::error_code failed;
   std::string folder = std::filesystem::current_path(failed).string();
   if (!history::ReadHistory(historyPath, folder, warnings, rules, history,
-                            &error))
+                            &error)) {
+    // A history not made yet has no rows; one that cannot be read is said,
+    // and its cards are new ones today.
+    if (errno != ENOENT && warnings != nullptr) {
+      std::fprintf(warnings,
+                   "quillory: warning: the history %s cannot be read: %s\n",
+                   historyPath.c_str(), error.c_str());
+    }
     history = history::History{};
+  }
   std::size_t freshLeft = 0;
   if (request.kind == Drill::Due) {
     int drilled = history::NewCardsOn(history, day.today);
