@@ -173,6 +173,33 @@ if program.proc.wait(timeout=30) != 0:
     program.fail("the end after the last cards")
 PY
 
+# A topic past the menu's eighteenth drills too, under its own file.
+many="$scratch/many"
+mkdir -p "$many"
+{
+  printf '19\r\n'
+  for n in $(seq 18); do printf 'Beta %s\r\nB%s.DAT\r\n' "$n" "$n"; done
+  printf 'Alpha again\r\nS.DAT\r\n'
+} >"$many/DATLOC.DAT"
+for n in $(seq 18); do cp "$work/B.DAT" "$many/B$n.DAT"; done
+cp "$work/A.DAT" "$many/S.DAT"
+many=$(cd "$many" && pwd -P)
+{
+  printf 'time\tfolder\ttopic\tterm\ttries\tseconds\tdefinition\n'
+  for n in $(seq 18); do
+    t=0
+    for d in uno dos tres cuatro; do
+      t=$((t + 1))
+      printf '%sT10:00:00+00:00\t%s\tB%s.DAT\tbeta%s\t1\t2.0\t%s\n' "$(day 0)" "$many" "$n" "$t" "$d"
+    done
+  done
+  printf '%sT10:00:00+00:00\t%s\tS.DAT\talpha3\t2\t2.0\tthree\n' "$(day -1)" "$many"
+} >h.tsv
+rows_before=$(wc -l <h.tsv)
+asked=$(drill 1 "" -C "$many" --due --new 0)
+[ "$asked" = "alpha3" ] || fail "past the 18th: $asked"
+[ "$(rows_after | sed "s|^$many\t||")" = $'S.DAT\talpha3\t1\tthree' ] || fail "past the 18th: $(rows_after)"
+
 # No history kept: an error that says how to keep one.
 status=0
 env -u QUILLORY_HISTORY XDG_STATE_HOME="$scratch/nostate" "$program" -C "$work" --due </dev/null >out.txt 2>err.txt || status=$?
