@@ -131,6 +131,13 @@ asked=$(drill 1 "" -C "$work" --missed)
 [ "$asked" = "beta1" ] || fail "missed cards asked: $asked"
 [ "$(rows_after)" = $'B.DAT\tbeta1\t1\tuno' ] || fail "rows of --missed:"$'\n'"$(rows_after)"
 rows_before=$(wc -l <h.tsv)
+# Answered right in that last pass, it is missed no more today; over the
+# last three days it still is.
+"$program" -C "$work" --missed </dev/null >out.txt 2>&1 || fail "missed again: $(cat out.txt)"
+[ "$(cat out.txt)" = "quillory: no card was missed in today's passes." ] || fail "missed again: $(cat out.txt)"
+asked=$(drill 1 "" -C "$work" --missed --since 3)
+[ "$asked" = "beta1" ] || fail "missed in three days: $asked"
+rows_before=$(wc -l <h.tsv)
 
 # Cramming: topic A drilled twice more today, every answer right. alpha3
 # reached box 2 today and stays there: due in two days, not in eight.
