@@ -2,7 +2,9 @@
 // the console (in the folder -C names) and runs the main loop, or with --due
 // and --missed the passes of the day's cards.
 #include <cstdio>
+#include <new>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "console/program_end.h"
@@ -37,6 +39,11 @@ int RunDay(const control::DrillRequest& request) {
     control::BuildDayCards(request, *history, stderr, day);
   } catch (const console::ProgramEnd& ended) {
     earlyEnd = ended;
+  } catch (const std::bad_alloc&) {
+    // As the console reports an allocation that failed without a check.
+    earlyEnd = console::ProgramEnd{
+        .errorNumber = console::kOutOfMemory,
+        .where = console::PlaceOf(std::source_location::current())};
   }
   if (!earlyEnd && day.cards.empty()) {
     // The sentence the console would show, as a message of the program.
