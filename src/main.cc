@@ -6,6 +6,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <utility>
 
 #include "console/program_end.h"
 #include "control/command_line.h"

@@ -2,6 +2,8 @@
 // characters of UTF-8.
 #include "topic_tool/visible_text.h"
 
+#include <string>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
