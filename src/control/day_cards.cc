@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,16 @@ List ReadWholeList() {
   list.encoding = file.encoding;
   topics::CloseDataFile(file);
   return list;
+}
+
+// A file name as the file system of the list is searched: in any letter
+// case.
+std::string FoldedName(std::string_view file) {
+  std::string folded(file);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
 }
 
 std::string Utf8Of(std::string_view bytes, text::TextEncoding encoding) {
@@ -198,8 +209,11 @@ void BuildDayCards(const DrillRequest& request, const std::string& historyPath,
         static_cast<std::size_t>(std::max(0, request.newCards - drilled));
   }
   Sweep sweep;
+  std::set<std::string> seen;
   for (std::size_t i = 0; i < list.topics.size(); ++i) {
     const ListedTopic& listed = list.topics[i];
+    // A file the list names twice is one topic: its cards come once.
+    if (!seen.insert(FoldedName(listed.file)).second) continue;
     int historyTopic =
         history::HistoryTopicOf(history, Utf8Of(listed.file, list.encoding));
     std::size_t freshBefore = sweep.fresh.size();
