@@ -15,6 +15,7 @@
 
 #include "history/day_cards.h"
 #include "history/history_log.h"
+#include "history/view_index.h"
 #include "review/answer_history.h"
 #include "text/byte_scan.h"
 #include "text/code_page_text.h"
@@ -25,6 +26,7 @@ namespace control {
 namespace {
 
 constexpr std::size_t kMaxDayCards = 32'767;
+constexpr int kLookAhead = 8;
 
 // A topic of the list: its file name, and where the list gave it.
 struct ListedTopic {
@@ -135,7 +137,12 @@ struct Sweep {
 void SweepTopic(const DrillRequest& request, const history::History& history,
                 int historyTopic, const DayTopic& topic, int topicNumber,
                 std::int32_t today, Sweep& sweep, std::size_t freshWanted) {
+  const topics::TermTable& table = topic.terms;
   for (int term = 1; term <= topic.termCount; ++term) {
+    // The look-up a few terms on is under way while this one is done.
+    int ahead = term + kLookAhead;
+    if (historyTopic >= 0 && ahead <= topic.termCount)
+      history::Prefetch(history.topics[historyTopic].cards, table.terms[ahead]);
     DayCard card{topicNumber, static_cast<std::int16_t>(term)};
     std::int32_t number = CardOfTerm(history, historyTopic, topic, term);
     if (number < 0) {

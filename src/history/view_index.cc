@@ -80,6 +80,12 @@ std::int32_t Find(const ViewIndex& index, std::string_view text) {
   }
 }
 
+void Prefetch(const ViewIndex& index, std::string_view text) {
+  if (index.slots.empty()) return;
+  std::size_t mask = index.slots.size() - 1;
+  __builtin_prefetch(&index.slots[HashOf(text) & mask]);
+}
+
 std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added) {
   if (2 * (index.used + 1) > index.slots.size()) Grow(index);

@@ -47,4 +47,8 @@ std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
 // The number of `text`, or -1.
 std::int32_t Find(const ViewIndex& index, std::string_view text);
 
+// Asks for the slot where a look-up of `text` starts, ahead of the look-up:
+// a sweep of many look-ups then waits for memory less.
+void Prefetch(const ViewIndex& index, std::string_view text);
+
 }  // namespace history
