@@ -147,7 +147,8 @@ void SweepTopic(const DrillRequest& request, const history::History& history,
     std::int32_t number = CardOfTerm(history, historyTopic, topic, term);
     if (number < 0) {
       if (sweep.fresh.size() < freshWanted) sweep.fresh.push_back(card);
-      if (request.kind == Drill::Due &&
+      // Tomorrow brings new cards again, when new cards are asked for.
+      if (request.kind == Drill::Due && request.newCards > 0 &&
           (sweep.nextDue < 0 || today + 1 < sweep.nextDue))
         sweep.nextDue = today + 1;
       continue;
@@ -226,7 +227,7 @@ void BuildDayCards(const DrillRequest& request, const std::string& historyPath,
     std::size_t freshBefore = sweep.fresh.size();
     if (historyTopic < 0 && freshBefore >= freshLeft) {
       // Its cards are new ones for another day.
-      if (request.kind == Drill::Due &&
+      if (request.kind == Drill::Due && request.newCards > 0 &&
           (sweep.nextDue < 0 || day.today + 1 < sweep.nextDue))
         sweep.nextDue = day.today + 1;
       continue;

@@ -43,10 +43,11 @@ tmux_stty_kept
 [ "$(tail -n 2 "$work/h.tsv" | cut -f3,4,5,7)" = $'A.DAT\talpha2\t1\ttwo\nB.DAT\tbeta3\t1\ttres' ] ||
   fail "rows:"$'\n'"$(cat "$work/h.tsv")"
 
-# Nothing left today: the line, where the shell's output goes.
+# Nothing left today, and no new cards asked for: the line, where the
+# shell's output goes, names the day the two cards are due again.
 tmux_start "$work" env QUILLORY_HISTORY="$work/h.tsv" bash -c 'echo before; exec "$0" --due --new 0' "$program"
 [ "$(tmux_wait_exit)" -eq 0 ] || fail "nothing due: status"
 tmux_stty_kept
 tmux_wait_for "the line below the shell's" tmux_screen_is \
-  "before"$'\n'"quillory: no card is due today; the next is due on $(date -d '+1 day' +%F) (in 1 day)."
+  "before"$'\n'"quillory: no card is due today; the next is due on $(date -d '+2 days' +%F) (in 2 days)."
 echo "due terminal: ok"
