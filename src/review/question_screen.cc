@@ -116,7 +116,8 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
     // At the verdict that ends the term, not at the key after it: a window
     // closed on the verdict keeps the row. A term left before it has none.
     if (answeredRight) {
-      RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
+      RecordTerm(record, topics::termTable.terms[termNumber],
+                 topics::termTable.definitions[termNumber], slots.encoding);
     }
     dialogue::AskToProceed();
   }
