@@ -52,7 +52,7 @@ const SourceTopic& ReadSource(Taking& taking, int topic) {
   source.text = ReadNamedDataFile(taking.context.topics[topic].file, {}, {});
   if (source.text.failure) return source;
   for (std::size_t i = 0; i < source.text.seconds.size(); ++i) {
-    const std::string& term = source.text.firsts[i].text;
+    std::string term(source.text.firsts[i].Text());
     source.byTerm.try_emplace(
         source.text.utf8 ? term : text::Utf8OfCodePage(term), i);
   }
@@ -67,9 +67,10 @@ bool Take(Taking& taking, const Chosen& pick) {
   auto at = source.byTerm.find(term);
   if (at == source.byTerm.end()) return false;
   if (!taking.taken.insert({pick.topic, at->second}).second) return true;
-  taking.cards.push_back({.term = source.text.firsts[at->second].text,
-                          .definition = source.text.seconds[at->second].text,
-                          .utf8 = source.text.utf8});
+  taking.cards.push_back(
+      {.term = std::string(source.text.firsts[at->second].Text()),
+       .definition = std::string(source.text.seconds[at->second].Text()),
+       .utf8 = source.text.utf8});
   return true;
 }
 
@@ -101,8 +102,8 @@ bool ReplaceNamed(const TopicFolder& folder, const std::string& nameBytes,
                   std::string& error) {
   const DataFileText& list = folder.list;
   for (std::size_t i = 0; i < list.seconds.size(); ++i) {
-    if (list.firsts[i].text != nameBytes) continue;
-    const std::string& file = list.seconds[i].text;
+    if (list.firsts[i].Text() != nameBytes) continue;
+    std::string file(list.seconds[i].Text());
     topics::NameResolution found;
     std::string path =
         topics::ResolveDataFileName(file, found) == 0

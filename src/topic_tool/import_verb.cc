@@ -101,12 +101,12 @@ bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
       after.utf8 != before.utf8)
     return false;
   for (std::size_t i = 0; i < before.seconds.size(); ++i) {
-    if (after.firsts[i].text != before.firsts[i].text ||
-        after.seconds[i].text != before.seconds[i].text)
+    if (after.firsts[i].Text() != before.firsts[i].Text() ||
+        after.seconds[i].Text() != before.seconds[i].Text())
       return false;
   }
-  return after.firsts.back().text == plan.nameForm.text &&
-         after.seconds.back().text == plan.fileName;
+  return after.firsts.back().Text() == plan.nameForm.text &&
+         after.seconds.back().Text() == plan.fileName;
 }
 
 bool Bug(Diagnostics& diagnostics, const std::string& file,
@@ -264,7 +264,7 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
   }
   std::string name = ListTextAsUtf8(after, plan.nameForm.text);
   if (plan.listedAs != 0)
-    name = ListTextAsUtf8(after, after.firsts[topic - 1].text);
+    name = ListTextAsUtf8(after, std::string(after.firsts[topic - 1].Text()));
   std::fprintf(
       out, "quillory-topic: %s written to %s (%s), %s \"%s\" of %s; %s\n",
       CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
@@ -288,7 +288,8 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
     if (topic == plan.replacing) continue;
     topics::NameResolution found;
     struct stat info;
-    if (topics::ResolveDataFileName(folder.list.seconds[i].text, found) != 0 ||
+    if (topics::ResolveDataFileName(std::string(folder.list.seconds[i].Text()),
+                                    found) != 0 ||
         stat(found.path.c_str(), &info) != 0 ||
         static_cast<std::size_t>(info.st_size) != encoded.bytes.size() ||
         !HoldsBytes(found.path, encoded.bytes))
@@ -297,7 +298,7 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
            {.file = folder.listName,
             .level = Level::Warning,
             .text = "topic " + LetterOf(topic) + " (" +
-                    folder.list.seconds[i].text +
+                    std::string(folder.list.seconds[i].Text()) +
                     ") already holds these cards, and this import adds them "
                     "again; --replace " +
                     LetterOf(topic) + " writes over that topic instead"});
