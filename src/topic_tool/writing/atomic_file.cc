@@ -159,6 +159,26 @@ bool HoldsExactly(const PendingFile& pending, std::string_view bytes) {
   return same;
 }
 
+bool EndHolds(const PendingFile& pending, std::string_view bytes,
+              std::vector<char>& room) {
+  // Opened again, as above, so that the bytes come from the file.
+  int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  room.resize(bytes.size());
+  off_t at = pending.written - static_cast<off_t>(bytes.size());
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd, room.data() + got, bytes.size() - got,
+                      at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return got == bytes.size() &&
+         std::memcmp(room.data(), bytes.data(), bytes.size()) == 0;
+}
+
 bool WritePending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, std::string_view bytes,
                   PendingFile& pending, std::string* error) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -48,6 +49,10 @@ bool RestartPending(PendingFile& pending, std::string* error);
 // Whether the started file, read back whole, holds exactly `bytes`; false
 // also where it cannot be read.
 bool HoldsExactly(const PendingFile& pending, std::string_view bytes);
+// Whether the last bytes appended, read back from the file into `room`,
+// are `bytes`.
+bool EndHolds(const PendingFile& pending, std::string_view bytes,
+              std::vector<char>& room);
 
 // The first two at once.
 bool WritePending(const WriteGuard& guard, WriteRole role,
