@@ -35,7 +35,7 @@ struct ByteSink {
   std::function<bool(std::string_view)> append;
   std::function<bool()> restart;
 };
-inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kPieceBytes = std::size_t{128} << 10;
 
 struct EncodedDeck {
   bool utf8 = false;
