@@ -112,10 +112,16 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
     DiscardPending(pending);
     return false;
   }
-  // Only a hint: where the system cannot, the flush does it all.
-  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
-                  SYNC_FILE_RANGE_WRITE);
   pending.written += static_cast<off_t>(bytes.size());
+  // Only a hint: where the system cannot, the flush does it all. Each one
+  // costs the process the disk's work of starting it, so not for every
+  // small piece.
+  constexpr off_t kStartEvery = off_t{1} << 20;
+  if (pending.written - pending.started >= kStartEvery) {
+    sync_file_range(pending.fd, pending.started,
+                    pending.written - pending.started, SYNC_FILE_RANGE_WRITE);
+    pending.started = pending.written;
+  }
   return true;
 }
 
@@ -130,6 +136,7 @@ bool RestartPending(PendingFile& pending, std::string* error) {
     return false;
   }
   pending.written = 0;
+  pending.started = 0;
   return true;
 }
 
