@@ -22,7 +22,8 @@ struct MadeDeck {
   Deck deck;
 };
 
-MadeDeck MakeDeck(const std::string& termStart) {
+MadeDeck MakeDeck(const std::string& termStart,
+                  const std::string& lastDefinition = "") {
   MadeDeck made;
   for (int i = 0; i < 3000; ++i) {
     made.terms.push_back(termStart + "term " + std::to_string(i));
@@ -30,6 +31,7 @@ MadeDeck MakeDeck(const std::string& termStart) {
     while (definition.size() < 150) definition += ", and more words";
     made.definitions.push_back(definition);
   }
+  made.definitions.back() += lastDefinition;
   for (std::size_t i = 0; i < made.terms.size(); ++i) {
     made.deck.cards.push_back(
         {.term = made.terms[i], .definition = made.definitions[i]});
@@ -42,12 +44,15 @@ TEST(ReadsBackAs, TheCardsAndNoWrongByte) {
     const char* name;
     std::string termStart;  // every text of UTF-8 then starts as the mark
     Encoding encoding;
+    std::string lastDefinition;
   } cases[] = {
-      {"code page 437", "", Encoding::Auto},
-      {"UTF-8, terms starting with U+FEFF", "\xEF\xBB\xBF", Encoding::Utf8},
+      {"code page 437", "", Encoding::Auto, ""},
+      {"UTF-8, terms starting with U+FEFF", "\xEF\xBB\xBF", Encoding::Utf8, ""},
+      // The pieces of code page 437 handed on are taken back.
+      {"UTF-8 for the last character", "", Encoding::Auto, " \xE4\xB8\xAD"},
   };
   for (const auto& c : cases) {
-    MadeDeck made = MakeDeck(c.termStart);
+    MadeDeck made = MakeDeck(c.termStart, c.lastDefinition);
     EncodedDeck encoded;
     Diagnostics diagnostics;
     std::string bytes;
@@ -67,18 +72,20 @@ TEST(ReadsBackAs, TheCardsAndNoWrongByte) {
                            diagnostics, &sink))
         << c.name;
     EXPECT_GT(pieces, 1) << c.name;
+    EXPECT_EQ(encoded.utf8,
+              c.encoding == Encoding::Utf8 || !c.lastDefinition.empty())
+        << c.name;
     // The bytes are those the field writer makes of the texts.
     std::vector<FieldForm> terms, definitions;
     for (std::size_t i = 0; i < made.terms.size(); ++i) {
       terms.push_back(FormOf(
-          c.encoding == Encoding::Utf8
+          encoded.utf8
               ? made.terms[i]
               : EncodeLoneText(made.terms[i], false, "", "", diagnostics)));
       definitions.push_back(
-          FormOf(c.encoding == Encoding::Utf8
-                     ? made.definitions[i]
-                     : EncodeLoneText(made.definitions[i], false, "", "",
-                                      diagnostics)));
+          FormOf(encoded.utf8 ? made.definitions[i]
+                              : EncodeLoneText(made.definitions[i], false, "",
+                                               "", diagnostics)));
     }
     EXPECT_EQ(bytes, TopicFileBytes(encoded.utf8, terms, definitions))
         << c.name;
