@@ -278,7 +278,7 @@ void FixFolder(Run& run) {
     return;
   }
   for (const PlacedText& fileField : list.seconds) {
-    const std::string& file = fileField.text;
+    std::string file(fileField.Text());
     topics::NameResolution topic;
     int topicError = topics::ResolveDataFileName(
         file, topic,

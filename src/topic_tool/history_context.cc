@@ -47,8 +47,8 @@ bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
 
 Listed ListedOf(const DataFileText& list, std::size_t i,
                 const History& history) {
-  const std::string& recordName = list.firsts[i].text;
-  const std::string& recordFile = list.seconds[i].text;
+  std::string recordName(list.firsts[i].Text());
+  std::string recordFile(list.seconds[i].Text());
   Listed topic{
       .file = recordFile,
       .nameBytes = recordName,

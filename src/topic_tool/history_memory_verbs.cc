@@ -34,7 +34,7 @@ class TermsNow {
       if (!text.failure) {
         for (const auto& field : text.firsts) {
           at->second.insert(review::EscapedHistoryField(
-              text.utf8 ? field.text : text::Utf8OfCodePage(field.text)));
+              text.utf8 ? field.Text() : text::Utf8OfCodePage(field.Text())));
         }
       }
     }

@@ -58,8 +58,8 @@ std::string OneLine(std::string text) {
 }
 
 Row RowOf(const DataFileText& list, std::size_t index) {
-  const std::string& name = list.firsts[index].text;
-  const std::string& file = list.seconds[index].text;
+  std::string name(list.firsts[index].Text());
+  std::string file(list.seconds[index].Text());
   Row row;
   row.place = index < static_cast<std::size_t>(topics::kMaxTopics)
                   ? std::string(1, static_cast<char>('A' + index))

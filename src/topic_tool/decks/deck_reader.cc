@@ -417,6 +417,16 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   AnkiHeader header = ReadAnkiHeader(source, diagnostics);
   deck.format = request.format ? *request.format : DetectFormat(source, header);
   deck.html = deck.format == Format::Anki && header.html;
+  std::string noParser;
+  if (deck.html && !HtmlParserLoads(noParser)) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "its fields are HTML, and the HTML parser could not be "
+                    "loaded (" +
+                    noParser + "); install libxml2 and import again"});
+    return false;
+  }
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.breaksInFields = !request.cardSeparator.empty();
