@@ -159,9 +159,13 @@ void CarryOut(Player& p, const Order& order) {
       if (p.sink) p.sink->Finish(p.cutting);
       return;
     case PlayerEvent::kQuiet: {
+      // Marked before the device goes, so that no one asking meanwhile
+      // finds it neither open nor closed for quiet.
+      {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.closedQuiet = true;
+      }
       SwapSink(p, nullptr);
-      std::lock_guard<std::mutex> lock(p.mutex);
-      p.closedQuiet = true;
       return;
     }
     case PlayerEvent::kQuit:
