@@ -23,6 +23,7 @@
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
+#include "topics/data_format.h"
 #include "topics/file_access.h"
 #include "topics/file_bytes.h"
 #include "topics/topic_list.h"
@@ -30,11 +31,11 @@
 namespace topic_tool {
 namespace {
 
-constexpr int kMaxTopicsInList = 32767;
 // Larger than the source of the largest topic could be: every text of
 // 32,767 cards at its longest, twice over for UTF-16.
 constexpr std::uint64_t kMaxSourceBytes =
-    std::uint64_t{4} * kMaxCards * topics::kMaxFieldBytes + (1u << 20);
+    std::uint64_t{4} * topics::kMostRecords * topics::kMaxFieldBytes +
+    (1u << 20);
 
 int Finish(const Diagnostics& diagnostics, std::FILE* err) {
   PrintMessages(diagnostics, err);
@@ -139,7 +140,7 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
   } else {
     std::optional<std::string> edited =
         ListWithTopic(folder.list, plan.nameForm, file);
-    if (!edited || folder.list.count == kMaxTopicsInList) {
+    if (!edited || folder.list.count == topics::kMostRecords) {
       int line = 0, column = 0;
       PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
       Report(

@@ -6,6 +6,7 @@
 #include "topic_tool/decks/anki_header.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
+#include "topics/data_format.h"
 
 namespace topic_tool {
 namespace {
@@ -456,9 +457,9 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
             .text = "no cards: no row holds both a term and a definition"});
     return false;
   }
-  if (deck.cards.size() > kMaxCards) {
+  if (deck.cards.size() > std::size_t{topics::kMostRecords}) {
     // Swapped, a record of one field has no term field.
-    const Card& card = deck.cards[kMaxCards];
+    const Card& card = deck.cards[topics::kMostRecords];
     const SourceField* field =
         card.termField != nullptr ? card.termField : card.definitionField;
     ReportAt(diagnostics, source,

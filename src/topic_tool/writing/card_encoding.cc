@@ -16,13 +16,16 @@
 #include "topic_tool/files/control_bytes.h"
 #include "topic_tool/files/large_pages.h"
 #include "topics/data_file.h"
+#include "topics/data_format.h"
 
 namespace topic_tool {
 namespace {
 
 // Characters the field syntax cannot hold at all: NUL vanishes and 1Ah ends
 // the file. They are left out.
-bool Unwritable(char32_t c) { return c == 0 || c == 0x1A; }
+bool Unwritable(char32_t c) {
+  return c == 0 || c == char32_t{topics::kEndMark};
+}
 
 struct Converter {
   bool utf8 = false;
@@ -70,7 +73,7 @@ void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
 bool StandsInUtf8(std::string_view text) {
   return text.empty() ||
          (std::memchr(text.data(), 0, text.size()) == nullptr &&
-          std::memchr(text.data(), 0x1A, text.size()) == nullptr);
+          std::memchr(text.data(), topics::kEndMark, text.size()) == nullptr);
 }
 
 char* RoomFor(Converter& converter, std::string_view text) {
