@@ -65,13 +65,6 @@ bool Begin(Edit& edit, const std::string& topic) {
                               .text = "there is no topic list in this folder"});
     return false;
   }
-  if (folder.list.count < 1) {
-    return ListError(edit, folder.list.countStart,
-                     "the count of topics is " +
-                         std::to_string(folder.list.count) +
-                         ", so the program cannot read this list; mend it "
-                         "first (quillory-topic fix)");
-  }
   return FindTopic(folder, topic, false, edit.choice, edit.diagnostics);
 }
 

@@ -124,8 +124,9 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
       {"0\r\nBirds\r\nBIRDS.DAT\r\n",
        {"remove", "Birds"},
        1,
-       "DATLOC.DAT:1:1: error: the count of topics is 0, so the program "
-       "cannot read this list; mend it first (quillory-topic fix)"},
+       "DATLOC.DAT:1:1: error: the count of topics \"0\" reads as 0, so the "
+       "program lists no topic; the list is left unchanged: write the number "
+       "of its topics there"},
   };
   for (const auto& c : cases) {
     folder.Write("DATLOC.DAT", c.list);

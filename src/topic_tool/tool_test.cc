@@ -1,5 +1,6 @@
 #include "topic_tool/tool.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,72 @@ TEST(ToolUsage, AMalformedArgumentIsAUsageErrorAndAFailedOneIsNot) {
     EXPECT_TRUE(run.err.starts_with(c.err)) << c.words[2] << run.err;
   }
   EXPECT_EQ(testing_fakes::FileBytes(folder.Path() + "/DATLOC.DAT"), kList);
+}
+
+// Every verb that reads the topic list names what stops the program in it,
+// as check does, and does nothing else; fix mends what it can.
+TEST(ToolBrokenList, EveryVerbNamesTheListsPlaceAndFails) {
+  const struct {
+    const char* what;
+    const char* list;
+    const char* place;  // the start of the message
+    bool mendable;      // by fix
+  } kLists[] = {
+      {"LF line ends", "2\nBirds\nBIRDS.DAT\nMore\nBIRDS.DAT\n",
+       "DATLOC.DAT:6:1: error: Input past end of file", true},
+      {"too short", "3\r\nBirds\r\nBIRDS.DAT\r\n",
+       "DATLOC.DAT:4:1: error: Input past end of file", true},
+      {"an open quote", "1\r\n\"Birds\r\nBIRDS.DAT\r\n",
+       "DATLOC.DAT:4:1: error: Input past end of file", false},
+      {"count 99999", "99999\r\nBirds\r\nBIRDS.DAT\r\n",
+       "DATLOC.DAT:1:1: error: Overflow", false},
+      {"count 0", "0\r\nBirds\r\nBIRDS.DAT\r\n",
+       "DATLOC.DAT:1:1: error: the count of topics \"0\" reads as 0, so the "
+       "program lists no topic",
+       true},
+  };
+  const std::vector<std::vector<std::string>> kVerbs = {
+      {"list"},
+      {"list", "--format", "tsv"},
+      {"stats"},
+      {"edit", "A"},
+      {"missed"},
+      {"due"},
+      {"rename", "A", "Owls"},
+      {"move", "A", "B"},
+      {"remove", "A"},
+      {"export", "A"},
+      {"import", "deck.tsv"},
+      {"import", "deck.tsv", "--replace", "A"},
+      {"fix", "--dry-run"},
+  };
+  for (const auto& list : kLists) {
+    for (const std::vector<std::string>& words : kVerbs) {
+      testing_fakes::TempFolder folder;
+      folder.Write("DATLOC.DAT", list.list);
+      folder.Write("BIRDS.DAT", kBirds);
+      folder.Write("deck.tsv",
+                   "sun\tsol\nmoon\tluna\nstar\testrella\n"
+                   "sea\tmar\n");
+      testing_fakes::InFolder in(folder.Path());
+      setenv("VISUAL", "true", 1);
+      testing_fakes::ToolRun run = testing_fakes::RunTopicTool(words);
+      unsetenv("VISUAL");
+      std::string said = words[0] + " on a list with " + list.what;
+      bool fix = words[0] == "fix";
+      EXPECT_EQ(run.status, fix && list.mendable ? kExitOk : kExitError)
+          << said << "\n"
+          << run.err;
+      if (fix) {
+        EXPECT_NE((run.out + run.err).find("DATLOC.DAT:"), std::string::npos)
+            << said;
+      } else {
+        EXPECT_TRUE(run.err.starts_with(list.place)) << said << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << said;
+      }
+      EXPECT_EQ(testing_fakes::FileBytes("DATLOC.DAT"), list.list) << said;
+    }
+  }
 }
 
 }  // namespace

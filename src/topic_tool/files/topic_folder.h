@@ -33,8 +33,14 @@ struct TopicFolder {
 
 // Finds DATLOC.DAT as the program does (in any letter case) and reads it.
 // False with an error when it cannot be read, and false with the list's
-// failure when the field reader fails in it, as in the program.
+// failure (also in `diagnostics`, as check names it) when the field reader
+// fails in it; false with an error too when its count makes no topic.
 bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics);
+
+// The field reader's failure in a list as an error in `diagnostics`, in
+// check's FILE:LINE:COLUMN form, for a verb that reads the list its own way.
+void ReportListFailure(const topics::FileFailure& failure,
+                       Diagnostics& diagnostics);
 
 // The counted topic (from 1) whose file field names `fileName`, or 0.
 int ListedTopic(const TopicFolder& folder, const std::string& fileName);
