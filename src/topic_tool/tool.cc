@@ -255,8 +255,9 @@ int RunMove(const Arguments& arguments, const Streams& streams,
 int RunEdit(const Arguments& arguments, const Streams& streams,
             std::string* usageError) {
   if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
-  return Edit({.topic = arguments.operands[0]}, streams.out, streams.err,
-              stdin);
+  return Edit({.topic = arguments.operands[0],
+               .terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)},
+              streams.out, streams.err, stdin);
 }
 
 struct Verb {
