@@ -409,10 +409,13 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
     return 1;
   }
   topics::NameResolution found;
-  topics::ResolveDataFileName(choice.fileName, found,
-                              folder.list.utf8
-                                  ? text::TextEncoding::Utf8
-                                  : text::TextEncoding::CodePage437);
+  found.path = choice.path;
+  if (choice.path.empty()) {
+    topics::ResolveDataFileName(choice.fileName, found,
+                                folder.list.utf8
+                                    ? text::TextEncoding::Utf8
+                                    : text::TextEncoding::CodePage437);
+  }
   std::error_code ignored;
   std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
   std::string target = real.empty() ? found.path : real.string();

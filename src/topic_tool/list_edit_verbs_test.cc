@@ -100,7 +100,8 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
       {kList,
        {"remove", "D"},
        1,
-       "D: error: no topic of this letter, name or file in DATLOC.DAT"},
+       "D: error: no topic of this letter, number, name or file in "
+       "DATLOC.DAT"},
       {kList,
        {"move", "A", "4"},
        1,

@@ -143,5 +143,54 @@ TEST(ToolBrokenList, EveryVerbNamesTheListsPlaceAndFails) {
   }
 }
 
+// A topic is named the way list shows it: its letter in the menu, its
+// number past it. A bare letter is the topic even where a file has that
+// name; a path is a file, absolute and relative ones alike.
+TEST(ToolTopicNames, EveryTopicByWhatListShowsAndAnyFileByItsPath) {
+  testing_fakes::TempFolder folder;
+  std::string list = "20\r\n";
+  for (int i = 1; i <= 20; ++i) {
+    std::string file = "T" + std::to_string(i) + ".DAT";
+    list += "Topic " + std::to_string(i) + "\r\n" + file + "\r\n";
+    folder.Write(file,
+                 "4\r\nt" + std::to_string(i) + ",1\r\nb,2\r\nc,3\r\nd,4\r\n");
+  }
+  folder.Write("DATLOC.DAT", list);
+  folder.Write("B", "4\r\nstray,1\r\nb,2\r\nc,3\r\nd,4\r\n");
+  folder.Write("sub/S.DAT", "4\r\nsub,1\r\nb,2\r\nc,3\r\nd,4\r\n");
+  const struct {
+    std::vector<std::string> words;
+    std::string firstLine;  // of standard output
+  } kCases[] = {
+      {{"export", "B"}, "t2\t1"},
+      {{"export", "b"}, "t2\t1"},
+      {{"export", "./B"}, "stray\t1"},
+      {{"export", "19"}, "t19\t1"},
+      {{"export", "20"}, "t20\t1"},
+      {{"export", "Topic 20"}, "t20\t1"},
+      {{"export", "sub/S.DAT"}, "sub\t1"},
+      {{"export", folder.Path() + "/sub/S.DAT"}, "sub\t1"},
+      {{"export", "sub/../T3.DAT"}, "t3\t1"},
+      {{"move", "20", "A"},
+       "quillory-topic: \"Topic 20\" moved from topic 20 (past the menu) to "
+       "topic A of DATLOC.DAT"},
+      {{"rename", "19", "Nineteen"},
+       "quillory-topic: topic 19 (past the menu) \"Topic 18\" renamed "
+       "\"Nineteen\" in DATLOC.DAT"},
+  };
+  testing_fakes::InFolder in(folder.Path());
+  for (const auto& c : kCases) {
+    testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
+    EXPECT_EQ(run.status, kExitOk) << c.words.back() << ": " << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine)
+        << c.words.back();
+  }
+  testing_fakes::ToolRun run = testing_fakes::RunTopicTool({"move", "21", "A"});
+  EXPECT_EQ(run.status, kExitError);
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+            "21: error: no topic of this letter, number, name or file in "
+            "DATLOC.DAT");
+}
+
 }  // namespace
 }  // namespace topic_tool
