@@ -112,6 +112,13 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
        1,
        "quillory-topic: error: the new name is empty"},
       {kList, {"move", "A"}, 2, "quillory-topic: error: no POSITION"},
+      // Never written as "????": the characters are named instead.
+      {kList,
+       {"rename", "A", "Ελληνικά"},
+       1,
+       "DATLOC.DAT: error: the list is code page 437, which has no form for "
+       "U+0395 'Ε', U+03BB 'λ', U+03B7 'η', U+03BD 'ν', U+03B9 'ι', "
+       "U+03BA 'κ' of the new name; give a name without them"},
       {"1\r\nBirds\r\nBIRDS.DAT\r\n",
        {"remove", "A"},
        1,
