@@ -192,5 +192,23 @@ TEST(ToolTopicNames, EveryTopicByWhatListShowsAndAnyFileByItsPath) {
             "DATLOC.DAT");
 }
 
+// Two topics of one file are one set of cards, in any letter case of it.
+TEST(ToolCheck, WarnsOfTwoTopicsSharingAFile) {
+  testing_fakes::TempFolder folder;
+  folder.Write("DATLOC.DAT",
+               "3\r\nBirds\r\nBIRDS.DAT\r\nOwls\r\nOWLS.DAT\r\nMore birds\r\n"
+               "birds.dat\r\n");
+  folder.Write("BIRDS.DAT", kBirds);
+  folder.Write("OWLS.DAT", kBirds);
+  testing_fakes::InFolder in(folder.Path());
+  testing_fakes::ToolRun run = testing_fakes::RunTopicTool({"check"});
+  EXPECT_EQ(run.status, kExitOk) << run.out;
+  EXPECT_EQ(run.out,
+            "DATLOC.DAT:7:1: warning: topics 1 and 3 name one file, "
+            "BIRDS.DAT: they are one set of cards, and a change to one "
+            "changes them all\n"
+            "quillory-topic: 3 files checked: 0 errors, 1 warning\n");
+}
+
 }  // namespace
 }  // namespace topic_tool

@@ -1,6 +1,7 @@
 // Finding the topic list and the names in use beside it.
 #include "topic_tool/files/topic_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,25 @@ int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
       return static_cast<int>(i + 1);
   }
   return 0;
+}
+
+std::vector<std::vector<std::size_t>> TopicsSharingFiles(
+    const DataFileText& list) {
+  std::vector<std::vector<std::string>> files;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    std::vector<std::string> parts =
+        LookupParts(std::string(list.seconds[i].Text()));
+    auto same = std::find(files.begin(), files.end(), parts);
+    if (same == files.end()) {
+      files.push_back(std::move(parts));
+      groups.push_back({i});
+    } else {
+      groups[static_cast<std::size_t>(same - files.begin())].push_back(i);
+    }
+  }
+  std::erase_if(groups, [](const auto& group) { return group.size() < 2; });
+  return groups;
 }
 
 bool NameTaken(const TopicFolder& folder, const std::string& fileName) {

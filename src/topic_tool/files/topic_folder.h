@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
@@ -44,6 +45,11 @@ void ReportListFailure(const topics::FileFailure& failure,
 
 // The counted topic (from 1) whose file field names `fileName`, or 0.
 int ListedTopic(const TopicFolder& folder, const std::string& fileName);
+
+// The topics of `list` (from 0) that name one file by the program's name
+// rules, in groups of two or more, each in list order.
+std::vector<std::vector<std::size_t>> TopicsSharingFiles(
+    const DataFileText& list);
 
 // Whether a new topic file may not take `fileName`: a file of that name
 // exists in any letter case, the topic list names it, or it is the list.
