@@ -109,7 +109,7 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
        "from 1 to 3"},
       {kList,
        {"rename", "A", "  "},
-       1,
+       2,
        "quillory-topic: error: the new name is empty"},
       {kList, {"move", "A"}, 2, "quillory-topic: error: no POSITION"},
       // Never written as "????": the characters are named instead.

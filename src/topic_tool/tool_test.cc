@@ -62,8 +62,22 @@ TEST(ToolUsage, AMalformedArgumentIsAUsageErrorAndAFailedOneIsNot) {
   } kCases[] = {
       {{"move", "A", "banana"},
        kExitUsage,
-       "quillory-topic: error: POSITION is a menu letter or a number, not "
-       "banana\nusage:"},
+       "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
+       "from 1, not banana\nusage:"},
+      {{"move", "A", "S"},
+       kExitUsage,
+       "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
+       "from 1, not S\nusage:"},
+      {{"move", "A", "0"},
+       kExitUsage,
+       "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
+       "from 1, not 0\nusage:"},
+      {{"rename", "A", "  "},
+       kExitUsage,
+       "quillory-topic: error: the new name is empty\nusage:"},
+      {{"rename", "A", "\xff"},
+       kExitUsage,
+       "quillory-topic: error: the new name is not UTF-8\nusage:"},
       {{"move", "A", "9"},
        kExitError,
        "quillory-topic: error: the place 9 is not a menu letter or a number "
@@ -73,6 +87,7 @@ TEST(ToolUsage, AMalformedArgumentIsAUsageErrorAndAFailedOneIsNot) {
     testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
     EXPECT_EQ(run.status, c.status) << c.words[2] << run.err;
     EXPECT_TRUE(run.err.starts_with(c.err)) << c.words[2] << run.err;
+    EXPECT_EQ(run.out, "") << c.words[2];
   }
   EXPECT_EQ(testing_fakes::FileBytes(folder.Path() + "/DATLOC.DAT"), kList);
 }
