@@ -327,7 +327,8 @@ constexpr Verb kVerbs[] = {
      .run = RunMove},
     {.name = "edit",
      .synopsis = "edit TOPIC",
-     .help = "change a topic's cards in a text editor",
+     .help = "change a topic's cards in a text editor (on a terminal, or "
+             "VISUAL's)",
      .options = {},
      .run = RunEdit},
     {.name = "history",
@@ -370,6 +371,13 @@ void PrintUsage(std::FILE* to, bool withVerbs = false) {
                    verb.name.data(), static_cast<int>(verb.help.size()),
                    verb.help.data());
     }
+  }
+  if (withVerbs) {
+    std::fprintf(to,
+                 "\nThe TOPIC of export, edit, remove, rename, move and "
+                 "--replace is what list\nshows (a menu letter A to R, a "
+                 "number from 19), a topic's name or its file;\n./B is the "
+                 "file B, and export and edit take any path.\n");
   }
   std::fprintf(to,
                "-C DIR before the verb works in the folder DIR. "
