@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -304,85 +305,130 @@ std::string TemporaryPath() {
   return pattern;
 }
 
-// The editor's rounds on the text at `path` until it is written, given up
-// or left as it was.
-int EditText(const EditOptions& options, const TopicChoice& choice,
-             const std::string& target, const WriteGuard& guard,
-             const std::string& path, Version& version, std::FILE* out,
-             std::FILE* err, std::FILE* answers) {
-  const std::string& fileName = choice.fileName;
-  std::fflush(out);
-  std::fflush(err);
+// One edit: the topic, its text at `path` and where to talk to the user.
+struct Session {
+  const EditOptions& options;
+  const std::string& fileName;
+  const std::string& target;
+  WriteGuard guard;
+  std::string path;
+  Version version;
+  std::FILE* out;
+  std::FILE* err;
+  std::FILE* answers;
+};
+
+// The edited text as cards, with the warnings import would give; none when
+// it does not read, and the user gave up.
+bool ReadRound(Session& edit, EncodedDeck& encoded, bool& again) {
+  Diagnostics read;
+  Deck deck;
+  SourceText source;
+  bool clean =
+      ReadEdited(edit.path, edit.version.utf8, deck, source, encoded, read);
+  if (clean && encoded.terms.size() < static_cast<std::size_t>(kChoices)) {
+    Report(read, {.file = edit.fileName,
+                  .level = Level::Warning,
+                  .text = FewChoicesText(static_cast<int>(encoded.terms.size()),
+                                         "card", "cards")});
+  }
+  PrintMessages(read, edit.err);
+  if (clean) return true;
+  again = AskAgain(edit.err, edit.answers, "edit again?");
+  if (!again) {
+    std::fprintf(edit.err,
+                 "quillory-topic: %s was left as it was; the text is kept "
+                 "in %s\n",
+                 edit.fileName.c_str(), edit.path.c_str());
+  }
+  return false;
+}
+
+// The topic changed while the text was in the editor: on a terminal the
+// user may take the text over the new version, which they are now told of,
+// so that it goes over that version only when they save it again.
+bool OfferAgain(Session& edit, const std::string& what) {
+  std::fprintf(edit.err,
+               "quillory-topic: error: %s changed while it was edited: %s; "
+               "nothing was written, and your text is kept in %s\n",
+               edit.fileName.c_str(), what.c_str(), edit.path.c_str());
+  return edit.options.terminal &&
+         AskAgain(edit.err, edit.answers,
+                  "edit your text again, to write it over the new version? "
+                  "(quillory-topic export shows that version)") &&
+         TakeVersion(edit.fileName, edit.target, edit.version, edit.err);
+}
+
+int Wrote(Session& edit, const EncodedDeck& encoded) {
+  std::remove(edit.path.c_str());
+  std::string encoding = EncodingName(encoded.utf8);
+  if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
+  std::fprintf(
+      edit.out, "quillory-topic: %s written to %s (%s)\n",
+      CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
+          .c_str(),
+      edit.fileName.c_str(), encoding.c_str());
+  return 0;
+}
+
+// The editor's rounds on the text until it is written, given up or left
+// as it was.
+int EditText(Session& edit) {
+  std::fflush(edit.out);
+  std::fflush(edit.err);
   for (;;) {
-    int status = RunEditor(path);
+    int status = RunEditor(edit.path);
     if (status != 0) {
-      std::fprintf(err,
+      std::fprintf(edit.err,
                    "quillory-topic: error: the editor (%s) ended with status "
                    "%d; %s was left as it was, and the text is kept in %s\n",
-                   EditorCommand().c_str(), status, fileName.c_str(),
-                   path.c_str());
+                   EditorCommand().c_str(), status, edit.fileName.c_str(),
+                   edit.path.c_str());
       return 1;
     }
-    Diagnostics read;
-    Deck deck;
-    SourceText source;
     EncodedDeck encoded;
-    bool clean = ReadEdited(path, version.utf8, deck, source, encoded, read);
-    if (clean && encoded.terms.size() < static_cast<std::size_t>(kChoices)) {
-      Report(read,
-             {.file = fileName,
-              .level = Level::Warning,
-              .text = FewChoicesText(static_cast<int>(encoded.terms.size()),
-                                     "card", "cards")});
-    }
-    PrintMessages(read, err);
-    if (!clean) {
-      if (AskAgain(err, answers, "edit again?")) continue;
-      std::fprintf(err,
-                   "quillory-topic: %s was left as it was; the text is kept "
-                   "in %s\n",
-                   fileName.c_str(), path.c_str());
+    bool again = false;
+    if (!ReadRound(edit, encoded, again)) {
+      if (again) continue;
       return 1;
     }
-    if (SameCards(encoded, version.utf8, version.cards)) {
-      std::remove(path.c_str());
-      std::fprintf(out, "quillory-topic: no change; %s was left as it was\n",
-                   fileName.c_str());
+    if (SameCards(encoded, edit.version.utf8, edit.version.cards)) {
+      std::remove(edit.path.c_str());
+      std::fprintf(edit.out,
+                   "quillory-topic: no change; %s was left as it was\n",
+                   edit.fileName.c_str());
       return 0;
     }
     std::string error;
-    Written written =
-        WriteTopic(guard, target, fileName, encoded, version, error);
-    if (written == Written::Failed) {
-      std::fprintf(err, "quillory-topic: error: %s; the text is kept in %s\n",
-                   error.c_str(), path.c_str());
-      return 1;
-    }
-    if (written == Written::Changed) {
-      std::fprintf(err,
-                   "quillory-topic: error: %s changed while it was edited: "
-                   "%s; nothing was written, and your text is kept in %s\n",
-                   fileName.c_str(), error.c_str(), path.c_str());
-      // The next round is measured against the version the user was told
-      // of, so that their text goes over it only when they save it again.
-      if (!options.terminal ||
-          !AskAgain(err, answers,
-                    "edit your text again, to write it over the new "
-                    "version? (quillory-topic export shows that version)") ||
-          !TakeVersion(fileName, target, version, err))
+    switch (WriteTopic(edit.guard, edit.target, edit.fileName, encoded,
+                       edit.version, error)) {
+      case Written::Done:
+        return Wrote(edit, encoded);
+      case Written::Changed:
+        if (OfferAgain(edit, error)) continue;
         return 1;
-      continue;
+      case Written::Failed:
+        std::fprintf(edit.err,
+                     "quillory-topic: error: %s; the text is kept in %s\n",
+                     error.c_str(), edit.path.c_str());
+        return 1;
     }
-    std::remove(path.c_str());
-    std::string encoding = EncodingName(encoded.utf8);
-    if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
-    std::fprintf(
-        out, "quillory-topic: %s written to %s (%s)\n",
-        CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
-            .c_str(),
-        fileName.c_str(), encoding.c_str());
-    return 0;
   }
+}
+
+// The topic file's own path, links followed, as it is written.
+std::string TargetOf(const TopicFolder& folder, const TopicChoice& choice) {
+  topics::NameResolution found;
+  found.path = choice.path;
+  if (choice.path.empty()) {
+    topics::ResolveDataFileName(choice.fileName, found,
+                                folder.list.utf8
+                                    ? text::TextEncoding::Utf8
+                                    : text::TextEncoding::CodePage437);
+  }
+  std::error_code ignored;
+  std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
+  return real.empty() ? found.path : real.string();
 }
 
 }  // namespace
@@ -408,17 +454,8 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                  "or EDITOR\n");
     return 1;
   }
-  topics::NameResolution found;
-  found.path = choice.path;
-  if (choice.path.empty()) {
-    topics::ResolveDataFileName(choice.fileName, found,
-                                folder.list.utf8
-                                    ? text::TextEncoding::Utf8
-                                    : text::TextEncoding::CodePage437);
-  }
+  std::string target = TargetOf(folder, choice);
   std::error_code ignored;
-  std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
-  std::string target = real.empty() ? found.path : real.string();
   if (folder.hasList &&
       std::filesystem::equivalent(target, folder.listPath, ignored)) {
     std::fprintf(err,
@@ -437,9 +474,16 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                  std::strerror(errno));
     return 1;
   }
-  return EditText(options, choice, target,
-                  GuardFor(folder, choice.topic, {path}), path, version, out,
-                  err, answers);
+  Session edit{.options = options,
+               .fileName = choice.fileName,
+               .target = target,
+               .guard = GuardFor(folder, choice.topic, {path}),
+               .path = path,
+               .version = std::move(version),
+               .out = out,
+               .err = err,
+               .answers = answers};
+  return EditText(edit);
 }
 
 }  // namespace topic_tool
