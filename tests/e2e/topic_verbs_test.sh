@@ -27,8 +27,8 @@ grep -q 'its fields must end with CR LF: quillory-topic fix DATLOC.DAT mends the
   fail "the program's message: $(cat err.txt)"
 
 "$tool" fix --dry-run >dry.txt || fail "fix --dry-run: $(cat dry.txt)"
-grep -qx 'DATLOC.DAT:1-13: the lines end with LF alone: CR LF now' dry.txt || fail "$(cat dry.txt)"
-grep -qx 'WEATHER.DAT:1-9: the lines end with LF alone: CR LF now' dry.txt || fail "$(cat dry.txt)"
+grep -qx 'DATLOC.DAT:1-13: the lines end with LF alone: CR LF once mended' dry.txt || fail "$(cat dry.txt)"
+grep -qx 'WEATHER.DAT:1-9: the lines end with LF alone: CR LF once mended' dry.txt || fail "$(cat dry.txt)"
 "$tool" fix >fix.txt || fail "fix: $(cat fix.txt)"
 grep -qx 'quillory-topic: 2 files mended' fix.txt || fail "$(cat fix.txt)"
 diff <(tr -d '\r' <DATLOC.DAT) <(tr -d '\r' <"$here/../../examples/DATLOC.DAT") >/dev/null ||
