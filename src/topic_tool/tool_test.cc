@@ -225,5 +225,32 @@ TEST(ToolCheck, WarnsOfTwoTopicsSharingAFile) {
             "quillory-topic: 3 files checked: 0 errors, 1 warning\n");
 }
 
+// A message says a thing is done only where it was: a run that writes
+// nothing says what it would have done.
+TEST(ToolClaims, NothingIsSaidDoneThatWasNotDone) {
+  testing_fakes::TempFolder folder;
+  folder.Write("DATLOC.DAT", kList);
+  folder.Write("BIRDS.DAT", kBirds);
+  folder.Write("OTHER.DAT", "1\nx\ny\n");
+  folder.Write("broken.csv", "\"owl,hoots\nwren,sings\n");
+  testing_fakes::InFolder in(folder.Path());
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    const char* never;  // said neither on standard output nor on error
+  } kCases[] = {
+      {{"import", "broken.csv", "--replace", "A"}, kExitError, " is replaced"},
+      {{"fix", "--dry-run", "OTHER.DAT"}, kExitOk, " now\n"},
+  };
+  for (const auto& c : kCases) {
+    testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
+    EXPECT_EQ(run.status, c.status) << c.words[0] << run.err;
+    EXPECT_EQ((run.out + run.err).find(c.never), std::string::npos)
+        << run.out << run.err;
+  }
+  EXPECT_EQ(testing_fakes::FileBytes("BIRDS.DAT"), kBirds);
+  EXPECT_EQ(testing_fakes::FileBytes("OTHER.DAT"), "1\nx\ny\n");
+}
+
 }  // namespace
 }  // namespace topic_tool
