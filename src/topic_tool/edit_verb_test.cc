@@ -37,6 +37,26 @@ class EditTest : public ::testing::Test {
     unsetenv("TMPDIR");
   }
 
+  // An edit as on a terminal or without one, whatever the test runs on,
+  // with `answers` as what the user types.
+  ToolRun EditAs(bool terminal, const std::string& answers = "") {
+    std::FILE* streams[] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+    std::fputs(answers.c_str(), streams[2]);
+    std::rewind(streams[2]);
+    ToolRun run;
+    run.status = Edit({.topic = "A", .terminal = terminal}, streams[0],
+                      streams[1], streams[2]);
+    for (std::string* text : {&run.out, &run.err}) {
+      std::FILE* from = streams[text == &run.out ? 0 : 1];
+      std::rewind(from);
+      char block[4096];
+      for (std::size_t got; (got = std::fread(block, 1, sizeof block, from));)
+        text->append(block, got);
+    }
+    for (std::FILE* stream : streams) std::fclose(stream);
+    return run;
+  }
+
   // The texts the edits left in the test's folder.
   std::vector<std::string> KeptTexts() {
     std::vector<std::string> kept;
@@ -117,7 +137,7 @@ TEST_F(EditTest, NeverWritesOverAChangeMadeMeanwhile) {
     folder.Write("BIRDS.DAT", kTopic);
     setenv("VISUAL",
            (std::string(c.meanwhile) + " && sed -i s/hoots/calls/").c_str(), 1);
-    ToolRun run = RunTopicTool({"edit", "A"});
+    ToolRun run = EditAs(false);
     EXPECT_EQ(run.status, 1) << c.meanwhile;
     EXPECT_NE(run.err.find("BIRDS.DAT changed while it was edited: " +
                            std::string(c.said)),
@@ -143,23 +163,22 @@ TEST_F(EditTest, OnATerminalEditsAgainOverTheNewVersion) {
          "{ [ -e ONCE ] || { touch ONCE && cat OTHER.DAT >BIRDS.DAT; }; } && "
          "sed -i s/hoots/calls/",
          1);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  std::FILE* answers = std::tmpfile();
-  std::fputs("y\n", answers);
-  std::rewind(answers);
-  int status = Edit({.topic = "A", .terminal = true}, out, err, answers);
-  std::string said(4096, '\0');
-  std::rewind(err);
-  said.resize(std::fread(said.data(), 1, said.size(), err));
-  EXPECT_EQ(status, 0) << said;
-  EXPECT_NE(said.find("changed while it was edited"), std::string::npos);
-  EXPECT_NE(said.find("write it over the new version?"), std::string::npos);
+  ToolRun run = EditAs(true, "y\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("changed while it was edited"), std::string::npos);
+  EXPECT_NE(run.err.find("write it over the new version?"), std::string::npos);
   EXPECT_EQ(FileBytes("BIRDS.DAT"),
             "4\r\nowl\r\ncalls\r\nwren\r\nsings\r\nlark\r\nsoars\r\njay\r\n"
             "screeches\r\n");
   EXPECT_TRUE(KeptTexts().empty());
-  for (std::FILE* file : {out, err, answers}) std::fclose(file);
+
+  // Declined, the new version stays, and so does the text.
+  std::filesystem::remove(folder.Path() + "/ONCE");
+  folder.Write("BIRDS.DAT", kTopic);
+  run = EditAs(true, "n\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(FileBytes("BIRDS.DAT"), kOtherTopic);
+  EXPECT_EQ(KeptTexts().size(), 1u);
 }
 
 // Records past the count are the person's words too: edit would lose them.
@@ -201,7 +220,7 @@ TEST_F(EditTest, WithoutATerminalStartsNoEditorOfItsOwn) {
   setenv("PATH", (folder.Path() + "/bin").c_str(), 1);
   unsetenv("VISUAL");
   unsetenv("EDITOR");
-  ToolRun run = RunTopicTool({"edit", "A"});
+  ToolRun run = EditAs(false);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("standard input and output are not a terminal"),
