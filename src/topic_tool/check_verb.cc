@@ -24,6 +24,7 @@
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
+#include "topic_tool/files/topic_folder.h"
 #include "topics/data_file.h"
 #include "topics/file_access.h"
 #include "topics/topic_list.h"
@@ -106,6 +107,22 @@ void AppendTallText(std::string& out, const TallQuestion& tall) {
       "and the program prints to 24: the term scrolls off the top";
 }
 
+// Two topics that name one file drill the same cards, and an edit or an
+// import --replace of one changes the other.
+void CheckSharedFiles(const DataFileText& list, std::vector<Finding>& found) {
+  for (const std::vector<std::size_t>& group : TopicsSharingFiles(list)) {
+    std::string topics = "topics " + std::to_string(group[0] + 1) + " and ";
+    topics += group.size() == 2 ? std::to_string(group[1] + 1)
+                                : CountText(static_cast<int>(group.size() - 1),
+                                            "other", "others");
+    found.push_back({.offset = list.seconds[group[1]].start,
+                     .text = topics + " name one file, " +
+                             std::string(list.seconds[group[0]].Text()) +
+                             ": they are one set of cards, and a change to "
+                             "one changes them all"});
+  }
+}
+
 // The rules one after another, the findings in their order.
 void ApplyRules(CheckedFile& checked) {
   DataFileText& fields = checked.file;
@@ -121,6 +138,7 @@ void ApplyRules(CheckedFile& checked) {
   CheckEncoding(bytes, fields.utf8, found);
   if (!failed) CheckUncounted(bytes, fields, list ? "topics" : "terms", found);
   if (list) CheckListTexts(bytes, fields, found);
+  if (list) CheckSharedFiles(fields, found);
   if (!list) CheckTopicTexts(bytes, fields, found);
   if (list || failed) return;
   CheckTermCount(fields, found);

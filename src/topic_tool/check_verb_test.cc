@@ -174,9 +174,12 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
        {{"DATLOC.DAT", Lines(20, "T.DAT")}, {"T.DAT", kFourCards}},
        {},
        0,
+       "DATLOC.DAT:5:1: warning: topics 1 and 19 others name one file, "
+       "T.DAT: they are one set of cards, and a change to one changes them "
+       "all\n"
        "DATLOC.DAT:38:1: warning: the menu shows the first 18 topics; it will "
        "not show topic 19 \"Topic 19\", 20 \"Topic 20\"\n" +
-           Summary(2, 0, 1)},
+           Summary(2, 0, 2)},
       {"a topic past the 18th cannot stop the program",
        {{"DATLOC.DAT",
          "19" + Lines(18, "T.DAT").substr(2) + "Hidden\r\nH.DAT\r\n"},
@@ -184,13 +187,16 @@ TEST(Check, EveryProblemAtItsLineAndColumn) {
         {"H.DAT", "3\r\na\r\n"}},
        {},
        0,
+       "DATLOC.DAT:5:1: warning: topics 1 and 17 others name one file, "
+       "T.DAT: they are one set of cards, and a change to one changes them "
+       "all\n"
        "DATLOC.DAT:38:1: warning: the menu shows the first 18 topics; it will "
        "not show topic 19 \"Hidden\"\n"
        "H.DAT:3:1: warning: Input past end of file: the definition of term 1 "
        "(the count on line 1 says 3 terms, and the file ends before the "
        "first) (the menu does not show topic 19, so the program never reads "
        "it)\n" +
-           Summary(3, 0, 2)},
+           Summary(3, 0, 3)},
       {"a topic name longer than the menu line, a topic file missing",
        {{"DATLOC.DAT",
          "2\r\nA name that is much too long for one line of "

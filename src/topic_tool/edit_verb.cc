@@ -4,19 +4,24 @@
 #include "topic_tool/edit_verb.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
 #include "text/code_page_text.h"
 #include "text/unicode_text.h"
+#include "topic_tool/check/check_rules.h"
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/export_verb.h"
 #include "topic_tool/files/diagnostics.h"
@@ -28,6 +33,7 @@
 #include "topic_tool/writing/card_encoding.h"
 #include "topic_tool/writing/read_back.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 namespace {
@@ -36,6 +42,75 @@ struct Cards {
   std::vector<std::string> terms;
   std::vector<std::string> definitions;
 };
+
+// What a text was made from: the topic file's identity and a digest of its
+// bytes, so that the write can tell whether anything changed it meanwhile.
+struct Seen {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::size_t size = 0;
+  std::uint64_t digest = 0;
+};
+
+struct Version {
+  Seen seen;
+  bool utf8 = false;
+  Cards cards;
+};
+
+std::uint64_t Digest(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The file at `path` read whole, and what it is; false when it cannot be
+// opened or read, or changed while it was read.
+bool Look(const std::string& path, Seen& seen, topics::FileBytes& bytes) {
+  seen = {};
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool read = fstat(fd, &status) == 0 && topics::ReadFileBytes(fd, bytes) &&
+              !bytes.changed;
+  close(fd);
+  if (!read) return false;
+  seen = {.exists = true,
+          .device = status.st_dev,
+          .inode = status.st_ino,
+          .size = bytes.size,
+          .digest = Digest(bytes.View())};
+  return true;
+}
+
+// Another file with the very bytes loses nothing when it is written over.
+bool SameBytes(const Seen& before, const Seen& now) {
+  return before.exists == now.exists && before.size == now.size &&
+         before.digest == now.digest;
+}
+
+// What happened to the topic file between `before` and `now` (`bytes`).
+std::string WhatChanged(const Seen& before, const Seen& now,
+                        const topics::FileBytes& bytes, std::size_t cards,
+                        const std::string& fileName) {
+  if (!now.exists) return "it is gone, or cannot be read now";
+  std::string what = now.device == before.device && now.inode == before.inode
+                         ? "its bytes were changed in place"
+                         : "another file took its place (as import --replace "
+                           "and edit write it)";
+  DataFileText topic = ReadDataFile(std::string(bytes.View()), fileName, {});
+  what += "; it held " + CountText(static_cast<int>(cards), "card", "cards") +
+          ", and now ";
+  return what +
+         (topic.failure
+              ? "the program cannot read it"
+              : "holds " + CountText(static_cast<int>(topic.seconds.size()),
+                                     "card", "cards"));
+}
 
 std::string AsUtf8(bool utf8, const std::string& text, int& replaced) {
   if (!utf8) return text::Utf8OfCodePage(text);
@@ -56,11 +131,18 @@ bool OnPath(const char* program) {
   return false;
 }
 
-std::string EditorCommand() {
+// The editor the user named, or "" when they named none.
+std::string NamedEditor() {
   for (const char* variable : {"VISUAL", "EDITOR"}) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return value;
   }
+  return {};
+}
+
+std::string EditorCommand() {
+  std::string named = NamedEditor();
+  if (!named.empty()) return named;
   return OnPath("sensible-editor") ? "sensible-editor" : "vi";
 }
 
@@ -116,8 +198,8 @@ bool SameCards(const EncodedDeck& encoded, bool utf8, const Cards& before) {
   return true;
 }
 
-bool AskAgain(std::FILE* err, std::FILE* answers) {
-  std::fprintf(err, "quillory-topic: edit again? [Y/n] ");
+bool AskAgain(std::FILE* err, std::FILE* answers, const char* question) {
+  std::fprintf(err, "quillory-topic: %s [Y/n] ", question);
   std::fflush(err);
   char line[64];
   if (std::fgets(line, sizeof line, answers) == nullptr) {
@@ -127,23 +209,89 @@ bool AskAgain(std::FILE* err, std::FILE* answers) {
   return line[0] != 'n' && line[0] != 'N';
 }
 
-// Writes the topic file over `target` once it reads back as the cards.
-bool WriteTopic(const WriteGuard& guard, const std::string& target,
-                const std::string& fileName, const EncodedDeck& encoded,
-                std::string& error) {
+enum class Written { Done, Changed, Failed };
+
+// Writes the topic file over `target` once it reads back as the cards, and
+// only while it is the version the text was made from: the check and the
+// write are under the folder's lock, which every writer of the tool takes.
+Written WriteTopic(const WriteGuard& guard, const std::string& target,
+                   const std::string& fileName, const EncodedDeck& encoded,
+                   const Version& version, std::string& error) {
   FolderLock lock;
+  Seen now;
+  topics::FileBytes bytes;
+  Look(target, now, bytes);
+  if (!SameBytes(version.seen, now)) {
+    error = WhatChanged(version.seen, now, bytes, version.cards.terms.size(),
+                        fileName);
+    return Written::Changed;
+  }
   PendingFile pending;
   if (!WritePending(guard, WriteRole::TopicFile, target, encoded.bytes, pending,
                     &error))
-    return false;
+    return Written::Failed;
   if (!ReadsBackAs(encoded.bytes, fileName + " (as written)", encoded) ||
       !HoldsExactly(pending, encoded.bytes)) {
     error =
         "the topic file does not read back as the cards; this is a bug "
         "in quillory-topic, and nothing was changed";
+    return Written::Failed;
+  }
+  return CommitPending(pending, &error) ? Written::Done : Written::Failed;
+}
+
+// Records past the count are the user's too, though the program never reads
+// them: an edit that wrote the counted ones alone would drop them unsaid.
+bool RefuseUncounted(DataFileText& topic, std::FILE* err) {
+  std::vector<Finding> findings;
+  CheckUncounted(topic.bytes, topic, "terms", findings);
+  if (findings.empty()) return true;
+  Message message{.file = topic.shownName,
+                  .level = Level::Error,
+                  .text = findings[0].text +
+                          "; edit would drop them, so it leaves the topic "
+                          "alone: count them with quillory-topic fix " +
+                          topic.shownName + ", or delete them, first"};
+  if (std::optional<topics::TextPosition> at =
+          PositionIn(topic, findings[0].offset)) {
+    message.line = at->line;
+    message.column = at->column;
+  }
+  std::fprintf(err, "%s\n", MessageLine(message).c_str());
+  return false;
+}
+
+// The topic as it is now: what it is, and its cards as UTF-8 text.
+bool TakeVersion(const std::string& fileName, const std::string& target,
+                 Version& version, std::FILE* err) {
+  topics::FileBytes bytes;
+  if (!Look(target, version.seen, bytes)) {
+    DataFileText named = ReadNamedDataFile(fileName, {}, {});
+    if (named.failure) return ReportFailure(named.failure, err) == 0;
+    std::fprintf(err, "%s: error: cannot be read: %s\n", fileName.c_str(),
+                 std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
-  return CommitPending(pending, &error);
+  DataFileText topic = ReadDataFile(std::string(bytes.View()), fileName, {});
+  if (topic.failure) return ReportFailure(topic.failure, err) == 0;
+  if (!RefuseUncounted(topic, err)) return false;
+  version.utf8 = topic.utf8;
+  version.cards = {};
+  int replaced = 0;
+  for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
+    version.cards.terms.push_back(
+        AsUtf8(topic.utf8, std::string(topic.firsts[i].Text()), replaced));
+    version.cards.definitions.push_back(
+        AsUtf8(topic.utf8, std::string(topic.seconds[i].Text()), replaced));
+  }
+  if (replaced > 0) {
+    std::fprintf(err,
+                 "%s: warning: not UTF-8: %s shown as U+FFFD, and written so "
+                 "if the topic changes\n",
+                 fileName.c_str(),
+                 CountText(replaced, "byte", "bytes").c_str());
+  }
+  return true;
 }
 
 std::string TemporaryPath() {
@@ -155,6 +303,132 @@ std::string TemporaryPath() {
   if (fd < 0) return {};
   close(fd);
   return pattern;
+}
+
+// One edit: the topic, its text at `path` and where to talk to the user.
+struct Session {
+  const EditOptions& options;
+  const std::string& fileName;
+  const std::string& target;
+  WriteGuard guard;
+  std::string path;
+  Version version;
+  std::FILE* out;
+  std::FILE* err;
+  std::FILE* answers;
+};
+
+// The edited text as cards, with the warnings import would give; none when
+// it does not read, and the user gave up.
+bool ReadRound(Session& edit, EncodedDeck& encoded, bool& again) {
+  Diagnostics read;
+  Deck deck;
+  SourceText source;
+  bool clean =
+      ReadEdited(edit.path, edit.version.utf8, deck, source, encoded, read);
+  if (clean && encoded.terms.size() < static_cast<std::size_t>(kChoices)) {
+    Report(read, {.file = edit.fileName,
+                  .level = Level::Warning,
+                  .text = FewChoicesText(static_cast<int>(encoded.terms.size()),
+                                         "card", "cards")});
+  }
+  PrintMessages(read, edit.err);
+  if (clean) return true;
+  again = AskAgain(edit.err, edit.answers, "edit again?");
+  if (!again) {
+    std::fprintf(edit.err,
+                 "quillory-topic: %s was left as it was; the text is kept "
+                 "in %s\n",
+                 edit.fileName.c_str(), edit.path.c_str());
+  }
+  return false;
+}
+
+// The topic changed while the text was in the editor: on a terminal the
+// user may take the text over the new version, which they are now told of,
+// so that it goes over that version only when they save it again.
+bool OfferAgain(Session& edit, const std::string& what) {
+  std::fprintf(edit.err,
+               "quillory-topic: error: %s changed while it was edited: %s; "
+               "nothing was written, and your text is kept in %s\n",
+               edit.fileName.c_str(), what.c_str(), edit.path.c_str());
+  return edit.options.terminal &&
+         AskAgain(edit.err, edit.answers,
+                  "edit your text again, to write it over the new version? "
+                  "(quillory-topic export shows that version)") &&
+         TakeVersion(edit.fileName, edit.target, edit.version, edit.err);
+}
+
+int Wrote(Session& edit, const EncodedDeck& encoded) {
+  std::remove(edit.path.c_str());
+  std::string encoding = EncodingName(encoded.utf8);
+  if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
+  std::fprintf(
+      edit.out, "quillory-topic: %s written to %s (%s)\n",
+      CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
+          .c_str(),
+      edit.fileName.c_str(), encoding.c_str());
+  return 0;
+}
+
+// The editor's rounds on the text until it is written, given up or left
+// as it was.
+int EditText(Session& edit) {
+  std::fflush(edit.out);
+  std::fflush(edit.err);
+  for (;;) {
+    int status = RunEditor(edit.path);
+    if (status != 0) {
+      std::fprintf(edit.err,
+                   "quillory-topic: error: the editor (%s) ended with status "
+                   "%d; %s was left as it was, and the text is kept in %s\n",
+                   EditorCommand().c_str(), status, edit.fileName.c_str(),
+                   edit.path.c_str());
+      return 1;
+    }
+    EncodedDeck encoded;
+    bool again = false;
+    if (!ReadRound(edit, encoded, again)) {
+      if (again) continue;
+      return 1;
+    }
+    if (SameCards(encoded, edit.version.utf8, edit.version.cards)) {
+      std::remove(edit.path.c_str());
+      std::fprintf(edit.out,
+                   "quillory-topic: no change; %s was left as it was\n",
+                   edit.fileName.c_str());
+      return 0;
+    }
+    std::string error;
+    switch (WriteTopic(edit.guard, edit.target, edit.fileName, encoded,
+                       edit.version, error)) {
+      case Written::Done:
+        return Wrote(edit, encoded);
+      case Written::Changed:
+        if (OfferAgain(edit, error)) continue;
+        return 1;
+      case Written::Failed:
+        std::fprintf(edit.err,
+                     "quillory-topic: error: %s; the text is kept in %s\n",
+                     error.c_str(), edit.path.c_str());
+        return 1;
+    }
+  }
+}
+
+// The topic file's own path, links followed, as it is written.
+std::string TargetOf(const TopicFolder& folder, const TopicChoice& choice) {
+  topics::NameResolution found;
+  found.path = choice.path;
+  if (choice.path.empty()) {
+    topics::ResolveDataFileName(choice.fileName, found,
+                                folder.list.utf8
+                                    ? text::TextEncoding::Utf8
+                                    : text::TextEncoding::CodePage437);
+  }
+  std::error_code ignored;
+  std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
+  return real.empty() ? found.path : real.string();
 }
 
 }  // namespace
@@ -169,14 +443,19 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
     PrintMessages(diagnostics, err);
     return 1;
   }
-  topics::NameResolution found;
-  topics::ResolveDataFileName(choice.fileName, found,
-                              folder.list.utf8
-                                  ? text::TextEncoding::Utf8
-                                  : text::TextEncoding::CodePage437);
+  // Without a terminal an editor such as vi has no screen and no keys: it
+  // would wait unseen, or end at once. A command the user named is theirs
+  // to know, as a script's editor is.
+  if (!options.terminal && NamedEditor().empty()) {
+    std::fprintf(err,
+                 "quillory-topic: error: edit opens the topic in a text "
+                 "editor, and standard input and output are not a terminal; "
+                 "run it on one, or name an editor that needs none in VISUAL "
+                 "or EDITOR\n");
+    return 1;
+  }
+  std::string target = TargetOf(folder, choice);
   std::error_code ignored;
-  std::filesystem::path real = std::filesystem::canonical(found.path, ignored);
-  std::string target = real.empty() ? found.path : real.string();
   if (folder.hasList &&
       std::filesystem::equivalent(target, folder.listPath, ignored)) {
     std::fprintf(err,
@@ -185,79 +464,26 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                  choice.fileName.c_str());
     return 1;
   }
-  DataFileText topic = ReadNamedDataFile(choice.fileName, {}, {});
-  if (topic.failure) return ReportFailure(topic.failure, err);
-  Cards before;
-  int replaced = 0;
-  for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
-    before.terms.push_back(
-        AsUtf8(topic.utf8, std::string(topic.firsts[i].Text()), replaced));
-    before.definitions.push_back(
-        AsUtf8(topic.utf8, std::string(topic.seconds[i].Text()), replaced));
-  }
-  if (replaced > 0) {
-    std::fprintf(err,
-                 "%s: warning: not UTF-8: %s shown as U+FFFD, and written so "
-                 "if the topic changes\n",
-                 choice.fileName.c_str(),
-                 CountText(replaced, "byte", "bytes").c_str());
-  }
+  Version version;
+  if (!TakeVersion(choice.fileName, target, version, err)) return 1;
   std::string path = TemporaryPath();
-  if (path.empty() || !WriteText(path, ExportText(Format::Tsv, before.terms,
-                                                  before.definitions, true))) {
+  if (path.empty() ||
+      !WriteText(path, ExportText(Format::Tsv, version.cards.terms,
+                                  version.cards.definitions, true))) {
     std::fprintf(err, "quillory-topic: error: no temporary file: %s\n",
                  std::strerror(errno));
     return 1;
   }
-  std::fflush(out);
-  std::fflush(err);
-  for (;;) {
-    int status = RunEditor(path);
-    if (status != 0) {
-      std::fprintf(err,
-                   "quillory-topic: error: the editor (%s) ended with status "
-                   "%d; %s was left as it was, and the text is kept in %s\n",
-                   EditorCommand().c_str(), status, choice.fileName.c_str(),
-                   path.c_str());
-      return 1;
-    }
-    Diagnostics read;
-    Deck deck;
-    SourceText source;
-    EncodedDeck encoded;
-    bool clean = ReadEdited(path, topic.utf8, deck, source, encoded, read);
-    PrintMessages(read, err);
-    if (!clean) {
-      if (AskAgain(err, answers)) continue;
-      std::fprintf(err,
-                   "quillory-topic: %s was left as it was; the text is kept "
-                   "in %s\n",
-                   choice.fileName.c_str(), path.c_str());
-      return 1;
-    }
-    if (SameCards(encoded, topic.utf8, before)) {
-      std::remove(path.c_str());
-      std::fprintf(out, "quillory-topic: no change; %s was left as it was\n",
-                   choice.fileName.c_str());
-      return 0;
-    }
-    std::string error;
-    if (!WriteTopic(GuardFor(folder, choice.topic, {path}), target,
-                    choice.fileName, encoded, error)) {
-      std::fprintf(err, "quillory-topic: error: %s; the text is kept in %s\n",
-                   error.c_str(), path.c_str());
-      return 1;
-    }
-    std::remove(path.c_str());
-    std::string encoding = EncodingName(encoded.utf8);
-    if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
-    std::fprintf(
-        out, "quillory-topic: %s written to %s (%s)\n",
-        CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
-            .c_str(),
-        choice.fileName.c_str(), encoding.c_str());
-    return 0;
-  }
+  Session edit{.options = options,
+               .fileName = choice.fileName,
+               .target = target,
+               .guard = GuardFor(folder, choice.topic, {path}),
+               .path = path,
+               .version = std::move(version),
+               .out = out,
+               .err = err,
+               .answers = answers};
+  return EditText(edit);
 }
 
 }  // namespace topic_tool

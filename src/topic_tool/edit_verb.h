@@ -10,10 +10,15 @@ namespace topic_tool {
 
 struct EditOptions {
   std::string topic;  // a menu letter, a topic's name or a topic file
+  // Standard input and output are a terminal, for the editor and for the
+  // question whether to edit again after the topic changed meanwhile.
+  bool terminal = false;
 };
 
-// The editor is $VISUAL, else $EDITOR, else sensible-editor, else vi. After
-// an error the question whether to edit again is answered on `answers`.
+// The editor is $VISUAL, else $EDITOR, else sensible-editor, else vi; without
+// a terminal only one named in VISUAL or EDITOR is run. After an error the
+// question whether to edit again is answered on `answers`. The topic is
+// written only when it is still what the text was made from.
 int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
          std::FILE* answers);
 

@@ -193,40 +193,6 @@ void WriteCard(ExportOutput& output, Format format, std::string_view term,
   WriteLineEnd(output, format);
 }
 
-// The topic file that TOPIC names: a file first, then a letter of the menu,
-// then a topic's name in the list.
-bool FindTopicFile(const std::string& topic, std::string& fileName,
-                   Diagnostics& diagnostics, topics::FileFailure& failure) {
-  topics::NameResolution found;
-  int error = topics::ResolveDataFileName(topic, found);
-  if (error != console::kFileNotFound && error != console::kBadFileName &&
-      error != console::kPathNotFound) {
-    fileName = topic;
-    return true;
-  }
-  TopicFolder folder;
-  bool read = ReadTopicFolder(folder, diagnostics);
-  if (folder.list.failure) {
-    failure = folder.list.failure;
-    return false;
-  }
-  std::string why;
-  if (read && folder.hasList) {
-    int listed = FindTopic(folder, topic, &why);
-    if (listed != 0) {
-      fileName = folder.list.seconds[listed - 1].Text();
-      return true;
-    }
-  }
-  Report(diagnostics,
-         {.file = topic,
-          .level = Level::Error,
-          .text = console::ErrorMessage(error) +
-                  ": no such topic file, and no topic of this name "
-                  "or letter in the topic list"});
-  return false;
-}
-
 // How many bytes of a UTF-8 topic's texts are not UTF-8, and so are
 // written as U+FFFD.
 int ReplacedBytes(const DataFileText& topic) {
@@ -282,14 +248,17 @@ std::string ExportText(Format format, const std::vector<std::string>& terms,
 
 int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
-  std::string fileName;
+  TopicChoice choice;
   topics::FileFailure failure;
-  if (!FindTopicFile(options.topic, fileName, diagnostics, failure)) {
+  if (!FindTopicFile(options.topic, choice, diagnostics, failure)) {
     if (failure) return ReportFailure(failure, err);
     PrintMessages(diagnostics, err);
     return 1;
   }
-  DataFileText topic = ReadNamedDataFile(".\\" + fileName, {}, {});
+  const std::string& fileName = choice.fileName;
+  DataFileText topic = choice.path.empty()
+                           ? ReadNamedDataFile(".\\" + fileName, {}, {})
+                           : ReadDataFileAt(choice.path, fileName, {});
   if (topic.failure) return ReportFailure(topic.failure, err);
   // The warning comes before the cards, as when they were written at once.
   int replaced = topic.utf8 ? ReplacedBytes(topic) : 0;

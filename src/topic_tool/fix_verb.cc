@@ -205,6 +205,26 @@ std::optional<std::string> ReadBytes(Run& run, const std::string& path,
   return std::string(bytes.View());
 }
 
+// Each mend at its lines, said as done only once the file is written: a dry
+// run, or a file left as it was, says what a fix would make of it.
+void PrintMends(Run& run, const std::string& shown,
+                const std::vector<Mend>& mends, bool made) {
+  for (const Mend& mend : mends) {
+    std::string lines = std::to_string(mend.line);
+    if (mend.lastLine != mend.line)
+      lines += "-" + std::to_string(mend.lastLine);
+    std::string text = mend.text;
+    if (!made && text.ends_with(" now")) {
+      text.replace(text.size() - 4, 4, " once mended");
+    } else if (std::size_t now = text.find(" now starts");
+               !made && now != std::string::npos) {
+      text.replace(now, 11, " would start");
+    }
+    std::fprintf(run.out, "%s:%s: %s\n", shown.c_str(), lines.c_str(),
+                 text.c_str());
+  }
+}
+
 // Mends the file at `path` (a link is mended where it points) and returns
 // its bytes as they are after the mends, or none when it cannot be read.
 std::optional<std::string> FixFile(Run& run, const std::string& path,
@@ -217,15 +237,9 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
   if (!bytes) return std::nullopt;
   std::vector<Mend> mends;
   std::string mended = MendedBytes(*bytes, list, mends);
-  for (const Mend& mend : mends) {
-    std::string lines = std::to_string(mend.line);
-    if (mend.lastLine != mend.line)
-      lines += "-" + std::to_string(mend.lastLine);
-    std::fprintf(run.out, "%s:%s: %s\n", shown.c_str(), lines.c_str(),
-                 mend.text.c_str());
-  }
   if (mends.empty()) return bytes;
   if (std::optional<std::string> failure = ReadFailure(mended, list, shown)) {
+    PrintMends(run, shown, mends, false);
     Fail(run, *failure);
     Fail(run, shown +
                   ": error: the program still could not read it after "
@@ -233,7 +247,10 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
                   "quillory-topic check");
     return bytes;
   }
-  if (run.options.dryRun) return mended;
+  if (run.options.dryRun) {
+    PrintMends(run, shown, mends, false);
+    return mended;
+  }
   PendingFile pending;
   std::string error;
   // The file is written over itself only: the guard knows it as the list
@@ -242,9 +259,11 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
   if (!WritePending(guard, list ? WriteRole::TopicList : WriteRole::TopicFile,
                     target, mended, pending, &error) ||
       !CommitPending(pending, &error)) {
+    PrintMends(run, shown, mends, false);
     Fail(run, shown + ": error: " + error);
     return bytes;
   }
+  PrintMends(run, shown, mends, true);
   ++run.mended;
   return mended;
 }

@@ -87,7 +87,11 @@ TEST_F(FixTest, TheListAndItsTopics) {
   const std::string kSaid =
       "DATLOC.DAT:1-3: the lines end with LF alone: CR LF now\n"
       "birds.dat:1: the count said 2 terms, and 3 records follow it: 3 now\n";
-  EXPECT_EQ(dry.out, kSaid);
+  // Nothing is said to be done that a dry run did not do.
+  EXPECT_EQ(dry.out,
+            "DATLOC.DAT:1-3: the lines end with LF alone: CR LF once mended\n"
+            "birds.dat:1: the count said 2 terms, and 3 records follow it: 3 "
+            "once mended\n");
   EXPECT_EQ(FileBytes("DATLOC.DAT"), "1\nBirds\nbirds.dat\n");
 
   ToolRun run = RunTopicTool({"fix"});

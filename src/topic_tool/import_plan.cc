@@ -232,7 +232,7 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
            {.file = folder.listName,
             .level = Level::Note,
             .text = "topic " + LetterOf(plan.replacing) +
-                    " is replaced; the list keeps its place and name"});
+                    " is to be replaced; the list keeps its place and name"});
   } else {
     WarnSameName(folder, plan, diagnostics);
   }

@@ -123,9 +123,10 @@ TEST_F(ImportTest, AnExistingTopicFileOnlyWithForce) {
 
   ToolRun replaced = Import(kFourCards, {"--replace", "Old"});
   EXPECT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_EQ(replaced.err,
-            "DATLOC.DAT: note: topic A is replaced; the list keeps its place "
-            "and name\n");
+  EXPECT_EQ(
+      replaced.err,
+      "DATLOC.DAT: note: topic A is to be replaced; the list keeps its place "
+      "and name\n");
   EXPECT_EQ(replaced.out,
             "quillory-topic: 4 cards written to OLD.DAT (code page 437), "
             "topic A \"Old\" of DATLOC.DAT; 0 warnings\n");

@@ -19,6 +19,7 @@
 #include "text/unicode_text.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topic_tool/writing/atomic_file.h"
@@ -65,13 +66,6 @@ bool Begin(Edit& edit, const std::string& topic) {
                               .level = Level::Error,
                               .text = "there is no topic list in this folder"});
     return false;
-  }
-  if (folder.list.count < 1) {
-    return ListError(edit, folder.list.countStart,
-                     "the count of topics is " +
-                         std::to_string(folder.list.count) +
-                         ", so the program cannot read this list; mend it "
-                         "first (quillory-topic fix)");
   }
   return FindTopic(folder, topic, false, edit.choice, edit.diagnostics);
 }
@@ -166,6 +160,25 @@ void DeleteTopicFile(Edit& edit, const Records& left, std::string& said) {
   said += "; " + fileName + " deleted";
 }
 
+// The characters of the UTF-8 `name` that a code page 437 list can hold in
+// no form, not even the import's nearest one: they would be written as "?".
+std::string HeldByNoForm(const std::string& name) {
+  if (FitsCodePage(name)) return {};
+  std::string lost;
+  std::u32string named;
+  for (std::size_t at = 0, length = 0; at < name.size(); at += length) {
+    char32_t c = text::CharacterAt(name, at, length);
+    std::string alone = name.substr(at, length);
+    if (FitsCodePage(alone) || named.find(c) != std::u32string::npos) continue;
+    Diagnostics ignored;
+    std::string form = EncodeLoneText(alone, false, "", "", ignored);
+    if (!form.empty() && form != "?") continue;
+    named += c;
+    lost += (lost.empty() ? "" : ", ") + CharacterName(c);
+  }
+  return lost;
+}
+
 // "C", "c" or "3": a place in the list, from 0; none when it is neither.
 std::optional<std::size_t> PlaceNamed(const std::string& word,
                                       std::size_t count) {
@@ -222,6 +235,14 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
     Report(edit.diagnostics, {.level = Level::Error,
                               .text = replaced > 0 ? "the new name is not UTF-8"
                                                    : "the new name is empty"});
+    return Failed(edit, err);
+  }
+  if (std::string lost = list.utf8 ? "" : HeldByNoForm(name); !lost.empty()) {
+    Report(edit.diagnostics,
+           {.file = edit.folder.listName,
+            .level = Level::Error,
+            .text = "the list is code page 437, which has no form for " + lost +
+                    " of the new name; give a name without them"});
     return Failed(edit, err);
   }
   FieldForm form = FormOf(EncodeLoneText(name, list.utf8, edit.folder.listName,

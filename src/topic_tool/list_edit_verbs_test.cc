@@ -100,7 +100,8 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
       {kList,
        {"remove", "D"},
        1,
-       "D: error: no topic of this letter, name or file in DATLOC.DAT"},
+       "D: error: no topic of this letter, number, name or file in "
+       "DATLOC.DAT"},
       {kList,
        {"move", "A", "4"},
        1,
@@ -108,9 +109,16 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
        "from 1 to 3"},
       {kList,
        {"rename", "A", "  "},
-       1,
+       2,
        "quillory-topic: error: the new name is empty"},
       {kList, {"move", "A"}, 2, "quillory-topic: error: no POSITION"},
+      // Never written as "????": the characters are named instead.
+      {kList,
+       {"rename", "A", "Ελληνικά"},
+       1,
+       "DATLOC.DAT: error: the list is code page 437, which has no form for "
+       "U+0395 'Ε', U+03BB 'λ', U+03B7 'η', U+03BD 'ν', U+03B9 'ι', "
+       "U+03BA 'κ' of the new name; give a name without them"},
       {"1\r\nBirds\r\nBIRDS.DAT\r\n",
        {"remove", "A"},
        1,
@@ -124,8 +132,9 @@ TEST_F(ListEditTest, RefusalsLeaveTheList) {
       {"0\r\nBirds\r\nBIRDS.DAT\r\n",
        {"remove", "Birds"},
        1,
-       "DATLOC.DAT:1:1: error: the count of topics is 0, so the program "
-       "cannot read this list; mend it first (quillory-topic fix)"},
+       "DATLOC.DAT:1:1: error: the count of topics \"0\" reads as 0, so the "
+       "program lists no topic; the list is left unchanged: write the number "
+       "of its topics there"},
   };
   for (const auto& c : cases) {
     folder.Write("DATLOC.DAT", c.list);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "text/unicode_text.h"
 #include "topic_tool/arguments.h"
 #include "topic_tool/check_verb.h"
 #include "topic_tool/edit_verb.h"
@@ -19,6 +20,7 @@
 #include "topic_tool/import_verb.h"
 #include "topic_tool/list_edit_verbs.h"
 #include "topic_tool/list_verb.h"
+#include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
@@ -225,18 +227,26 @@ int RunRemove(const Arguments& arguments, const Streams& streams,
 int RunRename(const Arguments& arguments, const Streams& streams,
               std::string* usageError) {
   if (!TopicOperands(arguments, "NEW-NAME", usageError)) return kExitUsage;
+  const std::string& name = arguments.operands[1];
+  if (!text::IsUtf8(name) ||
+      name.find_first_not_of(" \t\r\n") == std::string::npos) {
+    *usageError = text::IsUtf8(name) ? "the new name is empty"
+                                     : "the new name is not UTF-8";
+    return kExitUsage;
+  }
   return RenameTopic(
       {.topic = arguments.operands[0], .value = arguments.operands[1]},
       streams.out, streams.err);
 }
 
-// A menu letter or a number, whichever the list then holds: anything else
-// is a malformed argument, not a failure of the list.
+// A menu letter (A to R) or a number from 1, whichever the list then holds:
+// anything else is a malformed argument, not a failure of the list.
 bool IsPlaceWord(const std::string& word) {
   if (word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0])))
-    return true;
+    return (word[0] & ~0x20) - 'A' < topics::kMaxTopics;
   return !word.empty() && word.size() <= 5 &&
-         word.find_first_not_of("0123456789") == std::string::npos;
+         word.find_first_not_of("0123456789") == std::string::npos &&
+         word.find_first_not_of('0') != std::string::npos;
 }
 
 int RunMove(const Arguments& arguments, const Streams& streams,
@@ -244,7 +254,8 @@ int RunMove(const Arguments& arguments, const Streams& streams,
   if (!TopicOperands(arguments, "POSITION", usageError)) return kExitUsage;
   if (!IsPlaceWord(arguments.operands[1])) {
     *usageError =
-        "POSITION is a menu letter or a number, not " + arguments.operands[1];
+        "POSITION is a menu letter (A to R) or a number from 1, not " +
+        arguments.operands[1];
     return kExitUsage;
   }
   return MoveTopic(
@@ -255,8 +266,9 @@ int RunMove(const Arguments& arguments, const Streams& streams,
 int RunEdit(const Arguments& arguments, const Streams& streams,
             std::string* usageError) {
   if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
-  return Edit({.topic = arguments.operands[0]}, streams.out, streams.err,
-              stdin);
+  return Edit({.topic = arguments.operands[0],
+               .terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)},
+              streams.out, streams.err, stdin);
 }
 
 struct Verb {
@@ -315,7 +327,8 @@ constexpr Verb kVerbs[] = {
      .run = RunMove},
     {.name = "edit",
      .synopsis = "edit TOPIC",
-     .help = "change a topic's cards in a text editor",
+     .help = "change a topic's cards in a text editor (on a terminal, or "
+             "VISUAL's)",
      .options = {},
      .run = RunEdit},
     {.name = "history",
@@ -358,6 +371,13 @@ void PrintUsage(std::FILE* to, bool withVerbs = false) {
                    verb.name.data(), static_cast<int>(verb.help.size()),
                    verb.help.data());
     }
+  }
+  if (withVerbs) {
+    std::fprintf(to,
+                 "\nThe TOPIC of export, edit, remove, rename, move and "
+                 "--replace is what list\nshows (a menu letter A to R, a "
+                 "number from 19), a topic's name or its file;\n./B is the "
+                 "file B, and export and edit take any path.\n");
   }
   std::fprintf(to,
                "-C DIR before the verb works in the folder DIR. "

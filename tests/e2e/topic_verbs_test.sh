@@ -27,8 +27,8 @@ grep -q 'its fields must end with CR LF: quillory-topic fix DATLOC.DAT mends the
   fail "the program's message: $(cat err.txt)"
 
 "$tool" fix --dry-run >dry.txt || fail "fix --dry-run: $(cat dry.txt)"
-grep -qx 'DATLOC.DAT:1-13: the lines end with LF alone: CR LF now' dry.txt || fail "$(cat dry.txt)"
-grep -qx 'WEATHER.DAT:1-9: the lines end with LF alone: CR LF now' dry.txt || fail "$(cat dry.txt)"
+grep -qx 'DATLOC.DAT:1-13: the lines end with LF alone: CR LF once mended' dry.txt || fail "$(cat dry.txt)"
+grep -qx 'WEATHER.DAT:1-9: the lines end with LF alone: CR LF once mended' dry.txt || fail "$(cat dry.txt)"
 "$tool" fix >fix.txt || fail "fix: $(cat fix.txt)"
 grep -qx 'quillory-topic: 2 files mended' fix.txt || fail "$(cat fix.txt)"
 diff <(tr -d '\r' <DATLOC.DAT) <(tr -d '\r' <"$here/../../examples/DATLOC.DAT") >/dev/null ||
@@ -110,3 +110,30 @@ grep -q 'written to WEATHER.DAT (UTF-8: ' edit.txt || fail "$(cat edit.txt)"
 printf '\xef\xbb\xbf' | cmp -s -n 3 - WEATHER.DAT || fail "no UTF-8 mark"
 
 echo "ok: edit gave up with nothing written, and moved a topic to UTF-8"
+
+# An import --replace of the topic, and a second edit of it, while its text is
+# in the editor: each of them is kept, and so is the first edit's text.
+"$tool" export A >replacing.tsv
+printf 'Hail\tIce from the sky\n' >>replacing.tsv
+cat >meanwhile.sh <<SH
+#!/bin/sh
+sh -c "\$MEANWHILE" </dev/null >/dev/null
+sed -i "s/^Fog ☁/Mist/" "\$1"
+SH
+chmod +x meanwhile.sh
+for meanwhile in "$tool import replacing.tsv --replace A" \
+  "VISUAL='sed -i s/ground/grass/' $tool edit A"; do
+  cp WEATHER.DAT weather.before
+  status=0
+  MEANWHILE="$meanwhile" TMPDIR="$dir" VISUAL="$PWD/meanwhile.sh" "$tool" edit A \
+    >edit.txt 2>edit.err </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "edit over ($meanwhile): status $status: $(cat edit.err)"
+  grep -q 'WEATHER.DAT changed while it was edited' edit.err || fail "$(cat edit.err)"
+  ! cmp -s WEATHER.DAT weather.before || fail "the change made meanwhile ($meanwhile) was lost"
+  kept=$(sed -n 's/.*your text is kept in //p' edit.err)
+  grep -q $'^Mist\t' "$kept" || fail "the edit's text was not kept: $kept"
+  rm -f "$kept"
+done
+"$tool" export A | grep -q $'^Hail\tIce from the sky$' || fail "the import was lost"
+"$tool" export A | grep -q 'grass' || fail "the second edit was lost"
+echo "ok: edit never wrote over an import or an edit made meanwhile"

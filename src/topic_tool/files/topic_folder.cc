@@ -1,9 +1,12 @@
 // Finding the topic list and the names in use beside it.
 #include "topic_tool/files/topic_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,7 +32,41 @@ std::vector<std::string> LookupParts(const std::string& name) {
   return parts;
 }
 
+// A count below 1 (0, a word, a negative number) makes the program list no
+// topic: the records after it are no topics, whatever a verb would do.
+bool CountsTopics(const TopicFolder& folder, Diagnostics& diagnostics) {
+  if (folder.list.count >= 1) return true;
+  int line = 0, column = 0;
+  PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
+  std::string count = folder.list.countBytes;
+  std::erase_if(count, [](char c) { return c == '\r' || c == '\n'; });
+  count.erase(0, count.find_first_not_of(' '));
+  count.erase(count.find_last_not_of(' ') + 1);
+  Report(diagnostics,
+         {.file = folder.listName,
+          .line = line,
+          .column = column,
+          .level = Level::Error,
+          .text = "the count of topics \"" + count + "\" reads as " +
+                  std::to_string(folder.list.count) +
+                  ", so the program lists no topic; the list is left "
+                  "unchanged: write the number of its topics there"});
+  return false;
+}
+
 }  // namespace
+
+void ReportListFailure(const topics::FileFailure& failure,
+                       Diagnostics& diagnostics) {
+  std::string text = console::ErrorMessage(failure.errorNumber);
+  if (!failure.detail.what.empty()) text += ": " + failure.detail.what;
+  // The place is already FILE:LINE:COLUMN, as the program's line gives it.
+  Report(diagnostics,
+         {.file = failure.detail.place.empty() ? std::string(kTopicListName)
+                                               : failure.detail.place,
+          .level = Level::Error,
+          .text = text});
+}
 
 FolderLock::FolderLock() {
   fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,7 +111,11 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
       ReadDataFile(std::string(bytes.View()), folder.listName,
                    {.kind = DataKind::List, .countMakesTable = false});
   folder.hasList = true;
-  return !folder.list.failure;
+  if (folder.list.failure) {
+    ReportListFailure(folder.list.failure, diagnostics);
+    return false;
+  }
+  return CountsTopics(folder, diagnostics);
 }
 
 int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
@@ -84,6 +125,25 @@ int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
       return static_cast<int>(i + 1);
   }
   return 0;
+}
+
+std::vector<std::vector<std::size_t>> TopicsSharingFiles(
+    const DataFileText& list) {
+  std::vector<std::vector<std::string>> files;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < list.seconds.size(); ++i) {
+    std::vector<std::string> parts =
+        LookupParts(std::string(list.seconds[i].Text()));
+    auto same = std::find(files.begin(), files.end(), parts);
+    if (same == files.end()) {
+      files.push_back(std::move(parts));
+      groups.push_back({i});
+    } else {
+      groups[static_cast<std::size_t>(same - files.begin())].push_back(i);
+    }
+  }
+  std::erase_if(groups, [](const auto& group) { return group.size() < 2; });
+  return groups;
 }
 
 bool NameTaken(const TopicFolder& folder, const std::string& fileName) {

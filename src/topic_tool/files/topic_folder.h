@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
@@ -33,11 +34,22 @@ struct TopicFolder {
 
 // Finds DATLOC.DAT as the program does (in any letter case) and reads it.
 // False with an error when it cannot be read, and false with the list's
-// failure when the field reader fails in it, as in the program.
+// failure (also in `diagnostics`, as check names it) when the field reader
+// fails in it; false with an error too when its count makes no topic.
 bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics);
+
+// The field reader's failure in a list as an error in `diagnostics`, in
+// check's FILE:LINE:COLUMN form, for a verb that reads the list its own way.
+void ReportListFailure(const topics::FileFailure& failure,
+                       Diagnostics& diagnostics);
 
 // The counted topic (from 1) whose file field names `fileName`, or 0.
 int ListedTopic(const TopicFolder& folder, const std::string& fileName);
+
+// The topics of `list` (from 0) that name one file by the program's name
+// rules, in groups of two or more, each in list order.
+std::vector<std::vector<std::size_t>> TopicsSharingFiles(
+    const DataFileText& list);
 
 // Whether a new topic file may not take `fileName`: a file of that name
 // exists in any letter case, the topic list names it, or it is the list.
