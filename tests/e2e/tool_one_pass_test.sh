@@ -35,6 +35,10 @@ if [ "$(id -u)" -ne 0 ]; then
 else
   mkdir limited && chmod 777 limited
   make_deck 7000 limited/deck.tsv
+  # The build folder may be closed to other users (a clone in a private
+  # temporary folder): nobody runs a copy of the tool from here.
+  install -m 755 "$tool" "$dir/quillory-topic"
+  limited_tool=$dir/quillory-topic
   as_nobody() {
     local processes=$1
     shift
@@ -45,14 +49,14 @@ else
         prlimit --nproc="$processes" -- "$@")
   }
   # The import starts nothing beside itself: one process is all it may have.
-  as_nobody 1 "$tool" import deck.tsv --name Limited >out.txt 2>err.txt ||
+  as_nobody 1 "$limited_tool" import deck.tsv --name Limited >out.txt 2>err.txt ||
     fail "import with one process: $(cat err.txt)"
   grep -q '7000 cards written to LIMITED.DAT' out.txt || fail "$(cat out.txt)"
   # The edit starts the editor, a shell whose builtins write the new deck,
   # and nothing else, at any limit that lets the editor start.
   for processes in 2 5 6 7; do
     TMPDIR=$dir/limited EDITOR="printf 'term %s\\tdefinition\\n' $processes 1 2 3 4 5 6 7 >" \
-      as_nobody "$processes" "$tool" edit A >out.txt 2>err.txt ||
+      as_nobody "$processes" "$limited_tool" edit A >out.txt 2>err.txt ||
       fail "edit with $processes processes: $(cat err.txt)"
     grep -q "term $processes" limited/LIMITED.DAT ||
       fail "edit with $processes processes: $(cat out.txt err.txt)"
