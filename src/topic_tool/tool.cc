@@ -36,6 +36,9 @@ constexpr OptionRule kImportOptions[] = {
     {.name = "--separator", .takesValue = true},
     {.name = "--card-separator", .takesValue = true},
     {.name = "--replace", .takesValue = true},
+    {.name = "--from", .takesValue = true},
+    {.name = "--to", .takesValue = true},
+    {.name = "--lesson", .takesValue = true},
 };
 
 constexpr OptionRule kExportOptions[] = {
@@ -132,10 +135,13 @@ int RunImport(const Arguments& arguments, const Streams& streams,
   }
   options.deck.swap = arguments.Has("--swap");
   options.deck.header = arguments.Has("--header");
+  options.deck.from = arguments.Value("--from");
+  options.deck.to = arguments.Value("--to");
+  options.deck.lesson = arguments.Value("--lesson");
   if (arguments.Has("--format")) {
     options.deck.format = FormatNamed(arguments.Value("--format"));
     if (!options.deck.format) {
-      *usageError = "--format is tsv, csv or anki";
+      *usageError = "--format is tsv, csv, anki or kvtml";
       return kExitUsage;
     }
   }

@@ -6,6 +6,7 @@
 #include "topic_tool/decks/anki_header.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
+#include "topic_tool/decks/kvtml_reader.h"
 
 namespace topic_tool {
 namespace {
@@ -19,6 +20,7 @@ constexpr FormatRow kFormats[] = {
     {.format = Format::Tsv, .name = "tsv"},
     {.format = Format::Csv, .name = "csv"},
     {.format = Format::Anki, .name = "anki"},
+    {.format = Format::Kvtml, .name = "kvtml"},
 };
 
 // First cells that make the first row a header row, in lower case.
@@ -115,6 +117,7 @@ DelimitedSyntax SyntaxOf(Format format, const SourceText& source,
     case Format::Anki:
       return {.separator = header.separator, .quotes = QuoteRule::Lenient};
     case Format::Tsv:
+    case Format::Kvtml:
       break;
   }
   return {.separator = U'\t', .quotes = QuoteRule::Lenient};
@@ -413,6 +416,8 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
 
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics) {
+  if (IsKvtmlSource(source, request))
+    return ReadKvtmlDeck(source, request, deck, diagnostics);
   int errorsBefore = diagnostics.errors;
   AnkiHeader header = ReadAnkiHeader(source, diagnostics);
   deck.format = request.format ? *request.format : DetectFormat(source, header);
@@ -440,10 +445,15 @@ std::optional<Format> FormatNamed(std::string_view name) {
 bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
-    Report(diagnostics,
-           {.file = source.name,
-            .level = Level::Error,
-            .text = "no cards: no row holds both a term and a definition"});
+    // A vocabulary file that could not be read has said why already.
+    bool vocabulary = deck.format == Format::Kvtml;
+    if (vocabulary && diagnostics.errors > 0) return false;
+    Report(diagnostics, {.file = source.name,
+                         .level = Level::Error,
+                         .text = vocabulary ? "no cards: no entry holds both "
+                                              "a term and a definition"
+                                            : "no cards: no row holds both a "
+                                              "term and a definition"});
     return false;
   }
   if (deck.cards.size() > kMaxCards) {

@@ -14,7 +14,7 @@
 
 namespace topic_tool {
 
-enum class Format { Tsv, Csv, Anki };
+enum class Format { Tsv, Csv, Anki, Kvtml };
 
 // The first line of every export. A source that starts with it is taken
 // exactly as written: no blanks trimmed, line breaks kept, no header row.
@@ -28,6 +28,8 @@ struct DeckRequest {
   // empty: those of the format.
   std::string separator{};
   std::string cardSeparator{};
+  // A vocabulary file's identifiers (number, name or locale) and lesson.
+  std::string from{}, to{}, lesson{};
 };
 
 // Texts are UTF-8 views into the source text or into Deck::texts.
