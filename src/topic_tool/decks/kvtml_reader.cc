@@ -85,20 +85,25 @@ std::string LowerExtension(const std::string& name) {
   return extension;
 }
 
-// Not well-formed XML, with the parser's own words and the line.
-bool ReportParseError(xmlParserCtxt* context, const SourceText& source,
-                      Diagnostics& diagnostics) {
-  const xmlError* error = xmlCtxtGetLastError(context);
-  std::string what = error && error->message ? error->message : "";
-  while (!what.empty() && (what.back() == '\n' || what.back() == ' '))
-    what.pop_back();
-  Report(diagnostics,
-         {.file = source.name,
-          .line = error ? error->line : 0,
-          .level = Level::Error,
-          .text = "not well-formed XML" + (what.empty() ? "" : ": " + what)});
-  return false;
-}
+// The parser's first error: the later ones follow from it.
+struct FirstError {
+  bool seen = false;
+  int line = 0;
+  std::string text;
+};
+
+// Whether the library's handler takes a const error or not, by version.
+const xmlStructuredErrorFunc kKeepFirst = [](void* data, auto error) {
+  auto* first =
+      static_cast<FirstError*>(static_cast<xmlParserCtxt*>(data)->_private);
+  if (first->seen || error == nullptr || error->level < XML_ERR_ERROR) return;
+  *first = {.seen = true,
+            .line = error->line,
+            .text = error->message ? error->message : ""};
+  while (!first->text.empty() &&
+         (first->text.back() == '\n' || first->text.back() == ' '))
+    first->text.pop_back();
+};
 
 using Document = std::unique_ptr<xmlDoc, DocumentFree>;
 
@@ -107,13 +112,19 @@ using Document = std::unique_ptr<xmlDoc, DocumentFree>;
 Document Parse(const SourceText& source, Diagnostics& diagnostics) {
   std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
   if (!context) return nullptr;
-  Document doc(xmlCtxtReadMemory(context.get(), source.text.data(),
-                                 static_cast<int>(source.text.size()), nullptr,
-                                 "UTF-8",
-                                 XML_PARSE_NONET | XML_PARSE_BIG_LINES |
-                                     XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  FirstError first;
+  context->_private = &first;
+  context->sax->serror = kKeepFirst;
+  Document doc(xmlCtxtReadMemory(
+      context.get(), source.text.data(), static_cast<int>(source.text.size()),
+      nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_BIG_LINES));
   if (!doc || !context->wellFormed) {
-    ReportParseError(context.get(), source, diagnostics);
+    Report(diagnostics,
+           {.file = source.name,
+            .line = first.line,
+            .level = Level::Error,
+            .text = "not well-formed XML" +
+                    (first.text.empty() ? "" : ": " + first.text)});
     return nullptr;
   }
   // Entities of its own would have to be expanded, and no vocabulary
