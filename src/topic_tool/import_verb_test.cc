@@ -148,7 +148,7 @@ TEST_F(ImportTest, UsageAndNameErrors) {
        "quillory-topic: error: unknown option --colour"},
       {{"import", "deck.tsv", "--format", "xls"},
        2,
-       "quillory-topic: error: --format is tsv, csv or anki"},
+       "quillory-topic: error: --format is tsv, csv, anki or kvtml"},
       {{"import", "deck.tsv", "--encoding=latin1"},
        2,
        "quillory-topic: error: --encoding is auto, cp437 or utf8"},
