@@ -172,7 +172,7 @@ TEST_F(ImportTest, UsageAndNameErrors) {
        "in this folder"},
       {{"export", "A", "--format", "anki"},
        2,
-       "quillory-topic: error: --format is tsv or csv"},
+       "quillory-topic: error: --format is tsv, csv or kvtml"},
       {{"import", "missing.tsv"},
        1,
        "missing.tsv: error: cannot be read: No such file or directory"},

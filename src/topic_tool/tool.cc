@@ -172,7 +172,7 @@ int RunExport(const Arguments& arguments, const Streams& streams,
   if (arguments.Has("--format")) {
     std::optional<Format> format = FormatNamed(arguments.Value("--format"));
     if (!format || *format == Format::Anki) {
-      *usageError = "--format is tsv or csv";
+      *usageError = "--format is tsv, csv or kvtml";
       return kExitUsage;
     }
     options.format = *format;

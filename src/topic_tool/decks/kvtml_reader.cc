@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 
 #include "topic_tool/decks/card_text.h"
+#include "topic_tool/decks/kvtml_writer.h"
 
 namespace topic_tool {
 namespace {
@@ -298,12 +299,19 @@ Texts EntryTexts(Node entry, const Sides& sides) {
   return texts;
 }
 
-// A card from two elements, or false when either is missing or empty.
+// A card from two elements, or false when either is missing or empty. The
+// texts of this tool's own export are taken as they are.
 bool AddCard(const SourceText& source, Node termNode, Node definitionNode,
              Deck& deck) {
-  std::string term = CleanText(Content(termNode));
-  std::string definition = CleanText(Content(definitionNode));
-  if (term.empty() || definition.empty()) return false;
+  std::string term = Content(termNode);
+  std::string definition = Content(definitionNode);
+  if (deck.exact) {
+    if (termNode == nullptr || definitionNode == nullptr) return false;
+  } else {
+    term = CleanText(term);
+    definition = CleanText(definition);
+    if (term.empty() || definition.empty()) return false;
+  }
   std::string_view t = deck.texts.emplace_back(std::move(term));
   std::string_view d = deck.texts.emplace_back(std::move(definition));
   const SourceField* termField = FieldOf(source, termNode, t, deck);
@@ -400,6 +408,8 @@ bool ReadKvtmlDeck(const SourceText& source, const DeckRequest& request,
     return false;
   }
   deck.deckName = TitleOf(root);
+  deck.exact = Content(Child(Child(root, "information"), "generator")) ==
+               kKvtmlGenerator;
   if (Attribute(root, "version").starts_with("2") ||
       Child(root, "entries") != nullptr) {
     if (!ReadSecondVersion(source, request, root, deck, diagnostics))
