@@ -39,6 +39,8 @@ constexpr OptionRule kImportOptions[] = {
     {.name = "--from", .takesValue = true},
     {.name = "--to", .takesValue = true},
     {.name = "--lesson", .takesValue = true},
+    {.name = "--deck", .takesValue = true},
+    {.name = "--fields", .takesValue = true},
 };
 
 constexpr OptionRule kExportOptions[] = {
@@ -138,6 +140,8 @@ int RunImport(const Arguments& arguments, const Streams& streams,
   options.deck.from = arguments.Value("--from");
   options.deck.to = arguments.Value("--to");
   options.deck.lesson = arguments.Value("--lesson");
+  options.deck.deckName = arguments.Value("--deck");
+  options.deck.noteFields = arguments.Value("--fields");
   if (arguments.Has("--format")) {
     options.deck.format = FormatNamed(arguments.Value("--format"));
     if (!options.deck.format) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "topic_tool/decks/anki_header.h"
+#include "topic_tool/decks/anki_package.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
 #include "topic_tool/decks/kvtml_reader.h"
@@ -416,6 +417,8 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
 
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics) {
+  if (IsPackageSource(source))
+    return ReadPackageDeck(source, request, deck, diagnostics);
   if (IsKvtmlSource(source, request))
     return ReadKvtmlDeck(source, request, deck, diagnostics);
   int errorsBefore = diagnostics.errors;
@@ -435,6 +438,10 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   return diagnostics.errors == errorsBefore;
 }
 
+bool AddClozeCards(Deck& deck, const Card& note) {
+  return MakeClozeCards(deck, note);
+}
+
 std::optional<Format> FormatNamed(std::string_view name) {
   for (const FormatRow& row : kFormats) {
     if (name == row.name) return row.format;
@@ -445,15 +452,17 @@ std::optional<Format> FormatNamed(std::string_view name) {
 bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
-    // A vocabulary file that could not be read has said why already.
-    bool vocabulary = deck.format == Format::Kvtml;
-    if (vocabulary && diagnostics.errors > 0) return false;
+    // A vocabulary file or a package that could not be read has said why
+    // already.
+    bool rows = deck.format != Format::Kvtml && !IsPackageSource(source);
+    if (!rows && diagnostics.errors > 0) return false;
     Report(diagnostics, {.file = source.name,
                          .level = Level::Error,
-                         .text = vocabulary ? "no cards: no entry holds both "
-                                              "a term and a definition"
-                                            : "no cards: no row holds both a "
-                                              "term and a definition"});
+                         .text = std::string("no cards: no ") +
+                                 (rows                           ? "row"
+                                  : deck.format == Format::Kvtml ? "entry"
+                                                                 : "note") +
+                                 " holds both a term and a definition"});
     return false;
   }
   if (deck.cards.size() > kMaxCards) {

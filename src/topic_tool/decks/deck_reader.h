@@ -30,6 +30,8 @@ struct DeckRequest {
   std::string cardSeparator{};
   // A vocabulary file's identifiers (number, name or locale) and lesson.
   std::string from{}, to{}, lesson{};
+  // A package's deck (with its subdecks) and its note fields, "TERM,DEF".
+  std::string deckName{}, noteFields{};
 };
 
 // Texts are UTF-8 views into the source text or into Deck::texts.
@@ -72,5 +74,9 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics);
 
 std::optional<Format> FormatNamed(std::string_view name);
+
+// The cards of a cloze note, one for each deletion number, added to `deck`;
+// false when `note`'s term holds no deletion.
+bool AddClozeCards(Deck& deck, const Card& note);
 
 }  // namespace topic_tool
