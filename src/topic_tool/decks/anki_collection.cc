@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sqlite3.h>
@@ -78,10 +79,12 @@ constexpr const char* kOldFields =
 constexpr const char* kOldDecks =
     "SELECT key, json_extract(value, '$.name') FROM "
     "json_each((SELECT decks FROM col))";
+// A note's deck is its first card's: SQLite takes the other columns of a
+// row that min() chooses from that row.
+constexpr const char* kCardDecks =
+    "SELECT nid, CAST(did AS TEXT), min(ord) FROM cards GROUP BY nid";
 constexpr const char* kNotes =
-    "SELECT CAST(n.mid AS TEXT), n.flds, (SELECT CAST(c.did AS TEXT) FROM "
-    "cards AS c WHERE c.nid = n.id ORDER BY c.ord LIMIT 1) FROM notes AS n "
-    "ORDER BY n.id";
+    "SELECT id, CAST(mid AS TEXT), flds FROM notes ORDER BY id";
 
 // The new schema separates a deck's levels with 1Fh, the old with "::".
 std::string DeckName(std::string name) {
@@ -105,14 +108,21 @@ bool ReadTables(sqlite3* db, Collection& collection, std::string& why) {
   auto deck = [&](sqlite3_stmt* s) {
     collection.decks[Column(s, 0)] = DeckName(Column(s, 1));
   };
+  std::unordered_map<sqlite3_int64, std::string> noteDecks;
+  auto cardDeck = [&](sqlite3_stmt* s) {
+    noteDecks[sqlite3_column_int64(s, 0)] = Column(s, 1);
+  };
   auto note = [&](sqlite3_stmt* s) {
+    auto found = noteDecks.find(sqlite3_column_int64(s, 0));
     collection.notes.push_back(
-        {.type = Column(s, 0), .fields = Column(s, 1), .deck = Column(s, 2)});
+        {.type = Column(s, 1),
+         .fields = Column(s, 2),
+         .deck = found == noteDecks.end() ? "" : std::move(found->second)});
   };
   return Each(db, newSchema ? kNewTypes : kOldTypes, type, why) &&
          Each(db, newSchema ? kNewFields : kOldFields, field, why) &&
          Each(db, newSchema ? kNewDecks : kOldDecks, deck, why) &&
-         Each(db, kNotes, note, why);
+         Each(db, kCardDecks, cardDeck, why) && Each(db, kNotes, note, why);
 }
 
 bool ReadCollection(const SourceText& source, std::string& bytes,
