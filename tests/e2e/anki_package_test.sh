@@ -152,6 +152,9 @@ expect("cloze notes", decks, ["--deck", "Geography"],
        [("[...] is the capital of France", "Paris"), ("Paris is the capital of [a country]", "France"),
         ("[...] lies in [...]", "Lima, Peru")])
 expect("no such deck", decks, ["--deck", "French"], err="no notes in a deck named French")
+expect("a vocabulary file's option", decks, ["--lesson", "Verbs"],
+       err="decks.apkg: error: --from, --to and --lesson choose in a vocabulary file (.kvtml), "
+           "which this source is not")
 
 newest = collection(BASIC, {1: "Default", 20: "Capitals"},
                     [(1, ["Oslo", "Norway"], 20), (1, ["Bern", "Switzerland"], 20),

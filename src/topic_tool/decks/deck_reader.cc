@@ -413,14 +413,32 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
                "--card-separator ';'");
 }
 
+// The options of one kind of source given for another do nothing, which
+// the user would not see.
+bool OptionsFitSource(const SourceText& source, const DeckRequest& request,
+                      bool package, bool kvtml, Diagnostics& diagnostics) {
+  std::string wrong;
+  if (!kvtml && !(request.from + request.to + request.lesson).empty())
+    wrong = "--from, --to and --lesson choose in a vocabulary file (.kvtml)";
+  if (!package && !(request.deckName + request.noteFields).empty())
+    wrong = "--deck and --fields choose in an Anki package (.apkg, .colpkg)";
+  if (wrong.empty()) return true;
+  Report(diagnostics, {.file = source.name,
+                       .level = Level::Error,
+                       .text = wrong + ", which this source is not"});
+  return false;
+}
+
 }  // namespace
 
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics) {
-  if (IsPackageSource(source))
-    return ReadPackageDeck(source, request, deck, diagnostics);
-  if (IsKvtmlSource(source, request))
-    return ReadKvtmlDeck(source, request, deck, diagnostics);
+  bool package = IsPackageSource(source);
+  bool kvtml = !package && IsKvtmlSource(source, request);
+  if (!OptionsFitSource(source, request, package, kvtml, diagnostics))
+    return false;
+  if (package) return ReadPackageDeck(source, request, deck, diagnostics);
+  if (kvtml) return ReadKvtmlDeck(source, request, deck, diagnostics);
   int errorsBefore = diagnostics.errors;
   AnkiHeader header = ReadAnkiHeader(source, diagnostics);
   deck.format = request.format ? *request.format : DetectFormat(source, header);
@@ -452,10 +470,9 @@ std::optional<Format> FormatNamed(std::string_view name) {
 bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
-    // A vocabulary file or a package that could not be read has said why
-    // already.
+    // A source that an error stopped before its first record has said why.
+    if (deck.records.empty() && diagnostics.errors > 0) return false;
     bool rows = deck.format != Format::Kvtml && !IsPackageSource(source);
-    if (!rows && diagnostics.errors > 0) return false;
     Report(diagnostics, {.file = source.name,
                          .level = Level::Error,
                          .text = std::string("no cards: no ") +

@@ -118,7 +118,7 @@ Document Parse(const SourceText& source, Diagnostics& diagnostics) {
   context->sax->serror = kKeepFirst;
   Document doc(xmlCtxtReadMemory(
       context.get(), source.text.data(), static_cast<int>(source.text.size()),
-      nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_BIG_LINES));
+      nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT));
   if (!doc || !context->wellFormed) {
     Report(diagnostics,
            {.file = source.name,

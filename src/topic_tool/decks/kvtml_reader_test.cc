@@ -195,6 +195,20 @@ const KvtmlCase kCases[] = {
      .ok = false,
      .messages = "lol.kvtml: error: the file declares entities of its own, "
                  "which a vocabulary file does not; they are not expanded\n"},
+    {.what = "a package's options for a vocabulary file",
+     .name = "k.kvtml",
+     .bytes = kTwoLanguages,
+     .request = {.deckName = "Kitchen"},
+     .ok = false,
+     .messages = "k.kvtml: error: --deck and --fields choose in an Anki "
+                 "package (.apkg, .colpkg), which this source is not\n"},
+    {.what = "a vocabulary file's options for a tab-separated one",
+     .name = "d.tsv",
+     .bytes = "spoon\tLöffel\n",
+     .request = {.lesson = "Cutlery"},
+     .ok = false,
+     .messages = "d.tsv: error: --from, --to and --lesson choose in a "
+                 "vocabulary file (.kvtml), which this source is not\n"},
     {.what = "XML of another kind",
      .name = "page.kvtml",
      .bytes = "<html><body>hello</body></html>",
