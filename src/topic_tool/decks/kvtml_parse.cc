@@ -207,6 +207,12 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
                                        XML_PARSE_IGNORE_ENC);
   xmlParseChunk(context.get(), source.text.data(),
                 static_cast<int>(source.text.size()), 1);
+  // The parser keeps entity declarations in a document of its own when the
+  // handler does not.
+  if (context->myDoc != nullptr) {
+    xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
+  }
   if (context->wellFormed) return true;
   Report(diagnostics,
          {.file = source.name,
