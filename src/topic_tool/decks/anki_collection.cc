@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "text/unicode_text.h"
 #include "topic_tool/decks/anki_package.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
@@ -259,14 +260,33 @@ struct Tally {
   int media = 0;
 };
 
+}  // namespace
+
+bool IsPlainField(std::string_view field) {
+  for (char c : field) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '&')
+      return false;
+  }
+  return field.find("  ") == std::string_view::npos &&
+         field.find("\xC2\xA0") == std::string_view::npos &&
+         field.find("[sound:") == std::string_view::npos && text::IsUtf8(field);
+}
+
+std::string PackageFieldText(std::string_view field) {
+  if (IsPlainField(field)) return std::string(TrimBlanks(field));
+  return CleanText(HtmlText(field));
+}
+
+namespace {
+
 void MakeNoteCards(const Note& note, const Columns& columns,
                    const DeckRequest& request, Deck& deck, Tally& tally) {
   std::string_view rawTerm = FieldAt(note.fields, columns.term);
   std::string_view rawDefinition = FieldAt(note.fields, columns.definition);
   tally.media += MediaReferences(rawTerm) + MediaReferences(rawDefinition);
-  Card card{.term = deck.texts.emplace_back(CleanText(HtmlText(rawTerm))),
-            .definition =
-                deck.texts.emplace_back(CleanText(HtmlText(rawDefinition)))};
+  Card card{
+      .term = deck.texts.emplace_back(PackageFieldText(rawTerm)),
+      .definition = deck.texts.emplace_back(PackageFieldText(rawDefinition))};
   if (card.term.find("{{c") != std::string_view::npos &&
       AddClozeCards(deck, card))
     return;

@@ -36,4 +36,11 @@ bool UnpackCollection(const SourceText& source, std::string& collection,
 bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics);
 
+// A note field's text, cleaned as the Anki text import cleans a field of
+// HTML; a field that holds no markup, entity, control character, run of
+// blanks or sound reference is only trimmed, as the HTML parser would
+// leave it.
+std::string PackageFieldText(std::string_view field);
+bool IsPlainField(std::string_view field);
+
 }  // namespace topic_tool
