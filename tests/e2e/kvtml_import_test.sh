@@ -30,7 +30,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 python3 - "$tool" "$store/root" "$dir" <<'PY'
-import csv, io, os, subprocess, sys
+import codecs, csv, io, os, subprocess, sys
 import xml.etree.ElementTree as ET
 
 tool, root, work = sys.argv[1:4]
@@ -53,8 +53,15 @@ def content(element):
     return "".join(element.itertext()) if element is not None else ""
 
 
+# Bytes that are not UTF-8 are Latin-1, as older vocabulary programs wrote
+# them whatever the file declared.
+codecs.register_error("latin1", lambda e: (e.object[e.start:e.start + 1].decode("latin-1"), e.start + 1))
+
+
 def expected_cards(path):
-    kvtml = ET.parse(path).getroot()
+    raw = open(path, "rb").read()
+    text = raw.decode("utf-8", errors="latin1")
+    kvtml = ET.fromstring(text)
     pairs = []
     if kvtml.find("entries") is None:
         for e in kvtml.findall("e"):
@@ -72,7 +79,7 @@ def expected_cards(path):
                 pairs.append((content(term.find("text")) if term is not None else "",
                               content(other.find("text")) if other is not None else ""))
     cards = [(clean(t), clean(d)) for t, d in pairs]
-    return [c for c in cards if c[0] and c[1]]
+    return [c for c in cards if c[0] and c[1]], text.encode() != raw
 
 
 files = sorted(os.path.join(d, f) for d, _, names in os.walk(root)
@@ -80,21 +87,9 @@ files = sorted(os.path.join(d, f) for d, _, names in os.walk(root)
 if len(files) < 300:
     sys.exit("FAIL: only %d vocabulary files unpacked" % len(files))
 checked = failed = 0
-malformed = 0
+latin1 = 0
 for n, path in enumerate(files):
-    try:
-        cards = expected_cards(path)
-    except ET.ParseError as error:
-        # Not XML (one declares UTF-8 and holds Latin-1 bytes): an error
-        # naming the place, and nothing written.
-        run = subprocess.run([tool, "import", path], cwd=work, capture_output=True, text=True)
-        line = error.position[0]
-        if run.returncode != 1 or ":%d:" % line not in run.stderr:
-            print("FAIL: %s: not XML at line %d, but the import says %r"
-                  % (path, line, run.stderr), file=sys.stderr)
-            failed += 1
-        malformed += 1
-        continue
+    cards, not_utf8 = expected_cards(path)
     if len(cards) < 4:
         continue
     folder = os.path.join(work, str(n))
@@ -105,6 +100,11 @@ for n, path in enumerate(files):
         print("FAIL: %s: import: %s" % (path, run.stderr), file=sys.stderr)
         failed += 1
         continue
+    if not_utf8:
+        latin1 += 1
+        if "read as Latin-1 (ISO 8859-1)" not in run.stderr:
+            print("FAIL: %s is not UTF-8, and the import says %r" % (path, run.stderr), file=sys.stderr)
+            failed += 1
     back = subprocess.run([tool, "export", "A", "--format", "csv", "--exact"],
                           cwd=folder, capture_output=True, text=True, check=True)
     rows = list(csv.reader(io.StringIO(back.stdout, newline="")))[1:]
@@ -121,5 +121,5 @@ if failed:
     sys.exit("FAIL: %d of %d vocabulary files" % (failed, checked))
 if checked < 250:
     sys.exit("FAIL: only %d files hold four cards" % checked)
-print("%d vocabulary files imported and read back, %d not XML refused" % (checked, malformed))
+print("%d vocabulary files imported and read back (%d not UTF-8)" % (checked, latin1))
 PY

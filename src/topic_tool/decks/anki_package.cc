@@ -11,6 +11,8 @@
 #include <zip.h>
 #include <zstd.h>
 
+#include "text/unicode_text.h"
+
 namespace topic_tool {
 namespace {
 
@@ -105,6 +107,34 @@ bool Unzstd(const SourceText& source, const std::string& packed,
   return true;
 }
 
+// Vocabulary programs of the first versions wrote Latin-1 whatever the
+// file declared: bytes that are not UTF-8 are taken as Latin-1, the rest
+// as the UTF-8 it is, with a warning at the first such byte.
+bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
+  std::string_view bytes = source.bytes.read.View();
+  bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (utf16 || text::IsUtf8(bytes))
+    return DecodeSource(bytes, source, diagnostics);
+  std::string& text = source.bytes.owned;
+  std::size_t first = text::ValidUtf8Prefix(bytes);
+  while (!bytes.empty()) {
+    std::size_t valid = text::ValidUtf8Prefix(bytes);
+    text.append(bytes, 0, valid);
+    if (valid == bytes.size()) break;
+    unsigned char byte = static_cast<unsigned char>(bytes[valid]);
+    text += static_cast<char>(0xC0 | (byte >> 6));
+    text += static_cast<char>(0x80 | (byte & 0x3F));
+    bytes.remove_prefix(valid + 1);
+  }
+  source.text = text;
+  source.encoding = "UTF-8, with bytes of Latin-1";
+  ReportAt(diagnostics, source, first, Level::Warning,
+           "this byte and any others that are not UTF-8 are read as Latin-1 "
+           "(ISO 8859-1), as older vocabulary programs wrote them; check "
+           "the accented letters");
+  return true;
+}
+
 }  // namespace
 
 bool IsPackageSource(const SourceText& source) {
@@ -114,7 +144,8 @@ bool IsPackageSource(const SourceText& source) {
 bool ReadSourceFile(const std::string& path, SourceText& source,
                     Diagnostics& diagnostics) {
   std::string extension = LowerExtension(path);
-  if (extension != "apkg" && extension != "colpkg")
+  bool vocabulary = extension == "kvtml";
+  if (extension != "apkg" && extension != "colpkg" && !vocabulary)
     return ReadSource(path, source, diagnostics);
   source.name = path;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,6 +159,7 @@ bool ReadSourceFile(const std::string& path, SourceText& source,
         read ? std::string("changed while it was read; import it "
                            "again once nothing writes to it")
              : std::string("cannot be read: ") + std::strerror(readError));
+  if (vocabulary) return DecodeVocabulary(source, diagnostics);
   source.text = {};
   source.encoding = kPackageEncoding;
   return true;
