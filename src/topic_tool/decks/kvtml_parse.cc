@@ -2,6 +2,7 @@
 // place is known from the names of the elements open around it.
 #include "topic_tool/decks/kvtml_parse.h"
 
+#include <climits>
 #include <memory>
 
 #include <libxml/parser.h>
@@ -188,6 +189,12 @@ const xmlStructuredErrorFunc kKeepFirst = [](void* data, auto error) {
 
 bool ParseKvtml(const SourceText& source, KvtmlFile& file,
                 Diagnostics& diagnostics) {
+  if (source.text.size() > static_cast<std::size_t>(INT_MAX)) {
+    Report(diagnostics, {.file = source.name,
+                         .level = Level::Error,
+                         .text = "larger than the XML parser reads (2 GiB)"});
+    return false;
+  }
   xmlSAXHandler handler{};
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElementNs = Start;
