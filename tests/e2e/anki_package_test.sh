@@ -130,7 +130,7 @@ expect("old schema", old, [], media_cards,
        summary='4 cards written to SPANISH.DAT')
 expect("old schema, warned", old, [], media_cards,
        err="1 note without both a term and a definition left out")
-expect("--fields by name", old, ["--fields", "Back,Front", "--name", "Back"],
+expect("--fields by name, in any case", old, ["--fields", "back,FRONT", "--name", "Back"],
        [(d, t) for t, d in media_cards])
 expect("--fields not there", old, ["--fields", "Front,Verso"],
        err="no note type has the fields Front and Verso; the note types' fields are Basic: Front, Back")
@@ -147,7 +147,8 @@ expect("several decks", decks, [],
 expect("a deck and its subdeck", decks, ["--deck", "Spanish"],
        [("uno", "one"), ("dos", "two"), ("ir", "to go"), ("ser", "to be")],
        summary='4 cards written to SPANISH.DAT')
-expect("a subdeck", decks, ["--deck", "Spanish::Verbs"], [("ir", "to go"), ("ser", "to be")])
+expect("a subdeck, in any case", decks, ["--deck", "spanish::VERBS"], [("ir", "to go"), ("ser", "to be")],
+       summary='"Spanish::Verbs"')
 expect("cloze notes", decks, ["--deck", "Geography"],
        [("[...] is the capital of France", "Paris"), ("Paris is the capital of [a country]", "France"),
         ("[...] lies in [...]", "Lima, Peru")])

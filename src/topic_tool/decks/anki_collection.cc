@@ -80,6 +80,14 @@ constexpr const char* kOldFields =
 constexpr const char* kOldDecks =
     "SELECT key, json_extract(value, '$.name') FROM "
     "json_each((SELECT decks FROM col))";
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 // A note's deck is its first card's: SQLite takes the other columns of a
 // row that min() chooses from that row.
 constexpr const char* kCardDecks =
@@ -169,14 +177,20 @@ bool ChooseDeck(const SourceText& source, const DeckRequest& request,
   for (const auto& [name, count] : counts)
     list += (list.empty() ? "" : ", ") + name + " (" +
             CountText(count, "note", "notes") + ")";
-  auto within = [&](const std::string& deck) {
-    return deck == request.deckName ||
-           deck.starts_with(request.deckName + "::");
+  // Anki tells deck names apart regardless of letter case, as --deck does.
+  const std::string& wanted = request.deckName;
+  auto within = [&](std::string_view deck) {
+    return SameIgnoringCase(deck, wanted) ||
+           (deck.size() > wanted.size() + 2 &&
+            SameIgnoringCase(deck.substr(0, wanted.size() + 2), wanted + "::"));
   };
-  if (!request.deckName.empty()) {
+  if (!wanted.empty()) {
     std::erase_if(collection.notes,
                   [&](const Note& note) { return !within(note.deck); });
-    chosen = request.deckName;
+    chosen = wanted;
+    for (const auto& [name, count] : counts) {
+      if (SameIgnoringCase(name, wanted)) chosen = name;
+    }
     if (!collection.notes.empty()) return true;
   } else if (counts.size() <= 1) {
     chosen = counts.empty() ? "" : counts.begin()->first;
@@ -215,7 +229,10 @@ bool ChooseFields(const SourceText& source, const DeckRequest& request,
   std::string list;
   for (const auto& [id, type] : collection.types) {
     auto at = [&](const std::string& name) {
-      auto i = std::find(type.fields.begin(), type.fields.end(), name);
+      auto i = std::find_if(type.fields.begin(), type.fields.end(),
+                            [&](const std::string& field) {
+                              return SameIgnoringCase(field, name);
+                            });
       return i == type.fields.end() ? -1
                                     : static_cast<int>(i - type.fields.begin());
     };
