@@ -7,6 +7,9 @@ INSTALL_BUILD := build-install
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
+# The Debian release of the fresh roots of fresh-test and package-test:
+# bookworm (12) or trixie (13); by default this machine's.
+RELEASE ?= $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 # The tests, for a build folder: ctest's results in a file, then which tests
 # were skipped and why (ctest only counts them); ctest's status is kept.
 RUN_TESTS = ctest --test-dir $(1) --output-on-failure -j $(JOBS) --output-junit ctest-results.xml; \
@@ -54,12 +57,15 @@ bench:
 PREFIX ?= /usr/local
 
 # Built in a folder of its own for the prefix (`quillory --help` names the
-# installed examples), stripped; `make uninstall` removes what it installed.
+# installed examples), stripped, with a record of what it installed for each
+# prefix; installing again replaces the earlier installation. `make
+# uninstall` removes what it installed into PREFIX when PREFIX is given,
+# else into every prefix installed into from this tree.
 install: deps
 	scripts/install $(INSTALL_BUILD) $(PREFIX) $(JOBS)
 
 uninstall:
-	scripts/uninstall $(INSTALL_BUILD)
+	scripts/uninstall $(INSTALL_BUILD) $(if $(filter-out file default,$(origin PREFIX)),$(PREFIX))
 
 # The Debian package, built by dpkg-buildpackage in a copy of the tree: the
 # source package, $(BUILD)/quillory_2.0_amd64.deb, and their .changes and
@@ -68,25 +74,29 @@ package:
 	@scripts/deps build package libgtest-dev
 	scripts/package $(BUILD)
 
-# The package built from its source package in a minimal Debian 12 root
-# that holds only its Build-Depends, then lintian and its autopkgtest in a
-# second clean root. Needs root and the network; not part of `make test`.
+# The package built from its source package in a minimal Debian root of
+# RELEASE that holds only its Build-Depends, then lintian and its
+# autopkgtest in clean roots of their own. Needs root and the network; not
+# part of `make test`.
 package-test:
 	@scripts/deps package mmdebstrap autopkgtest
-	scripts/package_test
+	scripts/package_test $(RELEASE)
 
-# The README's commands on a fresh minimal Debian root; needs root and the
-# network, and takes some minutes. Not part of `make test`.
+# The README's commands on a fresh minimal Debian root of RELEASE; needs
+# root and the network, and takes some minutes. Not part of `make test`.
 fresh-test:
 	@scripts/deps mmdebstrap
-	scripts/fresh_test
+	scripts/fresh_test $(RELEASE)
 
 # The field reader and the topic tool's deck reader under libFuzzer, for
-# FUZZ_SECONDS each. New inputs go to
+# FUZZ_SECONDS each, built with the release's clang (scripts/fuzz_clang
+# says which: 16 or later). New inputs go to
 # $(FUZZ_BUILD)/corpus; copy a crashing one into src/topics/fuzz_corpus/ once fixed.
 fuzz:
-	@scripts/deps build test clang-16 libclang-rt-16-dev
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
+	@scripts/deps build test
+	@clang=$$(scripts/fuzz_clang) && scripts/deps clang-$$clang libclang-rt-$$clang-dev && \
+	  echo "fuzz: clang $$clang" && \
+	  cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$$clang \
 	  -DQUILLORY_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quillory_fuzz quillory_topic_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/topic_corpus

@@ -1,9 +1,10 @@
 // quillory-topic stats and due over a history of a million rows (about
 // 100 MB, ten years of heavy daily use), made in a temporary folder with the
 // topics it names: the file read once, its passes, cards and boxes worked
-// out, and (for due) the topic written and listed. Then stats as a user
-// runs it, a whole process pinned to one processor, in turns with a plain C
-// program that does the same grouping.
+// out, and (for due) the cards listed. Then stats as a user runs it, a whole
+// process pinned to one processor, in turns with a plain C program that does
+// the same grouping; and quillory --due to its first question over a list
+// of 18 topics of 32,767 terms, in turns with stats on the same history.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "floor_run.h"
+#include "history/history_log.h"
 #include "testing/temp_files.h"
-#include "topic_tool/history/history_log.h"
 #include "topic_tool/history_verbs.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct HistoryFixture {
     Write(folderPath + "/DATLOC.DAT", list);
     // Passes of one topic at a time, its terms in turn, eight hours apart,
     // with a miss now and then; the last a day ago.
-    std::string rows(topic_tool::kHistoryHeader);
+    std::string rows(history::kHistoryHeader);
     rows.reserve(static_cast<std::size_t>(kRows) * 110);
     std::uint32_t random = 12345;
     std::int64_t span = (kRows / kTermsPerTopic) * (86400 / 3) + kRows * 5;
@@ -63,9 +64,8 @@ struct HistoryFixture {
       std::int64_t local = second;
       std::int64_t days = local / 86400;
       char time[64];
-      std::snprintf(
-          time, sizeof time, "%s",
-          topic_tool::DayText(static_cast<std::int32_t>(days)).c_str());
+      std::snprintf(time, sizeof time, "%s",
+                    history::DayText(static_cast<std::int32_t>(days)).c_str());
       char line[512];
       int size = std::snprintf(
           line, sizeof line,
@@ -101,7 +101,7 @@ void RunVerb(benchmark::State& state,
   testing_fakes::InFolder in(fixture.folderPath);
   topic_tool::MemoryOptions options;
   options.history = fixture.historyPath;
-  options.today = topic_tool::LocalToday() + 4000;
+  options.today = history::LocalToday() + 4000;
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     int status = verb(options, sink, sink);
@@ -127,7 +127,7 @@ void BM_StatsBesidePlainC(benchmark::State& state) {
   std::string floor = bench_floor::FloorProgram("hist_floor", why);
   bench_floor::ProcessRun plain{
       .argv = {floor, "stats", fixture.historyPath,
-               std::to_string(topic_tool::LocalToday())}};
+               std::to_string(history::LocalToday())}};
   for (auto _ : state) {
     if (floor.empty()) {
       state.SetLabel(why + ": stats alone");
@@ -143,8 +143,96 @@ void BM_StatsBesidePlainC(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(fixture.bytes) / 1e6;
 }
 
+// Eighteen topics of 32,767 terms, and a million seven-field rows of passes
+// of a thousand of their cards at a time over the last three years.
+struct DayFixture {
+  static constexpr int kDayTopics = 18;
+  static constexpr int kTerms = 32'767;
+  static constexpr int kPassCards = 1'000;
+  testing_fakes::TempFolder folder;
+  std::string folderPath;
+  std::string historyPath;
+  std::string keysPath;
+
+  DayFixture() {
+    folderPath = std::filesystem::canonical(folder.Path()).string() + "/day";
+    std::filesystem::create_directories(folderPath);
+    std::string list = std::to_string(kDayTopics) + "\r\n";
+    std::string topic = std::to_string(kTerms) + "\r\n";
+    for (int n = 0; n < kTerms; ++n) {
+      topic += "term number " + std::to_string(n) + ",definition " +
+               std::to_string(n) + "\r\n";
+    }
+    for (int t = 0; t < kDayTopics; ++t) {
+      std::string file = "TOPIC" + std::to_string(t) + ".DAT";
+      list += "Topic " + std::to_string(t) + "\r\n" + file + "\r\n";
+      HistoryFixture::Write(folderPath + "/" + file, topic);
+    }
+    HistoryFixture::Write(folderPath + "/DATLOC.DAT", list);
+    historyPath = folder.Path() + "/history.tsv";
+    HistoryFixture::Write(historyPath, Rows());
+    keysPath = folder.Path() + "/keys";
+    HistoryFixture::Write(keysPath, "ns");
+  }
+
+  std::string Rows() const {
+    std::string rows(history::kHistoryHeader);
+    rows.reserve(static_cast<std::size_t>(kRows) * 140);
+    std::int64_t span = 3 * 365 * 86400;
+    std::int64_t first = std::time(nullptr) - 86400 - span;
+    std::uint32_t random = 12345;
+    for (int row = 0; row < kRows; ++row) {
+      int pass = row / kPassCards;
+      int topic = pass % kDayTopics;
+      int term = ((pass / kDayTopics) * kPassCards + row % kPassCards) % kTerms;
+      std::int64_t second = first + span * row / kRows;
+      random = random * 1664525u + 1013904223u;
+      int tries = (random >> 24) < 40 ? 2 + static_cast<int>(random >> 30) : 1;
+      char line[512];
+      int size = std::snprintf(
+          line, sizeof line,
+          "%sT%02d:%02d:%02d+00:00\t%s\tTOPIC%d.DAT\tterm number "
+          "%d\t%d\t%d.%d\tdefinition %d\n",
+          history::DayText(static_cast<std::int32_t>(second / 86400)).c_str(),
+          static_cast<int>(second % 86400 / 3600),
+          static_cast<int>(second % 3600 / 60), static_cast<int>(second % 60),
+          folderPath.c_str(), topic, term, tries,
+          static_cast<int>(random >> 28), static_cast<int>((random >> 4) % 10),
+          term);
+      rows.append(line, static_cast<std::size_t>(size));
+    }
+    return rows;
+  }
+};
+
+// quillory --due from its start to its first question (the keys end there,
+// and so does the program), beside quillory-topic stats on the same history.
+void BM_DueToFirstQuestionBesideStats(benchmark::State& state) {
+  static DayFixture fixture;
+  testing_fakes::InFolder in(fixture.folderPath);
+  std::string history = "QUILLORY_HISTORY=" + fixture.historyPath;
+  bench_floor::ProcessRun due{
+      .argv = {"/bin/sh", "-c", std::string("exec \"$0\" --due <\"$1\""),
+               QUILLORY_BINARY, fixture.keysPath},
+      .environment = {history}};
+  bench_floor::ProcessRun stats{
+      .argv = {QUILLORY_TOPIC_BINARY, "stats", "--format", "tsv"},
+      .environment = {history}};
+  for (auto _ : state) {
+    bench_floor::Beside beside = bench_floor::RunBeside(due, stats, 11);
+    if (!beside.ok) state.SkipWithError("a run failed");
+    state.counters["due_ms"] = beside.toolMs;
+    state.counters["stats_ms"] = beside.floorMs;
+    state.counters["due_per_stats"] = beside.perFloor;
+    state.counters["due_peak_MB"] = beside.toolPeakMegabytes;
+  }
+}
+
 BENCHMARK(BM_HistoryStats)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistoryDue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatsBesidePlainC)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DueToFirstQuestionBesideStats)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

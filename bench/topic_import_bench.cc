@@ -5,8 +5,9 @@
 // to the disk and renamed. Besides the time it takes, the CPU time of each
 // (the process's, in the program and in the system) shows how much of the
 // import's time is its own work and how much is spent waiting for the disk.
-// Import and check are also measured beside plain C programs that do the
-// same work with the same output, on one CPU, taking turns.
+// Import, check and export are also measured beside plain C programs that
+// do the same work with the same output, on one CPU, taking turns, each
+// with its peak memory beside the size of the file it reads.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -282,7 +283,7 @@ std::string BuildCPrograms(const std::string& into) {
     return "no " + from +
            " beside the checkout: the C programs to compare "
            "with are not here, so this figure is left out";
-  for (const char* name : {"floor1m", "chk"}) {
+  for (const char* name : {"floor1m", "chk", "exp_floor"}) {
     std::string command = "gcc -O2 -o '" + into + "/" + name + "' '" + from +
                           "/" + name + ".c' -lpthread";
     if (std::system(command.c_str()) != 0)
@@ -350,7 +351,10 @@ struct Side {
 
 // The two in turn, 11 times each, on the one CPU this runs on; `between`
 // readies the folders outside the time measured. The medians of our
-// times, CPU times and peaks, and their ratios to the C program's.
+// times, CPU times and peaks, and their ratios to the C program's: the
+// ratio of the medians, and the median, least and most of the ratios
+// taken run by run. The peaks are the whole process's, beside the size of
+// the file it reads.
 void Alternate(benchmark::State& state, const Side& ours, const Side& c,
                const std::function<void()>& between, double fileMB) {
   cpu_set_t before, one;
@@ -358,7 +362,7 @@ void Alternate(benchmark::State& state, const Side& ours, const Side& c,
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   sched_setaffinity(0, sizeof one, &one);
-  std::vector<double> seconds[2], cpu[2];
+  std::vector<double> seconds[2], cpu[2], ratios;
   for (auto _ : state) {
     for (int round = 0; round < 11; ++round) {
       for (int k = 0; k < 2; ++k) {
@@ -369,18 +373,26 @@ void Alternate(benchmark::State& state, const Side& ours, const Side& c,
         seconds[k].push_back(run.seconds);
         cpu[k].push_back(run.cpuSeconds);
       }
+      ratios.push_back(seconds[0].back() / seconds[1].back());
     }
     state.SetIterationTime(Median(seconds[0]));
   }
   sched_setaffinity(0, sizeof before, &before);
+  if (ratios.empty()) return;
   state.counters["ms"] = Median(seconds[0]) * 1e3;
   state.counters["C_ms"] = Median(seconds[1]) * 1e3;
   state.counters["per_C"] = Median(seconds[0]) / Median(seconds[1]);
+  state.counters["per_C_run_by_run"] = Median(ratios);
+  state.counters["per_C_least"] =
+      *std::min_element(ratios.begin(), ratios.end());
+  state.counters["per_C_most"] =
+      *std::max_element(ratios.begin(), ratios.end());
   state.counters["cpu_per_C"] = Median(cpu[0]) / Median(cpu[1]);
   between();
   double peak = PeakMB(ours.folder, ours.words);
   between();
   double cPeak = PeakMB(c.folder, c.words);
+  state.counters["file_MB"] = fileMB;
   state.counters["peak_MB"] = peak;
   state.counters["C_peak_MB"] = cPeak;
   state.counters["peak_per_file"] = peak / fileMB;
@@ -442,6 +454,28 @@ void BM_CheckBesideCCheck(benchmark::State& state) {
       {root, {root + "/chk", topic}}, [] {}, FileMB(topic));
 }
 
+// quillory-topic export of that topic beside a C export that gives the same
+// bytes, both to /dev/null; pinned to one CPU.
+void BM_ExportBesideCExport(benchmark::State& state) {
+  testing_fakes::TempFolder folder;
+  testing_fakes::InFolder in(folder.Path());
+  std::string root = folder.Path();
+  std::string failed = BuildCPrograms(root);
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
+    return;
+  }
+  folder.Write("deck.tsv", Deck(false));
+  testing_fakes::ToolRun made = testing_fakes::RunTopicTool(
+      {"import", "deck.tsv", "--name", "Bench", "--file", "BENCH.DAT"});
+  if (made.status != 0) state.SkipWithError(made.err.c_str());
+  // Named as the program names a topic file, in the folder it is in.
+  Alternate(
+      state, {root, {QUILLORY_TOPIC_BINARY, "export", "BENCH.DAT"}},
+      {root, {root + "/exp_floor", "BENCH.DAT"}}, [] {},
+      FileMB(root + "/BENCH.DAT"));
+}
+
 void BM_ImportTsvBesideLoad(benchmark::State& state) {
   ImportBesideLoad(state, false);
 }
@@ -458,6 +492,10 @@ BENCHMARK(BM_ImportBesideCImport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CheckBesideCCheck)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ExportBesideCExport)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

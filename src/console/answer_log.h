@@ -12,7 +12,7 @@ namespace console {
 // both the program, which starts the file, and the tool, which reads it,
 // spell it from here.
 inline constexpr std::string_view kHistoryHeader =
-    "time\tfolder\ttopic\tterm\ttries\tseconds\n";
+    "time\tfolder\ttopic\tterm\ttries\tseconds\tdefinition\n";
 
 class AnswerLog {
  public:

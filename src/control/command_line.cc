@@ -2,12 +2,10 @@
 // usage error for anything else.
 #include "control/command_line.h"
 
+#include <charconv>
 #include <string_view>
 
-// Where the build installs the examples; CMake says so.
-#ifndef QUILLORY_EXAMPLES_DIR
-#define QUILLORY_EXAMPLES_DIR "/usr/local/share/quillory/examples"
-#endif
+#include "console/examples_folder.h"
 
 namespace control {
 namespace {
@@ -18,10 +16,11 @@ constexpr std::string_view kPackageExamples = "/usr/share/quillory/examples";
 constexpr const char* kVersionText = "quillory 2.0\n";
 
 constexpr const char* kUsageLine =
-    "Usage: quillory [-C DIR | --directory DIR] [--help | --version]\n";
+    "Usage: quillory [-C DIR | --directory DIR] [--help | --version]\n"
+    "       quillory [-C DIR] --due [--limit N] [--new N] | --missed [--since "
+    "DAYS]\n";
 
 constexpr const char* kHelpHead = R"(
-
 A flash-card drill for the terminal. Pick a topic from a lettered menu;
 each of its terms is asked with four lettered definitions, and you answer
 with a key from A to D. Each pass ends with a score report.
@@ -37,13 +36,14 @@ Try the example topics:
 )";
 
 constexpr const char* kHelpTail = R"(
+With a history kept, --due drills today's cards and --missed those missed.
 Manual pages: quillory(1) for the screens, keys and QUILLORY_HISTORY,
 quillory-data(5) for the data files, quillory-topic(1) for bringing cards in
-and for the topics and figures made from the history of your answers.
+and for the figures and cards made from the history of your answers.
 )";
 
 std::string HelpText() {
-  std::string examples = QUILLORY_EXAMPLES_DIR;
+  std::string examples = console::ExamplesFolder();
   std::string text = kUsageLine;
   text += kHelpHead;
   text += "  quillory -C " + examples + "\n";
@@ -59,11 +59,94 @@ std::string UsageError(const std::string& what) {
          "Try 'quillory --help' for more.\n";
 }
 
+// The options of the day's cards, each with its value and the least it
+// takes; the drill they belong to.
+struct DrillOption {
+  std::string_view name;
+  int DrillRequest::*plain;  // or, for --since, null
+  int least;
+  Drill of;
+};
+
+constexpr DrillOption kDrillOptions[] = {
+    {"--limit", &DrillRequest::limit, 1, Drill::Due},
+    {"--new", &DrillRequest::newCards, 0, Drill::Due},
+    {"--since", nullptr, 1, Drill::Missed},
+};
+
+bool ReadNumber(std::string_view text, int least, int& value) {
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() &&
+         value >= least;
+}
+
+// Reads the drill option at argv[i] (and its value), or returns false when
+// it is none; `error` is set when it is one used wrongly.
+bool ReadDrillOption(int argc, const char* const* argv, int& i,
+                     CommandLine& line, std::vector<Drill>& needs) {
+  std::string_view argument = argv[i];
+  for (const DrillOption& option : kDrillOptions) {
+    std::string_view value;
+    if (argument == option.name) {
+      if (i + 1 == argc) {
+        line.usageError =
+            UsageError("option " + std::string(argument) + " needs a number");
+        return true;
+      }
+      value = argv[++i];
+    } else if (argument.starts_with(option.name) &&
+               argument.substr(option.name.size()).starts_with("=")) {
+      value = argument.substr(option.name.size() + 1);
+    } else {
+      continue;
+    }
+    int number = 0;
+    if (!ReadNumber(value, option.least, number)) {
+      line.usageError = UsageError(
+          "option " + std::string(option.name) + " takes a whole number from " +
+          std::to_string(option.least) + ", not '" + std::string(value) + "'");
+      return true;
+    }
+    if (option.plain) {
+      line.drill.*option.plain = number;
+    } else {
+      line.drill.sinceDays = number;
+    }
+    needs.push_back(option.of);
+    return true;
+  }
+  if (argument == "--due" || argument == "--missed") {
+    Drill kind = argument == "--due" ? Drill::Due : Drill::Missed;
+    if (line.drill.kind != Drill::Menu && line.drill.kind != kind) {
+      line.usageError =
+          UsageError("--due and --missed are two drills: give one");
+      return true;
+    }
+    line.drill.kind = kind;
+    return true;
+  }
+  return false;
+}
+
+// An option of one drill given without it.
+void CheckDrillNeeds(const std::vector<Drill>& needs, CommandLine& line) {
+  for (Drill need : needs) {
+    if (need != line.drill.kind) {
+      line.usageError =
+          UsageError(need == Drill::Due ? "--limit and --new go with --due"
+                                        : "--since goes with --missed");
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   bool options = true;
+  std::vector<Drill> needs;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (options && (argument == "--help" || argument == "-h")) {
@@ -95,6 +178,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
       line.directories.emplace_back(argument.substr(2));
       continue;
     }
+    if (options && ReadDrillOption(argc, argv, i, line, needs)) {
+      if (line.usageError) return line;
+      continue;
+    }
     if (options && argument.size() > 1 && argument[0] == '-') {
       line.usageError =
           UsageError("unknown option '" + std::string(argument) + "'");
@@ -108,6 +195,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
                    std::string(argument) + ")");
     return line;
   }
+  CheckDrillNeeds(needs, line);
   return line;
 }
 

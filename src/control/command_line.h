@@ -10,6 +10,16 @@ namespace control {
 
 inline constexpr int kExitUsage = 2;
 
+// What a run drills: a topic of the menu, or the day's cards of the history.
+enum class Drill { Menu, Due, Missed };
+
+struct DrillRequest {
+  Drill kind = Drill::Menu;
+  int limit = 50;                // --due: due cards at most
+  int newCards = 10;             // --due: cards never answered, a day
+  std::optional<int> sinceDays;  // --missed: the window; none: today's passes
+};
+
 struct CommandLine {
   // The text for standard output (--help, --version): the program ends
   // with it, status 0.
@@ -18,6 +28,7 @@ struct CommandLine {
   std::optional<std::string> usageError;
   // The folders of -C and --directory, to change to in turn.
   std::vector<std::string> directories;
+  DrillRequest drill;
 };
 
 CommandLine ReadCommandLine(int argc, const char* const* argv);

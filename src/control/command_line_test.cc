@@ -63,6 +63,51 @@ TEST(CommandLine, AnswersFoldersAndErrors) {
   }
 }
 
+// The day's cards: the drill and its numbers, or the usage error.
+TEST(CommandLine, DayDrills) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string want;
+  } kCases[] = {
+      {{}, "menu 50 10 -"},
+      {{"--due"}, "due 50 10 -"},
+      {{"--due", "--limit", "5", "--new=0", "-C", "d"}, "due 5 0 -"},
+      {{"--limit=7", "--due"}, "due 7 10 -"},
+      {{"--missed"}, "missed 50 10 -"},
+      {{"--missed", "--since", "3"}, "missed 50 10 3"},
+      {{"--due", "--missed"},
+       "error: quillory: --due and --missed are two drills: give one"},
+      {{"--limit", "5"}, "error: quillory: --limit and --new go with --due"},
+      {{"--due", "--since", "2"},
+       "error: quillory: --since goes with --missed"},
+      {{"--due", "--limit", "0"},
+       "error: quillory: option --limit takes a whole number from 1, not "
+       "'0'"},
+      {{"--due", "--new", "-1"},
+       "error: quillory: option --new takes a whole number from 0, not '-1'"},
+      {{"--missed", "--since"},
+       "error: quillory: option --since needs a number"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<const char*> argv = {"quillory"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    CommandLine line =
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::string got;
+    if (line.usageError) {
+      got = "error: " + line.usageError->substr(0, line.usageError->find('\n'));
+    } else {
+      const DrillRequest& d = line.drill;
+      got = std::string(d.kind == Drill::Menu  ? "menu"
+                        : d.kind == Drill::Due ? "due"
+                                               : "missed") +
+            " " + std::to_string(d.limit) + " " + std::to_string(d.newCards) +
+            " " + (d.sinceDays ? std::to_string(*d.sinceDays) : "-");
+    }
+    EXPECT_EQ(got, c.want) << testing::PrintToString(c.arguments);
+  }
+}
+
 // The help says what the program reads, how it ends, where the examples
 // are and which manual pages there are.
 TEST(CommandLine, HelpNamesWhatAUserNeeds) {
@@ -72,7 +117,7 @@ TEST(CommandLine, HelpNamesWhatAUserNeeds) {
        {"DATLOC.DAT in the current folder", "-C DIR", "NO_COLOR",
         "QUILLORY_HISTORY", "80 by 24", "answer q",
         "Closing the\nwindow also ends the program and restores the terminal",
-        "quillory -C /", "/share/quillory/examples\n", "quillory(1)",
+        "quillory -C " QUILLORY_EXAMPLES_DIR "\n", "quillory(1)",
         "quillory-data(5)"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
@@ -81,7 +126,7 @@ TEST(CommandLine, HelpNamesWhatAUserNeeds) {
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
     end = help.find('\n', start);
     std::string line = help.substr(start, end - start);
-    if (line.find("quillory/examples") == std::string::npos) {
+    if (line.find("quillory -C /") == std::string::npos) {
       EXPECT_LE(line.size(), 79u) << line;
     }
   }

@@ -72,15 +72,16 @@ std::string IsoTime(const console::WallTime& time) {
 
 std::string HistoryRow(const console::WallTime& when, std::string_view folder,
                        std::string_view topic, std::string_view term, int tries,
-                       std::int64_t firstAnswerNanos) {
+                       std::int64_t firstAnswerNanos,
+                       std::string_view definition) {
   std::int64_t tenths = (firstAnswerNanos + 50'000'000) / 100'000'000;
   char figures[48];
-  std::snprintf(figures, sizeof figures, "\t%d\t%lld.%lld\n", tries,
+  std::snprintf(figures, sizeof figures, "\t%d\t%lld.%lld\t", tries,
                 static_cast<long long>(tenths / 10),
                 static_cast<long long>(tenths % 10));
   return IsoTime(when) + "\t" + EscapedHistoryField(folder) + "\t" +
          EscapedHistoryField(topic) + "\t" + EscapedHistoryField(term) +
-         figures;
+         figures + EscapedHistoryField(definition) + "\n";
 }
 
 void SetHistoryTopic(std::string_view topicFile, text::TextEncoding encoding) {
@@ -107,12 +108,13 @@ void NoteAnswer(TermRecord& record) {
 }
 
 void RecordTerm(const TermRecord& record, std::string_view term,
-                text::TextEncoding encoding) {
+                std::string_view definition, text::TextEncoding encoding) {
   console::AnswerLog* log = console::CurrentAnswerLog();
   if (!record.kept || log == nullptr) return;
   log->Append(HistoryRow(console::Current().clock->Now(), log->Folder(),
                          currentTopic.file, Utf8Of(term, encoding),
-                         record.tries, record.firstAnswerNanos));
+                         record.tries, record.firstAnswerNanos,
+                         Utf8Of(definition, encoding)));
 }
 
 }  // namespace review

@@ -20,11 +20,13 @@ std::string EscapedHistoryField(std::string_view text);
 // ISO 8601 with the offset: 2026-12-24T09:30:15+01:00.
 std::string IsoTime(const console::WallTime& time);
 
-// One row, its line end included. `term` is UTF-8; the seconds are given
-// to a tenth.
+// One row, its line end included. `term` and `definition` are UTF-8; the
+// seconds are given to a tenth. The definition comes last, where a reader of
+// the six fields before it does not look.
 std::string HistoryRow(const console::WallTime& when, std::string_view folder,
                        std::string_view topic, std::string_view term, int tries,
-                       std::int64_t firstAnswerNanos);
+                       std::int64_t firstAnswerNanos,
+                       std::string_view definition);
 
 // The topic file of the pass about to start, as the topic list names it.
 void SetHistoryTopic(std::string_view topicFile, text::TextEncoding encoding);
@@ -41,8 +43,9 @@ TermRecord StartTermRecord();
 // The first question screen of the term is up and waits for its answer.
 void NoteQuestionShown(TermRecord& record);
 void NoteAnswer(TermRecord& record);
-// Appends the term's row to the history, if one is kept.
+// Appends the term's row to the history, if one is kept. The definition
+// tells apart the cards of a term a topic holds twice.
 void RecordTerm(const TermRecord& record, std::string_view term,
-                text::TextEncoding encoding);
+                std::string_view definition, text::TextEncoding encoding);
 
 }  // namespace review

@@ -49,8 +49,12 @@ TEST(AnswerHistory, RowForms) {
        "f\tA.DAT\ttab\\there\\\\and\\r\\nlines\t1\t0.0\n"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(HistoryRow(c.when, "/f", "A.DAT", c.term, c.tries, c.nanos),
-              c.want);
+    // The definition comes last, escaped as the other texts are.
+    std::string want = c.want;
+    want.insert(want.size() - 1, "\thunts\\tat night");
+    EXPECT_EQ(HistoryRow(c.when, "/f", "A.DAT", c.term, c.tries, c.nanos,
+                         "hunts\tat night"),
+              want);
   }
 }
 
@@ -103,7 +107,7 @@ TEST_F(AnswerRows, OneRowATermWithItsTriesAndTheSameDraws) {
   ASSERT_EQ(log.rows.size(), 1u);
   EXPECT_EQ(log.rows[0],
             "2026-12-24T10:30:15+01:00\t/topics\tCAFE.DAT\tcafé\t" +
-                std::to_string(wrong + 1) + "\t0.0\n");
+                std::to_string(wrong + 1) + "\t0.0\tcoffee\n");
 }
 
 TEST_F(AnswerRows, TheRowIsWrittenAtTheVerdictNotAtTheKeyAfterIt) {

@@ -22,12 +22,15 @@ struct Tone {
   float duration;  // clock ticks
 };
 
+// The count in the tally that a verdict adds to.
+using TallyCount = std::int32_t ReviewTally::*;
+
 // How a verdict looks, sounds and counts.
 struct Verdict {
   const char* before;  // in light grey, before the letter
   int letterColour;
   const char* after;
-  std::int32_t ReviewTally::*count;
+  TallyCount count;
   Tone tones[2];
   int toneCount;
 };
@@ -113,7 +116,8 @@ void AskTerm(std::int16_t termCount, bool soundOn, std::int16_t termNumber,
     // At the verdict that ends the term, not at the key after it: a window
     // closed on the verdict keeps the row. A term left before it has none.
     if (answeredRight) {
-      RecordTerm(record, topics::termTable.terms[termNumber], slots.encoding);
+      RecordTerm(record, topics::termTable.terms[termNumber],
+                 topics::termTable.definitions[termNumber], slots.encoding);
     }
     dialogue::AskToProceed();
   }

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include <alsa/asoundlib.h>
@@ -35,7 +33,6 @@ struct AlsaCalls {
   decltype(&snd_pcm_recover) recover;
   decltype(&snd_pcm_state) state;
   decltype(&snd_pcm_start) start;
-  decltype(&snd_pcm_drain) drain;
   decltype(&snd_pcm_drop) drop;
   decltype(&snd_pcm_delay) delay;
   decltype(&snd_pcm_prepare) prepare;
@@ -79,7 +76,6 @@ const AlsaCalls* LoadAlsa() {
         Find(lib, "snd_pcm_recover", &a.recover) &&
         Find(lib, "snd_pcm_state", &a.state) &&
         Find(lib, "snd_pcm_start", &a.start) &&
-        Find(lib, "snd_pcm_drain", &a.drain) &&
         Find(lib, "snd_pcm_drop", &a.drop) &&
         Find(lib, "snd_pcm_delay", &a.delay) &&
         Find(lib, "snd_pcm_prepare", &a.prepare) &&
@@ -126,9 +122,6 @@ class AlsaPcm : public Pcm {
   bool Drop() override;
   bool Stop() override;
   std::int64_t Unplayed() override;
-  // Plays out what has been written; only the opening's block of silence
-  // waits for this.
-  bool PlayOut();
 
  private:
   bool Fail();
@@ -181,19 +174,6 @@ bool AlsaPcm::Start() {
   if (!pcm) return false;
   if (alsa.state(pcm) != SND_PCM_STATE_PREPARED) return true;
   return alsa.start(pcm) >= 0 || Fail();
-}
-
-bool AlsaPcm::PlayOut() {
-  if (!pcm) return false;
-  int err = alsa.drain(pcm);
-  if (err < 0 && err != -EAGAIN) return Drop();
-  // Without blocking: the state stays "draining" until the last frame plays.
-  auto stalled = std::chrono::steady_clock::now() + kStallLimit;
-  while (alsa.state(pcm) == SND_PCM_STATE_DRAINING) {
-    if (std::chrono::steady_clock::now() > stalled) return Drop();
-    std::this_thread::sleep_for(kDrainPoll);
-  }
-  return alsa.prepare(pcm) >= 0 || Fail();
 }
 
 bool AlsaPcm::Drop() {
@@ -283,16 +263,16 @@ std::unique_ptr<Pcm> OpenAlsaPcm(PcmFormat* format) {
     alsa->close(pcm);
     return nullptr;
   }
-  // A block of silence played through at once: a sound server may hold the
-  // first sound of a new client back for a while (PulseAudio did for up to
-  // 0.4 s), and this happens now, in the background, rather than at the
-  // first verdict.
+  // A block of silence, started and stopped at once: the stream is set up
+  // with the server now, in the background. It is never played out: a
+  // server's drain may take seconds (PulseAudio's null sink did 0.3 to
+  // 1.9 s), and a device opened for a tone must be ready within the tone.
   auto device = std::make_unique<AlsaPcm>(*alsa, pcm, format->channels);
   std::vector<std::int16_t> block(format->periodFrames * format->channels);
   std::atomic<bool> never{false};
   if (device->Write(block.data(), format->periodFrames, never) !=
           format->periodFrames ||
-      !device->Start() || !device->PlayOut()) {
+      !device->Start() || !device->Stop()) {
     return nullptr;
   }
   return device;

@@ -33,6 +33,7 @@ class PcmSink : public ToneSink {
   void Cut() override;
   std::optional<std::chrono::nanoseconds> Slack() override;
   void Finish(const std::atomic<bool>& cut) override;
+  std::uint64_t Returns() override { return returns; }
 
  private:
   void SetFormat(const PcmFormat& format);
@@ -56,6 +57,7 @@ class PcmSink : public ToneSink {
   std::int64_t openedAt;  // the last open, on the monotonic clock
   std::vector<std::int16_t> chunk;
   std::atomic<bool> failed{false};
+  std::uint64_t returns = 0;  // stalls restarted, failures opened again
   // The run being played: when its first frame was written, how many frames
   // it has so far, lead included, and when its last tone ends (on the clock,
   // and in frames).
@@ -125,6 +127,7 @@ bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
     if (done == frames || cut) break;
     if (restarted || !pcm->Drop()) return false;
     restarted = true;
+    ++returns;
     runStartNanos = clock.MonotonicNanos();
     runFrames = 0;
   }
@@ -146,6 +149,7 @@ bool PcmSink::Reopen() {
   SetFormat(opened);
   inRun = false;
   failed = false;
+  ++returns;
   return true;
 }
 

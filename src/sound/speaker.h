@@ -5,21 +5,15 @@
 // tests.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "console/clock.h"
 #include "console/tones.h"
 #include "sound/tone_sink.h"
-
-namespace testing_fakes {
-class SpeakerProbe;
-}
 
 namespace sound {
 
@@ -27,17 +21,31 @@ namespace sound {
 // nanoseconds from that start (rounded down).
 std::int64_t PeriodsToNanos(std::int64_t periods);
 
-// Opens the sound device: a sink, or null when none opens.
+// Opens the sound device: a sink, or null when none opens. May block for as
+// long as a sound server keeps it waiting: only the player calls it.
 using SinkOpener = std::unique_ptr<ToneSink> (*)(console::Clock& clock);
+
+// How the player treats the device and the tones it hands over.
+struct PlayerRules {
+  // A device that can be opened again is closed after this long without
+  // sound, so that nothing of the sound system wakes while the program rests.
+  std::chrono::nanoseconds quietClose = kQuietClose;
+  // Tones held up (the device was away or slow) by more than their own
+  // length are not played late; a run whose tone was dropped is dropped to
+  // its end.
+  bool dropLate = true;
+};
 
 class Speaker : public console::ToneOutput {
  public:
   // Starts the player thread when the sink can be heard.
-  // REQUIRES: `clock` outlives the speaker.
-  Speaker(console::Clock& clock, std::unique_ptr<ToneSink> sink);
-  // Opens the device only when sound is first needed, on the player thread.
-  Speaker(console::Clock& clock, SinkOpener open);
-  // Cuts off every tone and joins the player.
+  // REQUIRES: `clock` outlives the player thread, even one left behind.
+  Speaker(console::Clock& clock, std::unique_ptr<ToneSink> sink,
+          PlayerRules rules = {});
+  // Opens the device only when sound is first needed, on the player thread;
+  // a device that did not open is tried again at a later tone.
+  Speaker(console::Clock& clock, SinkOpener open, PlayerRules rules = {});
+  // Stops the player as Stop(kEndWait) does.
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -50,24 +58,21 @@ class Speaker : public console::ToneOutput {
   void Open() override;
   bool Audible() override;
 
+  // Cuts off every tone and ends the player, waiting at most `limit` for it.
+  // False when the player was still held in a call of the sound system: it
+  // is then left behind, with all it uses, and the process must end without
+  // running the sound system's teardown.
+  bool Stop(std::chrono::nanoseconds limit);
+  // The monotonic time at which the last queued tone ends (now if none).
+  std::int64_t SilentAt();
+  // Waits until the player has carried out every order given so far and
+  // is not opening the device. False if that took longer than `limit`.
+  bool Settle(std::chrono::nanoseconds limit);
+
+  // The player's side, shared with its thread (defined with the player).
+  struct Player;
+
  private:
-  friend class testing_fakes::SpeakerProbe;
-
-  // The player thread's states. It waits for an order while idle, and while
-  // in a run at most as long as the sink's slack; it hands one order at a
-  // time to the sink while busy.
-  enum class PlayerState { kNone, kOpening, kIdle, kInRun, kBusy, kEnded };
-  // What wakes the player.
-  enum class PlayerEvent { kTone, kCut, kQuit, kRunOut };
-  // What the player does about it.
-  enum class PlayerAction { kPlay, kCut, kFinish, kEnd };
-  static PlayerAction Transition(PlayerState state, PlayerEvent event);
-
-  struct Order {
-    PlayerEvent event;
-    SinkTone tone;  // for kTone
-  };
-
   // The program thread's schedule of the run being played: tones not yet
   // finished, back to back from runStart.
   struct ScheduledTone {
@@ -80,30 +85,18 @@ class Speaker : public console::ToneOutput {
   void DropFinished(std::int64_t now);
   std::int64_t RunNanos(std::int64_t period) const;
   void Add(int frequency, int periods, bool beep);
-  // With the lock held.
+  // With the player's lock held.
   void StartPlayer();
-  void Send(Order order);
-  void PlayerLoop();
 
   console::Clock& clock;
   // Only the program thread touches the schedule; the player never reads it.
   std::deque<ScheduledTone> schedule;
   std::int64_t runStart = 0;
 
-  // Between the program thread and the player, under the lock: the player's
-  // state and its orders in the order given. The sink is set before the
-  // player starts, or by the player while it is opening.
-  std::mutex mutex;
-  PlayerState state = PlayerState::kNone;
-  std::deque<Order> orders;
-  std::unique_ptr<ToneSink> sink;
-  SinkOpener opener = nullptr;
-  std::condition_variable wake;     // for the player
-  std::condition_variable settled;  // for Audible and the tests' probe
-  std::thread player;
-  // Raised with every cut order and lowered when the player takes it: the
-  // one thing a sink busy with a tone looks at, between its writes.
-  std::atomic<bool> cutting{false};
+  // Owned with the player thread, so that a thread left behind at the end
+  // keeps what it uses.
+  std::shared_ptr<Player> player;
+  std::thread thread;
 };
 
 // The speaker of this machine: the sound device when one opens, else silence.

@@ -44,6 +44,10 @@ class ToneSink {
   // run, the last tone whole, and the device goes idle. Returns soon after
   // `cut` becomes true.
   virtual void Finish(const std::atomic<bool>&) {}
+  // How often the device came back after it was away (its stream stalled,
+  // or it failed and opened again): tones that waited meanwhile are judged
+  // by their time. A stream that is only slow to take sound is not away.
+  virtual std::uint64_t Returns() { return 0; }
 };
 
 // Plays nothing; the tones keep their timing all the same.

@@ -53,8 +53,18 @@ inline constexpr std::int64_t kMarginMicros = 16'000;
 // for the last one to drain; then it is stopped (only silence is dropped)
 // and the program does no work until the next tone.
 inline constexpr std::int64_t kIdleMicros = 300'000;
-// A device that failed is opened again at the next tone, at most this often.
+// A device that failed, or never opened, is opened again at the next tone,
+// at most this often.
 inline constexpr std::chrono::milliseconds kReopenInterval{1000};
+// After this long without sound the device is closed (a sound server's
+// client library wakes while it is open), and opened again at the next tone.
+inline constexpr std::chrono::seconds kQuietClose{5};
+// How long the program's end waits for the player; a player held longer by a
+// sound server that does not answer is left behind.
+inline constexpr std::chrono::milliseconds kEndWait{100};
+// How long the question whether tones are heard waits for the device to
+// open; a device still opening then counts as not heard.
+inline constexpr std::chrono::milliseconds kOpenWait{250};
 
 // How long one wait for room in the stream lasts, and how long a stream may
 // take or play nothing before it counts as stalled: PipeWire's ALSA plugin
@@ -64,7 +74,6 @@ inline constexpr std::chrono::milliseconds kReopenInterval{1000};
 // takes nothing for over a second while it plays on.
 inline constexpr std::chrono::milliseconds kWaitForRoom{20};
 inline constexpr std::chrono::milliseconds kStallLimit{2000};
-inline constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // A tone that joins late still finds the stream ahead of it by more than the
 // margin, so the stream never runs dry before a late tone continues it.
@@ -93,7 +102,6 @@ inline constexpr std::int64_t kPeriodFrames =
 // The stall limit is a whole number of waits, and many of them.
 static_assert(kStallLimit % kWaitForRoom == std::chrono::milliseconds(0));
 static_assert(kStallLimit / kWaitForRoom >= 10);
-static_assert(kDrainPoll < kWaitForRoom);
 static_assert(kBeepPeriods > 0 && kBeepPeriods <= 65535);
 
 }  // namespace sound

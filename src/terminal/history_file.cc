@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,13 +135,20 @@ std::string DefaultHistoryPath() {
   return state + "/quillory/history.tsv";
 }
 
-void StartHistory() {
+std::optional<std::string> EnabledHistory() {
   std::string path = Environment("QUILLORY_HISTORY");
   if (path.empty()) {
     path = DefaultHistoryPath();
     struct stat status = {};
-    if (stat(path.c_str(), &status) != 0) return;
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
   }
+  return path;
+}
+
+void StartHistory() {
+  std::optional<std::string> enabled = EnabledHistory();
+  if (!enabled) return;
+  std::string path = *enabled;
   std::string folder;
   if (char* here = getcwd(nullptr, 0)) {
     folder = here;

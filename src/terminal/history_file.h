@@ -3,6 +3,7 @@
 // enables it, and the file only at the first row.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace terminal {
@@ -10,6 +11,10 @@ namespace terminal {
 // $XDG_STATE_HOME/quillory/history.tsv, or under ~/.local/state when the
 // variable is unset (or not an absolute path).
 std::string DefaultHistoryPath();
+
+// The history's path when one is enabled: QUILLORY_HISTORY, or the default
+// file when it exists.
+std::optional<std::string> EnabledHistory();
 
 // Installs the history when one is enabled; otherwise nothing happens.
 void StartHistory();

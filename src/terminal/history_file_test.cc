@@ -17,7 +17,8 @@
 namespace terminal {
 namespace {
 
-constexpr const char* kHeader = "time\tfolder\ttopic\tterm\ttries\tseconds\n";
+constexpr const char* kHeader =
+    "time\tfolder\ttopic\tterm\ttries\tseconds\tdefinition\n";
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -77,7 +77,7 @@ bool InstallSignals() {
   std::signal(SIGQUIT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
+  struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;  // file reads elsewhere go on undisturbed
@@ -170,8 +170,11 @@ int FinishConsole(const console::ProgramEnd& end) {
     std::fflush(stderr);
   }
   ReportHistory();
-  // The player thread ends here rather than among the static destructors.
+  // The player thread ends here rather than among the static destructors,
+  // and never holds the end up: one held by a sound server that does not
+  // answer is left behind.
   theConsole.speaker = nullptr;
+  bool playerEnded = !speaker || speaker->Stop(sound::kEndWait);
   speaker.reset();
   if (endSignal != 0) {
     // Ended by SIGTERM or SIGHUP, after the normal end: the parent sees the
@@ -179,6 +182,12 @@ int FinishConsole(const console::ProgramEnd& end) {
     int number = endSignal;
     std::signal(number, SIG_DFL);
     std::raise(number);
+  }
+  if (!playerEnded) {
+    // The sound system's teardown at exit could wait on the thread left
+    // behind; everything of the program's own is written by now.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
   return status;
 }

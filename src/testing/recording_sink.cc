@@ -20,20 +20,12 @@ std::unique_ptr<RecordingSink> NewSink(RecordingSink** keep) {
 }  // namespace
 
 std::int64_t SpeakerProbe::SilentAt(sound::Speaker& speaker) {
-  std::int64_t now = speaker.clock.MonotonicNanos();
-  speaker.DropFinished(now);
-  if (speaker.schedule.empty()) return now;
-  return speaker.RunNanos(speaker.schedule.back().EndPeriod());
+  return speaker.SilentAt();
 }
 
 bool SpeakerProbe::Settle(sound::Speaker& speaker,
                           std::chrono::milliseconds limit) {
-  using State = sound::Speaker::PlayerState;
-  std::unique_lock<std::mutex> lock(speaker.mutex);
-  return speaker.settled.wait_for(lock, limit, [&] {
-    return speaker.orders.empty() && speaker.state != State::kBusy &&
-           speaker.state != State::kOpening;
-  });
+  return speaker.Settle(limit);
 }
 
 void RecordingSink::Play(const sound::SinkTone& tone,
@@ -77,7 +69,11 @@ int RecordingSink::Cuts() {
 }
 
 RecordingSpeaker::RecordingSpeaker(FakeConsole& fake)
-    : sink(nullptr), speaker(fake.clock, NewSink(&sink)), fake(fake) {
+    : sink(nullptr),
+      // The fake clock jumps while the player may still hold a tone: such a
+      // tone is not late.
+      speaker(fake.clock, NewSink(&sink), {.dropLate = false}),
+      fake(fake) {
   fake.console.speaker = &speaker;
 }
 

@@ -16,7 +16,8 @@
 
 namespace testing_fakes {
 
-// What tests ask of a speaker and the program never does.
+// What tests ask of a speaker and the program never does, through its
+// public interface.
 class SpeakerProbe {
  public:
   // The monotonic time at which the last queued tone ends (now if none).

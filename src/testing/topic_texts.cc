@@ -5,8 +5,8 @@ namespace testing_fakes {
 TopicTexts TextsOf(const topic_tool::DataFileText& file) {
   TopicTexts texts{.utf8 = file.utf8, .failure = file.failure};
   for (std::size_t i = 0; i < file.seconds.size(); ++i) {
-    texts.terms.push_back(file.firsts[i].text);
-    texts.definitions.push_back(file.seconds[i].text);
+    texts.terms.emplace_back(file.firsts[i].Text());
+    texts.definitions.emplace_back(file.seconds[i].Text());
   }
   return texts;
 }

@@ -27,8 +27,6 @@ constexpr std::u32string_view kHighGlyphs =
 static_assert(kLowGlyphs.size() == 32);
 static_assert(kHighGlyphs.size() == 128);
 
-constexpr std::uint8_t kEndMark = 0x1A;
-
 constexpr char32_t Glyph(std::uint8_t byte) {
   if (byte < 32) return kLowGlyphs[byte];
   if (byte == 127) return U'⌂';
@@ -37,7 +35,7 @@ constexpr char32_t Glyph(std::uint8_t byte) {
 }
 
 constexpr char32_t TextCharacter(std::uint8_t byte) {
-  if (byte == 0 || byte == kEndMark) return 0;
+  if (byte == 0 || byte == static_cast<std::uint8_t>(kEndMark)) return 0;
   return ActsAsControl(byte) ? char32_t{byte} : Glyph(byte);
 }
 

@@ -10,6 +10,10 @@
 
 namespace text {
 
+// The byte that ends a data file's text: nothing after the first one is
+// read, and no text holds it.
+inline constexpr char kEndMark = 0x1A;
+
 // The bytes a to z as capitals; every other byte, 80h and above included, as
 // it is. Keys and file names are compared so.
 std::string UpperCased(std::string_view text);

@@ -252,12 +252,12 @@ void CheckTopicsOf(Run& run, CheckedFile& list) {
                      ", so the program never reads it)";
     }
     topics::NameResolution found;
-    std::string name = ".\\" + fields.seconds[i].text;
+    std::string name = ".\\" + std::string(fields.seconds[i].Text());
     // A topic named twice is checked once.
     if (topics::ResolveDataFileName(name, found, namedBy.encoding) == 0 &&
         seen.count(topics::PathFromHere(found.path)) > 0)
       continue;
-    topic.file = ReadNamedDataFile(name, namedBy, {.views = true});
+    topic.file = ReadNamedDataFile(name, namedBy, {});
     if (topic.file.failure && topic.file.failure.offset < 0) {
       PrintFailure(run, topic.file.failure, topic.unread);
       continue;
@@ -281,7 +281,7 @@ void NameUnlistedFiles(Run& run, const CheckedFile& list) {
   std::pair<dev_t, ino_t> id;
   for (const PlacedText& file : list.file.seconds) {
     topics::NameResolution found;
-    if (topics::ResolveDataFileName(file.text, found) == 0 &&
+    if (topics::ResolveDataFileName(std::string(file.Text()), found) == 0 &&
         identity(found.path, id))
       listed.insert(id);
   }
@@ -327,11 +327,7 @@ bool IsListName(const std::string& path) {
 void CheckNamedFile(Run& run, const std::string& path) {
   CheckedFile checked{.kind =
                           IsListName(path) ? DataKind::List : DataKind::Topic};
-  checked.file = ReadDataFileAt(path, path,
-                                {
-                                    .kind = checked.kind,
-                                    .views = checked.kind == DataKind::Topic,
-                                });
+  checked.file = ReadDataFileAt(path, path, {.kind = checked.kind});
   if (checked.file.failure && checked.file.failure.offset < 0) {
     Print(run, Level::Error, FailureLine(checked.file.failure, Level::Error));
     return;

@@ -190,9 +190,10 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
   Cards before;
   int replaced = 0;
   for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
-    before.terms.push_back(AsUtf8(topic.utf8, topic.firsts[i].text, replaced));
+    before.terms.push_back(
+        AsUtf8(topic.utf8, std::string(topic.firsts[i].Text()), replaced));
     before.definitions.push_back(
-        AsUtf8(topic.utf8, topic.seconds[i].text, replaced));
+        AsUtf8(topic.utf8, std::string(topic.seconds[i].Text()), replaced));
   }
   if (replaced > 0) {
     std::fprintf(err,

@@ -215,7 +215,7 @@ bool FindTopicFile(const std::string& topic, std::string& fileName,
   if (read && folder.hasList) {
     int listed = FindTopic(folder, topic, &why);
     if (listed != 0) {
-      fileName = folder.list.seconds[listed - 1].text;
+      fileName = folder.list.seconds[listed - 1].Text();
       return true;
     }
   }
@@ -290,7 +290,7 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     PrintMessages(diagnostics, err);
     return 1;
   }
-  DataFileText topic = ReadNamedDataFile(".\\" + fileName, {}, {.views = true});
+  DataFileText topic = ReadNamedDataFile(".\\" + fileName, {}, {});
   if (topic.failure) return ReportFailure(topic.failure, err);
   // The warning comes before the cards, as when they were written at once.
   int replaced = topic.utf8 ? ReplacedBytes(topic) : 0;

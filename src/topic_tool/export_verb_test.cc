@@ -122,8 +122,8 @@ TEST_F(ExportTest, ALargeTopicAsTheCardsOneByOne) {
   ASSERT_FALSE(read.failure);
   std::vector<std::string> terms, definitions;
   for (std::size_t i = 0; i < read.seconds.size(); ++i) {
-    terms.push_back(text::Utf8OfCodePage(read.firsts[i].text));
-    definitions.push_back(text::Utf8OfCodePage(read.seconds[i].text));
+    terms.push_back(text::Utf8OfCodePage(read.firsts[i].Text()));
+    definitions.push_back(text::Utf8OfCodePage(read.seconds[i].Text()));
   }
   for (Format format : {Format::Tsv, Format::Csv}) {
     for (bool exact : {false, true}) {

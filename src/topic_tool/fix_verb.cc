@@ -24,17 +24,15 @@
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
+#include "topics/data_format.h"
 #include "topics/file_access.h"
 #include "topics/file_bytes.h"
 
 namespace topic_tool {
 namespace {
 
-constexpr char kEndMark = 0x1A;
-constexpr int kMostRecords = 32767;
-
 std::size_t DataEnd(std::string_view bytes) {
-  std::size_t mark = bytes.find(kEndMark);
+  std::size_t mark = bytes.find(topics::kEndMark);
   return mark == std::string_view::npos ? bytes.size() : mark;
 }
 
@@ -134,7 +132,7 @@ std::optional<CountField> ReadCount(const std::string& bytes, bool list) {
   using topics::FieldRole;
   // A field past the whole records that cannot be read: they are all.
   std::string text;
-  while (field.records < kMostRecords && !file.atEnd &&
+  while (field.records < topics::kMostRecords && !file.atEnd &&
          !RestIsBlank(bytes,
                       static_cast<std::size_t>(topics::ReaderOffset(file)))) {
     int record = field.records + 1;
@@ -278,7 +276,7 @@ void FixFolder(Run& run) {
     return;
   }
   for (const PlacedText& fileField : list.seconds) {
-    const std::string& file = fileField.text;
+    std::string file(fileField.Text());
     topics::NameResolution topic;
     int topicError = topics::ResolveDataFileName(
         file, topic,

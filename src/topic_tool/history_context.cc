@@ -9,8 +9,8 @@
 
 #include <strings.h>
 
+#include "history/history_row.h"
 #include "text/code_page_text.h"
-#include "topic_tool/history/history_row.h"
 
 namespace topic_tool {
 namespace {
@@ -33,6 +33,7 @@ bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
     return false;
   }
   std::string error;
+  rules.today = options.today;
   if (!ReadHistory(options.history, std::filesystem::current_path().string(),
                    err, rules, context.history, &error)) {
     HistoryFailure(
@@ -46,8 +47,8 @@ bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
 
 Listed ListedOf(const DataFileText& list, std::size_t i,
                 const History& history) {
-  const std::string& recordName = list.firsts[i].text;
-  const std::string& recordFile = list.seconds[i].text;
+  std::string recordName(list.firsts[i].Text());
+  std::string recordFile(list.seconds[i].Text());
   Listed topic{
       .file = recordFile,
       .nameBytes = recordName,
@@ -96,29 +97,6 @@ std::vector<int> ListedOfHistoryTopic(const Context& context) {
     if (h >= 0 && listed[h] < 0) listed[h] = static_cast<int>(i);
   }
   return listed;
-}
-
-std::vector<Chosen> SlowestOf(const Context& context,
-                              const std::vector<Chosen>& chosen) {
-  std::vector<int> listed = ListedOfHistoryTopic(context);
-  std::set<int> topics;
-  for (const Chosen& c : chosen) topics.insert(c.topic);
-  std::vector<Chosen> slow;
-  std::vector<float> seconds;  // of each card, by its number
-  const History& history = context.history;
-  for (std::size_t i = 0; i < history.cards.size(); ++i) {
-    int topic = listed[history.cards[i].topic];
-    if (topic >= 0 && topics.count(topic) > 0) {
-      slow.push_back({topic, static_cast<std::int32_t>(i)});
-    }
-    seconds.push_back(topic >= 0 ? SecondsOf(history.cards[i].lastSeconds)
-                                 : 0.0f);
-  }
-  std::stable_sort(slow.begin(), slow.end(),
-                   [&](const Chosen& a, const Chosen& b) {
-                     return seconds[a.card] > seconds[b.card];
-                   });
-  return slow;
 }
 
 std::string Joined(const std::vector<std::string>& texts) {

@@ -1,6 +1,5 @@
 // What missed, due and stats share: the folder's topic list and the history
-// read once, matched against the topics the list names now, and the topic
-// of chosen cards that missed and due write.
+// read once, matched against the topics the list names now.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "history/history_log.h"
+#include "history/history_row.h"
 #include "topic_tool/files/topic_folder.h"
-#include "topic_tool/history/history_log.h"
 #include "topic_tool/history_verbs.h"
 
 namespace topic_tool {
+
+// The history as the program and the tool both read it.
+using history::DayText;
+using history::FindHistory;
+using history::History;
+using history::HistoryCard;
+using history::HistoryPass;
+using history::HistoryPlace;
+using history::HistoryRules;
+using history::HistoryTopic;
+using history::HistoryTopicOf;
+using history::kHistoryHeader;
+using history::LocalToday;
+using history::ReadHistory;
+using history::ReadHistoryBytes;
+using history::SecondsOf;
+using history::UnescapedField;
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
@@ -47,17 +64,6 @@ struct Chosen {
   int topic;  // listed
   std::int32_t card;
 };
-
-// The slowest answered cards of the topics of `chosen`, slowest first.
-std::vector<Chosen> SlowestOf(const Context& context,
-                              const std::vector<Chosen>& chosen);
-
-// Writes the cards `chosen` (and, below four, the first of `fill`) as the
-// topic `name` (UTF-8), in place of the topic of that name if the list has
-// one, and says so on `out`; `what` is "missed" or "due".
-int WriteTopic(const Context& context, const std::vector<Chosen>& chosen,
-               const std::vector<Chosen>& fill, const std::string& name,
-               const std::string& what, std::FILE* out, std::FILE* err);
 
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& texts);

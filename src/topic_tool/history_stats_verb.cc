@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include "review/answer_history.h"
-#include "topic_tool/history/sparkline.h"
 #include "topic_tool/history_context.h"
 #include "topic_tool/history_verbs.h"
+#include "topic_tool/sparkline.h"
+#include "topic_tool/visible_text.h"
 
 namespace topic_tool {
 namespace {
@@ -41,7 +42,7 @@ struct TopicFigures {
   std::size_t passes = 0;
   std::vector<double> shares;  // of the last passes
   std::int32_t lastDay = 0;
-  std::vector<std::string> hard;
+  std::vector<std::string> hard;  // UTF-8, as the cards' terms are
   std::size_t dueCards = 0;
 };
 
@@ -109,12 +110,19 @@ std::string CardWord(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " card" : " cards");
 }
 
+// A term or a name is shown with its control bytes as escapes, so that it
+// can neither clear nor move the screen, and every line is cut at the
+// terminal's edge rather than wrapped mid-word.
 void PrintText(const Listed& topic, const TopicFigures& figures, bool colour,
-               std::FILE* out) {
+               int columns, std::FILE* out) {
   const char* bold = colour ? "\x1b[1m" : "";   // Bold.
   const char* plain = colour ? "\x1b[0m" : "";  // Attributes off.
-  std::fprintf(out, "%s%s%s (%s)\n", bold, topic.name.c_str(), plain,
-               topic.file.c_str());
+  std::string name = VisibleText(topic.name);
+  std::string head =
+      FitLine(name + " (" + VisibleText(topic.file) + ")", columns);
+  std::size_t bolded = std::min(head.size(), name.size());
+  std::fprintf(out, "%s%s%s%s\n", bold, head.substr(0, bolded).c_str(), plain,
+               head.substr(bolded).c_str());
   if (figures.passes == 0) {
     std::fprintf(out, "  never drilled\n");
     return;
@@ -130,9 +138,11 @@ void PrintText(const Listed& topic, const TopicFigures& figures, bool colour,
                Sparkline(figures.shares).c_str(),
                static_cast<int>(figures.shares.back() * 100 + 0.5), trendColour,
                trend, colour ? plain : "");
-  std::fprintf(
-      out, "  hardest      %s\n",
-      figures.hard.empty() ? "none missed" : Joined(figures.hard).c_str());
+  std::vector<std::string> hard;
+  for (const std::string& h : figures.hard) hard.push_back(VisibleText(h));
+  std::string hardest =
+      "  hardest      " + (hard.empty() ? "none missed" : Joined(hard));
+  std::fprintf(out, "%s\n", FitLine(hardest, columns).c_str());
   std::fprintf(out, "  due today    %s\n", CardWord(figures.dueCards).c_str());
 }
 
@@ -143,6 +153,7 @@ int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
   if (!LoadContext(options, {}, context, err)) return kExitFailed;
   CardFigures cards = CardFiguresOf(context.history, options.today);
   bool colour = !options.tsv && ColourOn(out);
+  int columns = ColumnsOf(out);
   if (options.tsv) {
     std::fprintf(
         out, "topic\tfile\tpasses\tlast\tright_first\ttrend\thardest\tdue\n");
@@ -153,7 +164,7 @@ int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
     if (options.tsv) {
       PrintTsv(topic, figures, out);
     } else {
-      PrintText(topic, figures, colour, out);
+      PrintText(topic, figures, colour, columns, out);
     }
   }
   return kExitDone;

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "topic_tool/history/history_log.h"
+#include "history/history_log.h"
 #include "topic_tool/history_context.h"
 #include "topic_tool/writing/atomic_file.h"
 
@@ -18,10 +18,21 @@ bool ParseCount(const std::string& text, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= 1;
 }
 
+// --format tsv, or text without it; false when it is neither.
+bool ReadFormat(const Arguments& arguments, MemoryOptions& options,
+                std::string* usageError) {
+  if (!arguments.Has("--format")) return true;
+  if (arguments.Value("--format") != "tsv") {
+    *usageError = "--format is tsv";
+    return false;
+  }
+  options.tsv = true;
+  return true;
+}
+
 MemoryOptions OptionsOf(const Arguments& arguments) {
   MemoryOptions options;
   options.topics = arguments.operands;
-  options.name = arguments.Value("--name");
   options.today = LocalToday();
   options.history = FindHistory().path;
   return options;
@@ -74,12 +85,19 @@ int HistoryOff(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
                  path.c_str());
     return kExitDone;
   }
+  // Months of rows are never deleted by a switch: the file goes aside,
+  // under a name no other file has, and history on starts a new one.
+  std::string aside = path + "." + DayText(LocalToday());
   std::error_code failed;
-  if (!std::filesystem::remove(path, failed))
+  for (int n = 2; std::filesystem::exists(aside, failed); ++n)
+    aside = path + "." + DayText(LocalToday()) + "." + std::to_string(n);
+  std::filesystem::rename(path, aside, failed);
+  if (failed)
     return HistoryFailure(err,
-                          path + " cannot be removed: " + failed.message());
-  std::fprintf(out, "quillory-topic: the history is off: %s removed\n",
-               path.c_str());
+                          path + " cannot be put aside: " + failed.message());
+  std::fprintf(out,
+               "quillory-topic: the history is off: its rows are kept in %s\n",
+               aside.c_str());
   return kExitDone;
 }
 
@@ -144,10 +162,7 @@ int RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
     }
     options.sinceDays = days;
   }
-  if (arguments.Has("--name") && options.name.empty()) {
-    *usageError = "--name needs a value that is not empty";
-    return kExitWrongUse;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Missed(options, out, err);
 }
 
@@ -163,23 +178,14 @@ int RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
     *usageError = "--limit takes a number of cards from 1";
     return kExitWrongUse;
   }
-  if (arguments.Has("--name") && options.name.empty()) {
-    *usageError = "--name needs a value that is not empty";
-    return kExitWrongUse;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Due(options, out, err);
 }
 
 int RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
                  std::string* usageError) {
   MemoryOptions options = OptionsOf(arguments);
-  if (arguments.Has("--format")) {
-    if (arguments.Value("--format") != "tsv") {
-      *usageError = "--format is tsv";
-      return kExitWrongUse;
-    }
-    options.tsv = true;
-  }
+  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
   return Stats(options, out, err);
 }
 

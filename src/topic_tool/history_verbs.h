@@ -1,5 +1,5 @@
-// The verbs of the history of answers: history on|off|show, and the topics
-// and figures made from it, missed, due and stats.
+// The verbs of the history of answers: history on|off|show, and the cards
+// and figures read from it, missed, due and stats.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,11 @@ namespace topic_tool {
 inline constexpr OptionRule kHistoryOptions[] = {{.name = "--quiet"}};
 inline constexpr OptionRule kMissedOptions[] = {
     {.name = "--since", .takesValue = true},
-    {.name = "--name", .takesValue = true},
+    {.name = "--format", .takesValue = true},
 };
 inline constexpr OptionRule kDueOptions[] = {
     {.name = "--limit", .takesValue = true},
-    {.name = "--name", .takesValue = true},
+    {.name = "--format", .takesValue = true},
 };
 inline constexpr OptionRule kStatsOptions[] = {
     {.name = "--format", .takesValue = true},
@@ -29,8 +29,7 @@ struct MemoryOptions {
   std::vector<std::string> topics;  // names or file names; none: all
   std::optional<int> sinceDays;     // missed: the window; none: last pass
   int limit = 50;                   // due
-  std::string name;                 // the new topic's name; empty: default
-  bool tsv = false;                 // stats
+  bool tsv = false;                 // tab-separated rows, not text
   std::int32_t today = 0;           // days since 1970-01-01, local
   std::string history;              // the history file's path
 };

@@ -16,12 +16,13 @@
 #include "testing/tool_run.h"
 #include "testing/topic_texts.h"
 #include "topic_tool/files/topic_files.h"
-#include "topic_tool/history/history_log.h"
-#include "topic_tool/history/sparkline.h"
+#include "topic_tool/history_context.h"
+#include "topic_tool/sparkline.h"
 
 namespace topic_tool {
 namespace {
 
+using history::ParseHistory;
 using testing_fakes::FileBytes;
 
 struct Answer {
@@ -46,7 +47,7 @@ struct Outcome {
   int status = 0;
   std::string out;
   std::string err;
-  std::vector<std::string> terms;  // of the topic written, if any
+  std::vector<std::string> terms;  // the first column of the rows, if any
 };
 
 std::string TakeAll(std::FILE* file) {
@@ -98,10 +99,14 @@ class HistoryFolder {
     outcome.status = verb(options, out, err);
     outcome.out = TakeAll(out);
     outcome.err = TakeAll(err);
-    std::smatch file;
-    if (std::regex_search(outcome.out, file,
-                          std::regex("(wrote|replaced) ([A-Z0-9~]+\\.DAT)"))) {
-      outcome.terms = testing_fakes::ReadTopicBytes(FileBytes(file[2])).terms;
+    if (options.tsv && outcome.out.starts_with("term\t")) {
+      std::size_t at = outcome.out.find('\n') + 1;
+      for (std::size_t end;
+           (end = outcome.out.find('\n', at)) != std::string::npos;
+           at = end + 1) {
+        std::string row = outcome.out.substr(at, end - at);
+        outcome.terms.push_back(row.substr(0, row.find('\t')));
+      }
     }
     return outcome;
   }
@@ -191,61 +196,47 @@ TEST(HistoryDue, BoxesAndDays) {
     folder.Keep(c.answers);
     MemoryOptions options;
     options.today = Day(c.today);
+    options.tsv = true;
     Outcome got = folder.Run(Due, options);
     EXPECT_EQ(got.status, 0) << c.name << "\n" << got.err;
-    std::size_t due =
-        c.due.empty() ? 0 : std::count(c.due.begin(), c.due.end(), ' ') + 1;
-    EXPECT_EQ(Joined(got.terms, due), c.due) << c.name << "\n" << got.out;
-    if (due == 0) {
-      EXPECT_EQ(got.out,
-                "quillory-topic: no card is due today: nothing is written\n")
-          << c.name;
-    } else {
-      EXPECT_NE(got.out.find(std::to_string(due) +
-                             (due == 1 ? " card due" : " cards due")),
-                std::string::npos)
-          << c.name << "\n"
-          << got.out;
-      // Filled up, as far as they go, with the other answered cards of the
-      // same topics.
-      EXPECT_GE(got.terms.size(), due) << c.name;
+    EXPECT_EQ(Joined(got.terms, 9), c.due) << c.name << "\n" << got.out;
+    if (c.due.empty()) {
+      EXPECT_EQ(got.out, "quillory-topic: no card is due today\n") << c.name;
     }
   }
 }
 
-TEST(HistoryDue, LimitNameAndReplacingInPlace) {
+TEST(HistoryDue, ListedNotWritten) {
   HistoryFolder folder;
   folder.Keep({{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 2},
                {"2026-01-01T10:00:01+00:00", "BIRDS.DAT", "wren", 2},
                {"2026-01-01T10:00:02+00:00", "BIRDS.DAT", "kite", 2},
                {"2026-01-01T10:00:03+00:00", "BIRDS.DAT", "rook", 2},
                {"2026-01-01T10:00:04+00:00", "BIRDS.DAT", "crow", 2},
-               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "swan", 2}});
+               {"2026-01-01T10:00:05+00:00", "BIRDS.DAT", "swan", 2},
+               {"2026-01-01T10:00:06+00:00", "BIRDS.DAT", "tab\\there", 2}});
+  std::string list = FileBytes("DATLOC.DAT");
+  std::string birds = FileBytes("BIRDS.DAT");
   MemoryOptions options;
   options.today = Day("2026-01-02");
-  options.limit = 5;
-  Outcome first = folder.Run(Due, options);
-  EXPECT_EQ(first.out,
-            "quillory-topic: wrote DUETODAY.DAT: 5 cards due, listed as topic "
-            "3 \"Due today\"\n");
-  EXPECT_EQ(Joined(first.terms, 9), "owl wren kite rook crow");
-  std::string list = FileBytes("DATLOC.DAT");
-  // The next run takes the same record and file.
+  options.limit = 2;
+  Outcome text = folder.Run(Due, options);
+  EXPECT_EQ(text.out,
+            "owl  (Birds, box 1, due 2026-01-02)\n"
+            "wren  (Birds, box 1, due 2026-01-02)\n");
+  options.tsv = true;
   options.limit = 50;
-  Outcome second = folder.Run(Due, options);
-  EXPECT_EQ(second.out,
-            "quillory-topic: replaced DUETODAY.DAT: 6 cards due, still listed "
-            "as topic 3 \"Due today\"\n");
-  EXPECT_EQ(second.terms.size(), 6u);
+  Outcome rows = folder.Run(Due, options);
+  EXPECT_EQ(rows.out.substr(0, rows.out.find('\n', 28) + 1),
+            "term\ttopic\tbox\tdue\nowl\tBirds\t1\t2026-01-02\n");
+  // The term no longer in its topic is left out.
+  EXPECT_EQ(Joined(rows.terms, 9), "owl wren kite rook crow swan");
   EXPECT_EQ(FileBytes("DATLOC.DAT"), list);
-  options.name = "Birds again";
-  Outcome named = folder.Run(Due, options);
-  EXPECT_NE(named.out.find("listed as topic 4 \"Birds again\""),
-            std::string::npos)
-      << named.out;
+  EXPECT_EQ(FileBytes("BIRDS.DAT"), birds);
+  EXPECT_FALSE(std::filesystem::exists("DUETODAY.DAT"));
 }
 
-TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
+TEST(HistoryMissed, WindowsAndGoneTerms) {
   const std::vector<Answer> kAnswers = {
       // A pass of Birds on the 1st, and one on the 5th.
       {"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl", 3, 2.0},
@@ -267,33 +258,12 @@ TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
     const char* name;
     std::vector<std::string> topics;
     std::optional<int> since;
-    std::string want;  // the missed cards then the fill, in order
-    std::vector<std::string> said;
+    std::string want;  // the missed cards, in order; dodo has gone
   } kCases[] = {
-      {"the last pass of Birds, filled with the slowest",
-       {"Birds"},
-       std::nullopt,
-       "wren kite rook owl",
-       {"wrote MISSEDBI.DAT: 1 card missed, listed as topic 3 \"Missed: "
-        "Birds\"",
-        "left out, no longer in their topics: dodo",
-        "filled up with the 3 slowest answered cards"}},
-      {"the last week of Birds",
-       {"BIRDS.DAT"},
-       7,
-       "owl wren kite rook",
-       {"2 cards missed", "left out, no longer in their topics: dodo",
-        "filled up with the 2 slowest"}},
-      {"the last day only",
-       {"Birds"},
-       1,
-       "wren kite rook owl",
-       {"1 card missed"}},
-      {"every topic's last pass",
-       {},
-       std::nullopt,
-       "wren oak ash yew fir",
-       {"5 cards missed", "\"Missed: Birds, Trees\""}},
+      {"the last pass of Birds", {"Birds"}, std::nullopt, "wren"},
+      {"the last week of Birds", {"BIRDS.DAT"}, 7, "owl wren"},
+      {"the last day only", {"Birds"}, 1, "wren"},
+      {"every topic's last pass", {}, std::nullopt, "wren oak ash yew fir"},
   };
   for (const auto& c : kCases) {
     HistoryFolder folder;
@@ -302,14 +272,10 @@ TEST(HistoryMissed, WindowsGoneTermsAndFilling) {
     options.topics = c.topics;
     options.sinceDays = c.since;
     options.today = Day("2026-01-05");
+    options.tsv = true;
     Outcome got = folder.Run(Missed, options);
     EXPECT_EQ(got.status, 0) << c.name << got.err;
     EXPECT_EQ(Joined(got.terms, 9), c.want) << c.name << "\n" << got.out;
-    for (const std::string& words : c.said) {
-      EXPECT_NE(got.out.find(words), std::string::npos)
-          << c.name << ": " << words << "\n"
-          << got.out;
-    }
   }
 }
 
@@ -329,8 +295,8 @@ TEST(HistoryRows, BrokenRowsOtherFoldersAndPasses) {
   std::string bytes = FileBytes("h.tsv");
   ParseHistory(bytes, folder.here, "h.tsv", err, {}, history);
   EXPECT_EQ(TakeAll(err),
-            "h.tsv:4: warning: a broken row is skipped: it does not have 6 "
-            "tab-separated fields\n"
+            "h.tsv:4: warning: a broken row is skipped: it does not have 6 or "
+            "7 tab-separated fields\n"
             "h.tsv:5: warning: a broken row is skipped: its time is not of the "
             "form 2026-12-24T09:30:15+01:00\n"
             "h.tsv:6: warning: a broken row is skipped: its tries are not a "
@@ -399,6 +365,31 @@ TEST(HistoryStats, FiguresAtAGlance) {
             "Trees\tTREES.DAT\t0\tnever\t\t\t\t0\n");
 }
 
+TEST(HistoryStats, ControlBytesShownAndLinesCut) {
+  // A term that would clear the screen, one with a tab (escaped in the
+  // file) and one with a backslash; then enough of them to pass 80 columns.
+  HistoryFolder folder;
+  folder.Keep(
+      {{"2026-01-01T10:00:00+00:00", "BIRDS.DAT", "owl\x1b[2J of the night", 2},
+       {"2026-01-01T10:00:01+00:00", "BIRDS.DAT", "tab\\there", 3},
+       {"2026-01-01T10:00:02+00:00", "BIRDS.DAT", "back\\\\slash", 4}});
+  MemoryOptions options;
+  options.today = Day("2026-01-02");
+  Outcome text = folder.Run(Stats, options);
+  std::string hardest = text.out.substr(text.out.find("  hardest"));
+  hardest = hardest.substr(0, hardest.find('\n'));
+  EXPECT_EQ(hardest,
+            "  hardest      back\\\\slash (3 missed), tab\\there (2 missed), "
+            "owl^[[2J of the ni…");
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+  options.tsv = true;
+  Outcome tsv = folder.Run(Stats, options);
+  EXPECT_NE(tsv.out.find("\tback\\\\slash (3 missed); tab\\there (2 missed); "
+                         "owl\x1b[2J of the night (1 missed)\t"),
+            std::string::npos)
+      << tsv.out;
+}
+
 TEST(HistoryStats, SparklineAndTrend) {
   EXPECT_EQ(Sparkline({0, 0.5, 1}), "▁▅█");
   EXPECT_STREQ(Trend({0.5, 0.5, 0.9}), "rising");
@@ -419,8 +410,19 @@ TEST(HistoryVerb, OnShowOff) {
       testing_fakes::RunTopicTool({"history", "show"});
   EXPECT_EQ(show.out, kHistoryHeader);
   EXPECT_NE(show.err.find(path), std::string::npos);
-  EXPECT_EQ(testing_fakes::RunTopicTool({"history", "off"}).status, 0);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // Off puts the rows aside, twice on one day under two names.
+  std::string aside = path + "." + DayText(LocalToday());
+  for (const std::string& kept : {aside, aside + ".2"}) {
+    testing_fakes::ToolRun off =
+        testing_fakes::RunTopicTool({"history", "off"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.out,
+              "quillory-topic: the history is off: its rows are kept in " +
+                  kept + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(FileBytes(kept), kHistoryHeader);
+    if (kept == aside) testing_fakes::RunTopicTool({"history", "on"});
+  }
   EXPECT_EQ(testing_fakes::RunTopicTool({"history", "show"}).status, 1);
   EXPECT_EQ(testing_fakes::RunTopicTool({"history", "maybe"}).status, 2);
   EXPECT_EQ(testing_fakes::RunTopicTool({"due", "--limit", "0"}).status, 2);

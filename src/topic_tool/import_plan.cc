@@ -22,7 +22,7 @@ namespace {
 void WarnSameName(const TopicFolder& folder, const Plan& plan,
                   Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < folder.list.firsts.size(); ++i) {
-    if (folder.list.firsts[i].text != plan.nameForm.text) continue;
+    if (folder.list.firsts[i].Text() != plan.nameForm.text) continue;
     int line = 0, column = 0;
     PlaceInBytes(folder.list.bytes, folder.list.firsts[i].start, line, column);
     Report(diagnostics,
@@ -127,7 +127,7 @@ bool ChooseReplaced(const ImportOptions& options, const TopicFolder& folder,
                          .text = "--replace " + options.replace + ": " + why});
     return false;
   }
-  const std::string& file = folder.list.seconds[topic - 1].text;
+  std::string file(folder.list.seconds[topic - 1].Text());
   plan.fileName = file;
   plan.listedAs = plan.replacing = topic;
   topics::NameResolution found;
@@ -173,7 +173,8 @@ void EncodeName(const ImportOptions& options, const TopicFolder& folder,
                 Plan& plan, Diagnostics& diagnostics) {
   if (plan.replacing != 0) {
     plan.listUtf8 = folder.list.utf8;
-    plan.nameForm = FormOf(folder.list.firsts[plan.replacing - 1].text);
+    plan.nameForm =
+        FormOf(std::string(folder.list.firsts[plan.replacing - 1].Text()));
     return;
   }
   plan.listUtf8 = folder.hasList ? folder.list.utf8

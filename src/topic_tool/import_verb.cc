@@ -1,7 +1,8 @@
 // The import in one pass: read and check everything first, encode the topic
-// file and read it back with the program's reader, write both files to the
-// side, read the topic file back from the disk, and only then rename them
-// into place, the topic file before the list that names it.
+// file to the side a piece at a time, each read back from the disk, read the
+// whole file back with the program's reader, write the list to the side, and
+// only then rename them into place, the topic file before the list that
+// names it.
 #include "topic_tool/import_verb.h"
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -21,17 +24,19 @@
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
+#include "topics/data_format.h"
 #include "topics/file_access.h"
+#include "topics/file_bytes.h"
 #include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
 
-constexpr int kMaxTopicsInList = 32767;
 // Larger than the source of the largest topic could be: every text of
 // 32,767 cards at its longest, twice over for UTF-16.
 constexpr std::uint64_t kMaxSourceBytes =
-    std::uint64_t{4} * kMaxCards * topics::kMaxFieldBytes + (1u << 20);
+    std::uint64_t{4} * topics::kMostRecords * topics::kMaxFieldBytes +
+    (1u << 20);
 
 int Finish(const Diagnostics& diagnostics, std::FILE* err) {
   PrintMessages(diagnostics, err);
@@ -102,12 +107,12 @@ bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
       after.utf8 != before.utf8)
     return false;
   for (std::size_t i = 0; i < before.seconds.size(); ++i) {
-    if (after.firsts[i].text != before.firsts[i].text ||
-        after.seconds[i].text != before.seconds[i].text)
+    if (after.firsts[i].Text() != before.firsts[i].Text() ||
+        after.seconds[i].Text() != before.seconds[i].Text())
       return false;
   }
-  return after.firsts.back().text == plan.nameForm.text &&
-         after.seconds.back().text == plan.fileName;
+  return after.firsts.back().Text() == plan.nameForm.text &&
+         after.seconds.back().Text() == plan.fileName;
 }
 
 bool Bug(Diagnostics& diagnostics, const std::string& file,
@@ -136,7 +141,7 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
   } else {
     std::optional<std::string> edited =
         ListWithTopic(folder.list, plan.nameForm, file);
-    if (!edited || folder.list.count == kMaxTopicsInList) {
+    if (!edited || folder.list.count == topics::kMostRecords) {
       int line = 0, column = 0;
       PlaceInBytes(folder.list.bytes, folder.list.countStart, line, column);
       Report(
@@ -183,8 +188,9 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   }
 }
 
-// The cards encoded into the temporary file beside the topic's, once they
-// read back as the program will read them. False with the errors reported.
+// The cards encoded into the temporary file beside the topic's a piece at a
+// time, each read back from the disk as it is written, so that the whole
+// file is never held. False with the errors reported.
 bool EncodeTopic(const Deck& deck, const SourceText& source,
                  const ImportOptions& options, const Plan& plan,
                  EncodedDeck& encoded, PendingFile& topic,
@@ -193,23 +199,40 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
   if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
                     &error))
     return WriteFailed(diagnostics, error);
-  if (!EncodeDeck(deck, source, options.encoding, encoded, diagnostics))
-    return false;
-  if (!ReadsBackAs(encoded.bytes, plan.fileName + " (as written)", encoded)) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
-  }
-  if (!AppendPending(topic, encoded.bytes, &error))
-    return WriteFailed(diagnostics, error);
-  return true;
-}
-
-// The disk must hold what was made: the temporary file is read back whole.
-bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
-                  const PendingFile& topic, Diagnostics& diagnostics) {
-  if (!HoldsExactly(topic, encoded.bytes)) {
+  bool unlike = false;  // a piece read back is not the piece written
+  std::vector<char> room;
+  ByteSink sink{.append =
+                    [&](std::string_view piece) {
+                      if (!AppendPending(topic, piece, &error)) return false;
+                      unlike = !EndHolds(topic, piece, room);
+                      return !unlike;
+                    },
+                .restart = [&] { return RestartPending(topic, &error); }};
+  int errors = diagnostics.errors;
+  if (EncodeDeck(deck, source, options.encoding, encoded, diagnostics, &sink))
+    return true;
+  // The texts' errors are what is told; the disk's only without them.
+  if (diagnostics.errors != errors || !encoded.sinkFailed) return false;
+  if (unlike) {
     return Bug(diagnostics, plan.fileName,
                "the file written does not read back as the bytes made");
+  }
+  return WriteFailed(diagnostics, error);
+}
+
+// The file written, read back whole into `written` once the deck's bytes
+// are gone, must read with the program's own reader as the cards.
+bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
+                  const PendingFile& topic, topics::FileBytes& written,
+                  Diagnostics& diagnostics) {
+  std::string why;
+  if (!ReadWholeFile(topic.temporary, written, why)) {
+    return Bug(diagnostics, plan.fileName,
+               "the file written does not read back as the bytes made");
+  }
+  if (!ReadsBackAs(written.View(), plan.fileName + " (as written)", encoded)) {
+    return Bug(diagnostics, plan.fileName,
+               "the topic file does not read back as the cards");
   }
   ReportPendingNotes(topic, plan.fileName, diagnostics);
   return true;
@@ -265,7 +288,7 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
   }
   std::string name = ListTextAsUtf8(after, plan.nameForm.text);
   if (plan.listedAs != 0)
-    name = ListTextAsUtf8(after, after.firsts[topic - 1].text);
+    name = ListTextAsUtf8(after, std::string(after.firsts[topic - 1].Text()));
   std::fprintf(
       out, "quillory-topic: %s written to %s (%s), %s \"%s\" of %s; %s\n",
       CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
@@ -283,22 +306,23 @@ bool HoldsBytes(const std::string& path, std::string_view bytes) {
 }
 
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,
-                   const EncodedDeck& encoded, Diagnostics& diagnostics) {
+                   std::string_view written, Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
     int topic = static_cast<int>(i + 1);
     if (topic == plan.replacing) continue;
     topics::NameResolution found;
     struct stat info;
-    if (topics::ResolveDataFileName(folder.list.seconds[i].text, found) != 0 ||
+    if (topics::ResolveDataFileName(std::string(folder.list.seconds[i].Text()),
+                                    found) != 0 ||
         stat(found.path.c_str(), &info) != 0 ||
-        static_cast<std::size_t>(info.st_size) != encoded.bytes.size() ||
-        !HoldsBytes(found.path, encoded.bytes))
+        static_cast<std::size_t>(info.st_size) != written.size() ||
+        !HoldsBytes(found.path, written))
       continue;
     Report(diagnostics,
            {.file = folder.listName,
             .level = Level::Warning,
             .text = "topic " + LetterOf(topic) + " (" +
-                    folder.list.seconds[i].text +
+                    std::string(folder.list.seconds[i].Text()) +
                     ") already holds these cards, and this import adds them "
                     "again; --replace " +
                     LetterOf(topic) + " writes over that topic instead"});
@@ -330,6 +354,9 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Plan plan;
   if (!ReadCards(options, *read, plan, diagnostics))
     return Finish(diagnostics, err);
+  // The cards point into the fields, not the records: their room goes to
+  // the encoding.
+  std::vector<SourceRecord>().swap(read->deck.records);
   FolderLock lock;
   // Under the lock, a temporary no run is writing is one a killed run left.
   int stale = RemoveStaleTemporaries(".");
@@ -358,8 +385,10 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     return failed();
   // The deck and its source are done with: their room goes to the read-back.
   read.reset();
-  if (!CheckWritten(encoded, plan, topic, diagnostics)) return failed();
-  WarnSameCards(folder, plan, encoded, diagnostics);
+  topics::FileBytes written;
+  if (!CheckWritten(encoded, plan, topic, written, diagnostics))
+    return failed();
+  WarnSameCards(folder, plan, written.View(), diagnostics);
   if (!WriteFiles(folder, plan, topic, after, diagnostics)) return failed();
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);

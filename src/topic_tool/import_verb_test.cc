@@ -1,5 +1,6 @@
 #include "topic_tool/import_verb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -53,7 +54,7 @@ class ImportTest : public ::testing::Test {
         testing_fakes::ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
     std::vector<std::pair<std::string, std::string>> records;
     for (std::size_t i = 0; i < list.seconds.size(); ++i)
-      records.emplace_back(list.firsts[i].text, list.seconds[i].text);
+      records.emplace_back(list.firsts[i].Text(), list.seconds[i].Text());
     return records;
   }
 

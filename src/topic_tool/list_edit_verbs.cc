@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -78,7 +79,7 @@ bool Begin(Edit& edit, const std::string& topic) {
 Records RecordsOf(const DataFileText& list) {
   Records records;
   for (std::size_t i = 0; i < list.seconds.size(); ++i)
-    records.emplace_back(list.firsts[i].text, list.seconds[i].text);
+    records.emplace_back(list.firsts[i].Text(), list.seconds[i].Text());
   return records;
 }
 
@@ -135,8 +136,11 @@ void DeleteTopicFile(Edit& edit, const Records& left, std::string& said) {
   after.list.firsts.clear();
   after.list.seconds.clear();
   for (const auto& [name, file] : left) {
-    after.list.firsts.push_back({.text = name});
-    after.list.seconds.push_back({.text = file});
+    // Views of `left`, which outlives `after`.
+    after.list.firsts.push_back(
+        {.data = name.data(), .size = static_cast<std::uint32_t>(name.size())});
+    after.list.seconds.push_back(
+        {.data = file.data(), .size = static_cast<std::uint32_t>(file.size())});
   }
   if (ListedTopic(after, fileName) != 0) {
     said += "; " + fileName + " is kept, since another topic names it";
@@ -195,7 +199,7 @@ int RemoveTopic(const ListEditOptions& options, std::FILE* out,
   }
   Records want = RecordsOf(list);
   want.erase(want.begin() + static_cast<long>(index));
-  std::string name = Utf8Name(list, list.firsts[index].text);
+  std::string name = Utf8Name(list, std::string(list.firsts[index].Text()));
   if (!Replace(edit, ListWithoutTopic(list, index), want))
     return Failed(edit, err);
   std::string said = Label(edit.choice.topic) + " \"" + name + "\" (" +
@@ -229,7 +233,7 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
             .text = "the topic name's quotation marks become apostrophes"});
   }
   for (std::size_t i = 0; i < list.seconds.size(); ++i) {
-    if (i != index && list.firsts[i].text == form.text) {
+    if (i != index && list.firsts[i].Text() == form.text) {
       Report(edit.diagnostics,
              {.file = edit.folder.listName,
               .level = Level::Warning,
@@ -238,7 +242,7 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
   }
   Records want = RecordsOf(list);
   want[index].first = form.text;
-  std::string old = Utf8Name(list, list.firsts[index].text);
+  std::string old = Utf8Name(list, std::string(list.firsts[index].Text()));
   if (!Replace(edit, ListWithName(list, index, form), want))
     return Failed(edit, err);
   Done(edit, out, err,
@@ -266,7 +270,7 @@ int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
   auto moved = want[from];
   want.erase(want.begin() + static_cast<long>(from));
   want.insert(want.begin() + static_cast<long>(*to), moved);
-  std::string name = Utf8Name(list, list.firsts[from].text);
+  std::string name = Utf8Name(list, std::string(list.firsts[from].Text()));
   if (*to != from && !Replace(edit, ListWithTopicMoved(list, from, *to), want))
     return Failed(edit, err);
   Done(edit, out, err,

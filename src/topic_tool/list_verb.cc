@@ -9,6 +9,7 @@
 
 #include "console/program_end.h"
 #include "text/code_page_text.h"
+#include "text/text_encoding.h"
 #include "topic_tool/check_verb.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_files.h"
@@ -20,7 +21,7 @@
 namespace topic_tool {
 namespace {
 
-constexpr std::size_t kWidestName = 40;
+constexpr int kWidestName = 40;
 
 struct Row {
   std::string place;  // the menu letter, or the number past the menu
@@ -57,8 +58,8 @@ std::string OneLine(std::string text) {
 }
 
 Row RowOf(const DataFileText& list, std::size_t index) {
-  const std::string& name = list.firsts[index].text;
-  const std::string& file = list.seconds[index].text;
+  std::string name(list.firsts[index].Text());
+  std::string file(list.seconds[index].Text());
   Row row;
   row.place = index < static_cast<std::size_t>(topics::kMaxTopics)
                   ? std::string(1, static_cast<char>('A' + index))
@@ -86,19 +87,85 @@ Row RowOf(const DataFileText& list, std::size_t index) {
   return row;
 }
 
-void PrintRow(const Row& row, std::size_t fileWidth, std::FILE* out) {
-  std::fprintf(out, "%-3s %s  %-*s %5s  %-13s  %s\n", row.place.c_str(),
-               row.name.c_str(), static_cast<int>(fileWidth), row.file.c_str(),
-               row.terms.empty() ? "-" : row.terms.c_str(),
-               row.encoding.empty() ? "-" : row.encoding.c_str(),
-               row.status.c_str());
+// The table's columns, each as wide as its widest text, in the columns a
+// terminal gives them (a Japanese name takes two a character).
+struct Widths {
+  int place = 0;
+  int name = 4;
+  int file = 4;
+  int terms = 5;
+  int encoding = 8;
+};
+
+// In the table, the encoding in short, so that a row of the examples fits
+// 80 columns; --format tsv keeps its full name.
+std::string ShortEncoding(const std::string& encoding) {
+  return encoding == EncodingName(false) ? "CP437" : encoding;
 }
 
-// Columns counted in characters, not bytes, for the names' sake.
-std::size_t Columns(const std::string& text) {
-  std::size_t columns = 0;
-  for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return columns;
+// `text` and then blanks up to `width` columns.
+std::string Padded(const std::string& text, int width,
+                   text::TextEncoding encoding) {
+  int columns = text::TextColumns(text, encoding);
+  return columns < width
+             ? text +
+                   std::string(static_cast<std::size_t>(width - columns), ' ')
+             : text;
+}
+
+void PrintRow(const Row& row, const Widths& widths,
+              text::TextEncoding fileEncoding, std::FILE* out) {
+  using text::TextEncoding;
+  std::string terms = row.terms.empty() ? "-" : row.terms;
+  std::string line =
+      Padded(row.place, widths.place, TextEncoding::Utf8) + "  " +
+      Padded(row.name, widths.name, TextEncoding::Utf8) + "  " +
+      Padded(row.file, widths.file, fileEncoding) + "  " +
+      std::string(static_cast<std::size_t>(std::max(
+                      0, widths.terms - static_cast<int>(terms.size()))),
+                  ' ') +
+      terms + "  " +
+      Padded(row.encoding.empty() ? "-" : ShortEncoding(row.encoding),
+             widths.encoding, TextEncoding::Utf8) +
+      "  " + row.status + "\n";
+  std::fputs(line.c_str(), out);
+}
+
+Widths WidthsOf(const std::vector<Row>& rows, text::TextEncoding fileEncoding) {
+  using text::TextEncoding;
+  Widths widths;
+  for (const Row& row : rows) {
+    widths.place = std::max(widths.place, static_cast<int>(row.place.size()));
+    widths.name = std::max(
+        widths.name,
+        std::min(text::TextColumns(row.name, TextEncoding::Utf8), kWidestName));
+    widths.file =
+        std::max(widths.file, text::TextColumns(row.file, fileEncoding));
+    widths.terms = std::max(widths.terms, static_cast<int>(row.terms.size()));
+  }
+  return widths;
+}
+
+void PrintTable(const std::vector<Row>& rows, text::TextEncoding fileEncoding,
+                std::FILE* out) {
+  Widths widths = WidthsOf(rows, fileEncoding);
+  PrintRow({.place = "",
+            .name = "NAME",
+            .file = "FILE",
+            .terms = "TERMS",
+            .encoding = "ENCODING",
+            .status = "STATUS"},
+           widths, text::TextEncoding::Utf8, out);
+  std::size_t shown = std::min<std::size_t>(
+      rows.size(), static_cast<std::size_t>(topics::kMaxTopics));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == shown) {
+      std::fprintf(out,
+                   "past the 18th, which the menu does not show "
+                   "(quillory-topic move brings one in):\n");
+    }
+    PrintRow(rows[i], widths, fileEncoding, out);
+  }
 }
 
 }  // namespace
@@ -125,34 +192,10 @@ int List(const ListOptions& options, std::FILE* out, std::FILE* err) {
                    row.encoding.c_str(), row.status.c_str());
     }
   } else {
-    std::size_t width = 4;
-    std::size_t fileWidth = 4;
-    for (const Row& row : rows) {
-      width = std::max(width, std::min(Columns(row.name), kWidestName));
-      fileWidth = std::max(fileWidth, row.file.size());
-    }
-    // Padded by characters, not bytes, for the names past ASCII.
-    std::vector<Row> padded = rows;
-    padded.insert(padded.begin(), Row{.place = "",
-                                      .name = "NAME",
-                                      .file = "FILE",
-                                      .terms = "TERMS",
-                                      .encoding = "ENCODING",
-                                      .status = "STATUS"});
-    for (Row& row : padded) {
-      std::size_t columns = Columns(row.name);
-      if (columns < width) row.name += std::string(width - columns, ' ');
-    }
-    std::size_t shown = std::min<std::size_t>(
-        rows.size(), static_cast<std::size_t>(topics::kMaxTopics));
-    for (std::size_t i = 0; i < padded.size(); ++i) {
-      if (i == shown + 1) {
-        std::fprintf(out,
-                     "past the 18th, which the menu does not show "
-                     "(quillory-topic move brings one in):\n");
-      }
-      PrintRow(padded[i], fileWidth, out);
-    }
+    PrintTable(rows,
+               folder.list.utf8 ? text::TextEncoding::Utf8
+                                : text::TextEncoding::CodePage437,
+               out);
   }
   if (std::fflush(out) != 0) {
     std::fprintf(err,

@@ -6,6 +6,7 @@
 
 #include "testing/temp_files.h"
 #include "testing/tool_run.h"
+#include "text/text_encoding.h"
 
 namespace topic_tool {
 namespace {
@@ -54,12 +55,44 @@ TEST_F(ListTest, EachTopicWithItsFirstProblem) {
 
   ToolRun text = RunTopicTool({"list"});
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("R   Good 18    GOOD.DAT     4  code page 437  ok\n"
+  EXPECT_NE(text.out.find("R   Good 18    GOOD.DAT      4  CP437     ok\n"
                           "past the 18th, which the menu does not show "
                           "(quillory-topic move brings one in):\n"
                           "19  Good 19"),
             std::string::npos)
       << text.out;
+}
+
+// The table's columns line up in the columns a terminal shows, two for
+// each Japanese character, however many bytes a name takes.
+TEST_F(ListTest, ColumnsAlignAsTheTerminalShowsThem) {
+  folder.Write("DATLOC.DAT",
+               "\xEF\xBB\xBF"
+               "3\r\n日本語\r\nJA.DAT\r\nñandú\r\nES.DAT\r\n"
+               "Seven 7\r\nMISSING.DAT\r\n");
+  folder.Write("JA.DAT", "4\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n");
+  folder.Write("ES.DAT",
+               "\xEF\xBB\xBF"
+               "4\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\n");
+  ToolRun text = RunTopicTool({"list"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "   NAME     FILE         TERMS  ENCODING  STATUS\n"
+            "A  日本語   JA.DAT           4  CP437     ok\n"
+            "B  ñandú    ES.DAT           4  UTF-8     ok\n"
+            "C  Seven 7  MISSING.DAT      -  -         File not found\n");
+}
+
+// The shipped examples fit a window of 80 columns.
+TEST(ListExamples, FitEightyColumns) {
+  testing_fakes::InFolder in(QUILLORY_SOURCE_DIR "/examples");
+  ToolRun text = RunTopicTool({"list"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  for (std::size_t start = 0, end; start < text.out.size(); start = end + 1) {
+    end = text.out.find('\n', start);
+    std::string line = text.out.substr(start, end - start);
+    EXPECT_LE(text::TextColumns(line, text::TextEncoding::Utf8), 80) << line;
+  }
 }
 
 }  // namespace

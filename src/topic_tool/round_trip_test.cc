@@ -65,17 +65,17 @@ TEST(RoundTrip, EveryExampleTopic) {
   DataFileText list =
       testing_fakes::ReadTopicList(FileBytes("DATLOC.DAT"), "DATLOC.DAT");
   ASSERT_GE(list.seconds.size(), 4u);
-  for (const PlacedText& record : list.seconds) {
-    testing_fakes::TopicTexts original =
-        testing_fakes::ReadTopicNamed(record.text);
+  for (const PlacedText& placed : list.seconds) {
+    std::string record(placed.Text());
+    testing_fakes::TopicTexts original = testing_fakes::ReadTopicNamed(record);
     for (const char* format : {"tsv", "csv"}) {
       testing_fakes::TempFolder into;
       testing_fakes::TopicTexts back =
-          ExportThenImport(record.text, format, into, {});
-      EXPECT_EQ(back.utf8, original.utf8) << record.text;
-      EXPECT_EQ(back.terms, original.terms) << record.text << " " << format;
+          ExportThenImport(record, format, into, {});
+      EXPECT_EQ(back.utf8, original.utf8) << record;
+      EXPECT_EQ(back.terms, original.terms) << record << " " << format;
       EXPECT_EQ(back.definitions, original.definitions)
-          << record.text << " " << format;
+          << record << " " << format;
     }
   }
 }
@@ -90,9 +90,9 @@ const std::string kCodePageBytes[] = {" ",    "  ",   "\t",
                                       "a",    "Z",    "9",
                                       "word", "'",    ";",
                                       "#",    "<b>",  "&amp;"};
-const std::string kUtf8Pieces[] = {" ", "\t", "\r\n",   "\n", ",",   "\"",
-                                   "a", "é",  "ł",      "“",  "…",   "中",
-                                   "Ж", "😀",  "\u0301", "•",  "\x07"};
+const std::string kUtf8Pieces[] = {
+    " ", "\t", "\r\n", "\n", ",",          "\"",     "a", "é",   "ł",
+    "“", "…",  "中",   "Ж",  "\U0001F600", "\u0301", "•", "\x07"};
 
 bool ProgramReads(const std::string& fileName,
                   testing_fakes::TopicTexts& topic) {

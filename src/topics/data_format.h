@@ -4,10 +4,12 @@
 
 #include <cstddef>
 
+#include "text/code_page.h"
+
 namespace topics {
 
 // The end of a file's data: nothing after the first one is read.
-inline constexpr char kEndMark = 0x1A;
+using text::kEndMark;
 
 // The longest field, counted on the bytes a field collects.
 inline constexpr std::size_t kMaxFieldBytes = 32766;

@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console/examples_folder.h"
 #include "topics/file_names.h"
-
-// Where the build installs the examples; CMake says so.
-#ifndef QUILLORY_EXAMPLES_DIR
-#define QUILLORY_EXAMPLES_DIR "/usr/local/share/quillory/examples"
-#endif
 
 namespace topics {
 namespace {
@@ -283,8 +279,7 @@ std::string NamedFileWords(std::string_view name, const std::string& given,
 // Where no topic list is, the installed examples are one to try.
 std::string ExamplesHint(const std::string& missing) {
   if (missing != "DATLOC.DAT") return {};
-  return std::string(", or try the examples: quillory -C ") +
-         QUILLORY_EXAMPLES_DIR;
+  return ", or try the examples: quillory -C " + console::ExamplesFolder();
 }
 
 std::string OwnFileWords(const std::string& given,

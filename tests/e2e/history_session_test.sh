@@ -4,8 +4,8 @@
 # show; without a history no file is opened for writing (strace) and a
 # read-only home is no trouble; a history is never a reason for a different
 # screen, a different draw or a different end, even when it cannot be
-# written, which is told once at the end. The topics that quillory-topic
-# makes from it then drill in the program.
+# written, which is told once at the end. The card it missed drills again
+# with quillory --missed.
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +69,7 @@ run_frozen env QUILLORY_HISTORY="$work/h.tsv"
 cmp -s out.bin plain.bin || fail "the screens differ with a history"
 [ "$(cat status)" -eq "$plain_status" ] || fail "status $(cat status) with a history"
 [ ! -s err.txt ] || fail "standard error with a history: $(cat err.txt)"
-[ "$(head -n 1 h.tsv)" = $'time\tfolder\ttopic\tterm\ttries\tseconds' ] || fail "header: $(head -n 1 h.tsv)"
+[ "$(head -n 1 h.tsv)" = $'time\tfolder\ttopic\tterm\ttries\tseconds\tdefinition' ] || fail "header: $(head -n 1 h.tsv)"
 [ "$(rows_of h.tsv)" = "$shown" ] || fail "rows:"$'\n'"$(rows_of h.tsv)"$'\n'"want:"$'\n'"$shown"
 first=$(sed -n 2p h.tsv)
 [[ "$first" == $'2026-12-24T09:30:15+00:00\t'"$work"$'\tA.DAT\talpha1\t'* ]] || fail "row: $first"
@@ -132,19 +132,16 @@ tmux_text q
 [ "$(tmux_wait_exit)" -eq 0 ] || fail "the terminal session's status"
 [ "$(rows_of h.tsv)" = $'alpha1\t2\nalpha2\t1\nalpha3\t1\nalpha4\t1' ] || fail "terminal rows:"$'\n'"$(cat h.tsv)"
 
-# The topics made from the history drill in the program: the card missed
-# (filled up with the slowest), then, two days on, the cards due.
-QUILLORY_HISTORY="$work/h.tsv" "$tool" missed >tool.txt || fail "missed: $(cat tool.txt)"
-grep -q 'listed as topic 3 "Missed: Alpha topic"' tool.txt || fail "missed: $(cat tool.txt)"
-QUILLORY_HISTORY="$work/h.tsv" LD_PRELOAD="$faketime_lib" FAKETIME='+3d' \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$tool" due >tool.txt ||
-  fail "due: $(cat tool.txt)"
-grep -q 'listed as topic 4 "Due today"' tool.txt || fail "due: $(cat tool.txt)"
-for letter in c d; do
-  status=0
-  { printf 'ns%s' "$letter"; for _ in $(seq 40); do printf 'abcd'; done; } |
-    "$program" >out.bin 2>err.txt || status=$?
-  [ "$status" -eq 0 ] || fail "topic $letter: status $status: $(cat err.txt)"
-  grep -q 'You defined' out.bin || fail "topic $letter: no score report"
-done
+# The card missed is listed by the tool, and drills in the program with
+# its own topic's choices; nothing is written into the folder.
+sum_before=$(cat DATLOC.DAT A.DAT B.DAT | sha256sum)
+QUILLORY_HISTORY="$work/h.tsv" "$tool" missed --format tsv >tool.txt || fail "missed: $(cat tool.txt)"
+[ "$(cut -f1,2 tool.txt)" = $'term\ttopic\nalpha1\tAlpha topic' ] || fail "missed: $(cat tool.txt)"
+status=0
+{ printf 'ns'; for _ in $(seq 40); do printf 'abcd'; done; } |
+  QUILLORY_HISTORY="$work/h.tsv" "$program" --missed >out.bin 2>err.txt || status=$?
+[ "$status" -eq 0 ] || fail "--missed: status $status: $(cat err.txt)"
+grep -q 'You defined' out.bin || fail "--missed: no score report"
+[ "$(tail -n 1 h.tsv | cut -f3,4)" = $'A.DAT\talpha1' ] || fail "--missed: $(tail -n 1 h.tsv)"
+[ "$(cat DATLOC.DAT A.DAT B.DAT | sha256sum)" = "$sum_before" ] || fail "the folder changed"
 echo "history session: ok"

@@ -45,7 +45,8 @@ tags=$(grep -E '^[EW]: ' "$work/lintian.txt" || true)
 
 [ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section: $(dpkg-deb -f "$deb" Section)"
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ "$depends" == *libncursesw6* && "$depends" == *libasound2* ]] ||
+# ALSA and libxml2 are loaded when wanted, so they are named by hand.
+[[ "$depends" == *libncursesw6* && "$depends" == *libasound2* && "$depends" == *libxml2* ]] ||
   fail "library dependencies not worked out: Depends: $depends"
 
 root="$work/root"

@@ -121,7 +121,8 @@ store_env() {
   [ ! -d "$lib/spa-0.2" ] || printf ' SPA_PLUGIN_DIR=%q' "$lib/spa-0.2"
   [ ! -d "$r/usr/share/spa-0.2" ] || printf ' SPA_DATA_DIR=%q' "$r/usr/share/spa-0.2"
   [ ! -d "$r/usr/share/pipewire" ] || printf ' PIPEWIRE_CONFIG_DIR=%q' "$r/usr/share/pipewire"
-  [ ! -d "$lib/wireplumber-0.4" ] || printf ' WIREPLUMBER_MODULE_DIR=%q' "$lib/wireplumber-0.4"
+  # WirePlumber 0.4 (Debian 12) or 0.5 (Debian 13).
+  for m in "$lib"/wireplumber-0.[45]; do [ ! -d "$m" ] || printf ' WIREPLUMBER_MODULE_DIR=%q' "$m"; done
   [ ! -d "$r/usr/share/wireplumber" ] || printf ' WIREPLUMBER_DATA_DIR=%q' "$r/usr/share/wireplumber"
 }
 

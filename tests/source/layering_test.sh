@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Includes point down the rooms only: the main loop and command line, then
-# the review, the dialogue (banner, prompts, key reader, topic menu), the
+# the history of answers read back (which the tool shares), the review, the dialogue (banner, prompts, key reader, topic menu), the
 # topics, the console, the text. The terminal and
 # sound rooms sit beside the console: only the program's start-up and its
 # main.cc reach them. The topic tool stands on the text, the console, the
-# topics, the review's layout and its history rows, never on the terminal or sound; and its
-# binary links neither their libraries. Within the tool the rooms stand on
-# each other in turn: the data files and messages, reading decks, writing
-# topic files and the list; the check rules on the files and the writing,
-# and the history of answers on the files;
-# the verbs on top of them all.
+# topics, the review's layout and its history rows, and the history read
+# back, never on the terminal or sound; and its binary links neither their
+# libraries. Within the tool the rooms stand on each other in turn: the data
+# files and messages, reading decks, writing topic files and the list; the
+# check rules on the files and the writing; the verbs on top of them all.
 #   layering_test.sh [QUILLORY-TOPIC-BINARY]
 # Tests and the shared fakes may include anything.
 set -euo pipefail
@@ -26,10 +25,11 @@ layer() {
     topics/*) echo 2 ;;
     dialogue/*) echo 3 ;;
     review/*) echo 4 ;;
-    control/*) echo 5 ;;
+    history/*) echo 5 ;;
+    control/*) echo 6 ;;
     sound/* | terminal/*) echo side ;;
     topic_tool/*) echo tool ;;
-    main.cc) echo 6 ;;
+    main.cc) echo 7 ;;
     *) echo unknown ;;
   esac
 }
@@ -42,7 +42,6 @@ tool_room() {
     topic_tool/decks/*) echo decks ;;
     topic_tool/writing/*) echo writing ;;
     topic_tool/check/*) echo check ;;
-    topic_tool/history/*) echo history ;;
     topic_tool/*) echo verbs ;;
   esac
 }
@@ -56,7 +55,6 @@ tool_allowed() {  # FILE HEADER, both of the tool
     decks:files) return 0 ;;
     writing:files | writing:decks) return 0 ;;
     check:files | check:writing) return 0 ;;
-    history:files) return 0 ;;
     verbs:*) return 0 ;;
   esac
   return 1
@@ -74,7 +72,7 @@ allowed() {  # FILE HEADER
           tool_allowed "$1" "$2"
           return
           ;;
-        text/* | console/* | topics/* | review/question_screen.h | review/choice_wrap.h | review/answer_history.h) return 0 ;;
+        text/* | console/* | topics/* | history/* | review/question_screen.h | review/choice_wrap.h | review/answer_history.h) return 0 ;;
         *) return 1 ;;
       esac
       ;;
@@ -87,7 +85,7 @@ allowed() {  # FILE HEADER
         *) return 1 ;;
       esac
       ;;
-    6)
+    7)
       [ "$to" != tool ]
       return
       ;;

@@ -19,18 +19,18 @@
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
+#include "topics/data_format.h"
 #include "topics/topic_list.h"
 
 namespace topic_tool {
 namespace {
 
-constexpr char kEndMark = 0x1A;
 constexpr int kMenuWidth = 80;
 
 // The data: the bytes before the first end mark, which the reader never
 // passes.
 std::string_view DataOf(std::string_view bytes) {
-  return bytes.substr(0, bytes.find(kEndMark));
+  return bytes.substr(0, bytes.find(topics::kEndMark));
 }
 
 // The stretches of the quoted fields the reader took, in file order, where

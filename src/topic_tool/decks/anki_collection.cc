@@ -340,6 +340,16 @@ bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics) {
   deck.format = Format::Anki;
   deck.html = true;
+  std::string noParser;
+  if (!HtmlParserLoads(noParser)) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "its fields are HTML, and the HTML parser could not be "
+                    "loaded (" +
+                    noParser + "); install libxml2 and import again"});
+    return false;
+  }
   std::string bytes;
   Collection collection;
   std::map<std::string, Columns> columns;

@@ -8,6 +8,7 @@
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
 #include "topic_tool/decks/kvtml_reader.h"
+#include "topics/data_format.h"
 
 namespace topic_tool {
 namespace {
@@ -443,6 +444,16 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   AnkiHeader header = ReadAnkiHeader(source, diagnostics);
   deck.format = request.format ? *request.format : DetectFormat(source, header);
   deck.html = deck.format == Format::Anki && header.html;
+  std::string noParser;
+  if (deck.html && !HtmlParserLoads(noParser)) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "its fields are HTML, and the HTML parser could not be "
+                    "loaded (" +
+                    noParser + "); install libxml2 and import again"});
+    return false;
+  }
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.breaksInFields = !request.cardSeparator.empty();
@@ -482,9 +493,9 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
                                  " holds both a term and a definition"});
     return false;
   }
-  if (deck.cards.size() > kMaxCards) {
+  if (deck.cards.size() > std::size_t{topics::kMostRecords}) {
     // Swapped, a record of one field has no term field.
-    const Card& card = deck.cards[kMaxCards];
+    const Card& card = deck.cards[topics::kMostRecords];
     const SourceField* field =
         card.termField != nullptr ? card.termField : card.definitionField;
     ReportAt(diagnostics, source,

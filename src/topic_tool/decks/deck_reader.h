@@ -66,9 +66,6 @@ struct Deck {
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics);
 
-// The most cards a topic holds.
-inline constexpr std::size_t kMaxCards = 32767;
-
 // False, with the error, when `deck` has no card or more than a topic holds.
 bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics);

@@ -26,6 +26,7 @@
 #include "topic_tool/writing/card_encoding.h"
 #include "topic_tool/writing/field_writer.h"
 #include "topics/data_file.h"
+#include "topics/data_format.h"
 
 #ifndef QUILLORY_DECK_FUZZ_ENTRY
 #define QUILLORY_DECK_FUZZ_ENTRY LLVMFuzzerTestOneInput
@@ -114,7 +115,9 @@ extern "C" int QUILLORY_DECK_FUZZ_ENTRY(const std::uint8_t* data,
       source, {.format = kFormats[data[0] & 3], .header = (data[0] & 4) != 0},
       deck, diagnostics);
   CheckFields(source, deck);
-  if (!read || deck.cards.empty() || deck.cards.size() > 32767) return 0;
+  if (!read || deck.cards.empty() ||
+      deck.cards.size() > std::size_t{topics::kMostRecords})
+    return 0;
   CheckExportRoundTrip(deck, (data[0] & 8) ? Format::Csv : Format::Tsv);
   CheckTopicRoundTrip(deck, source, topic_tool::Encoding::Utf8);
   CheckTopicRoundTrip(deck, source,

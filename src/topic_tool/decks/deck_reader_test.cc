@@ -170,6 +170,13 @@ const DeckCase kCases[] = {
      .cards = {{"chat", "cat & kitten (informal)"},
                {"un \"mot\"", "a word"},
                {"son", "a sound <noise> éé"}}},
+    {.what = "Anki: a style or script never closed hides the rest of its text",
+     .name = "notes.txt",
+     .bytes = "#separator:tab\n#html:true\n"
+              "a<script>x\tb<style>y\n"
+              "c<style>z</style\td\n",
+     .format = Format::Anki,
+     .cards = {{"a", "b"}, {"c", "d"}}},
     {.what = "Anki: guid, note type and deck columns, comma separator, no HTML",
      .name = "notes.txt",
      .bytes =

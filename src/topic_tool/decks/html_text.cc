@@ -1,9 +1,11 @@
-// An HTML fragment to its plain text through libxml2's HTML parser.
+// An HTML fragment to its plain text through libxml2's HTML parser, loaded
+// when the first HTML deck is read rather than at every start of the tool.
 #include "topic_tool/decks/html_text.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -100,8 +102,9 @@ std::string WithoutRawElements(std::string_view html) {
     std::size_t open = std::min(style, script);
     if (open == std::string::npos) break;
     const char* close = open == style ? "</style" : "</script";
+    // An element never closed runs to the end of the text.
     std::size_t end = lower.find(close, open);
-    end = end == std::string::npos ? lower.size() : lower.find('>', end);
+    if (end != std::string::npos) end = lower.find('>', end);
     end = end == std::string::npos ? lower.size() : end + 1;
     kept.append(html, from, open - from);
     from = end;
@@ -110,19 +113,54 @@ std::string WithoutRawElements(std::string_view html) {
   return kept;
 }
 
+// The two calls of the parser this makes, once it is loaded.
+struct HtmlParser {
+  decltype(&htmlReadMemory) read = nullptr;
+  decltype(&xmlFreeDoc) free = nullptr;
+  std::string failure{};  // why it could not be loaded
+};
+
+const HtmlParser& Parser() {
+  static const HtmlParser parser = [] {
+    HtmlParser loaded;
+    // Kept loaded until the end: the documents' memory is its own.
+    void* library = dlopen(QUILLORY_LIBXML2_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library != nullptr) {
+      loaded.read = reinterpret_cast<decltype(&htmlReadMemory)>(
+          dlsym(library, "htmlReadMemory"));
+      loaded.free =
+          reinterpret_cast<decltype(&xmlFreeDoc)>(dlsym(library, "xmlFreeDoc"));
+    }
+    if (loaded.read == nullptr || loaded.free == nullptr) {
+      const char* why = dlerror();
+      loaded.failure = std::string(QUILLORY_LIBXML2_SONAME) + ", " +
+                       (why != nullptr ? why : "incomplete");
+    }
+    return loaded;
+  }();
+  return parser;
+}
+
 }  // namespace
+
+bool HtmlParserLoads(std::string& failure) {
+  failure = Parser().failure;
+  return failure.empty();
+}
 
 std::string HtmlText(std::string_view fragment) {
   if (fragment.empty()) return {};
   std::string html = WithoutRawElements(fragment);
   if (html.empty()) return {};
-  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()),
-                                  nullptr, "UTF-8",
-                                  HTML_PARSE_NOIMPLIED | HTML_PARSE_NOERROR |
-                                      HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  const HtmlParser& parser = Parser();
+  if (parser.read == nullptr) return {};
+  htmlDocPtr doc =
+      parser.read(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                  HTML_PARSE_NOIMPLIED | HTML_PARSE_NOERROR |
+                      HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
   std::string text;
   if (doc != nullptr) CollectText(doc->children, text);
-  xmlFreeDoc(doc);
+  if (doc != nullptr) parser.free(doc);
   int replaced = 0;
   return WithoutSoundReferences(CollapseSpace(text::LossyUtf8(text, replaced)));
 }

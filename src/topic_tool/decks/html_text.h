@@ -11,7 +11,11 @@ namespace topic_tool {
 
 // Parsed by libxml2's HTML parser, which knows every HTML 4 entity and takes
 // broken markup the way browsers do.
-// `html` and the result are UTF-8.
+// `html` and the result are UTF-8. REQUIRES: HtmlParserLoads.
 std::string HtmlText(std::string_view html);
+
+// Whether the parser could be loaded; false with the library's name and the
+// system's reason in `failure`.
+bool HtmlParserLoads(std::string& failure);
 
 }  // namespace topic_tool

@@ -1,17 +1,60 @@
 // libxml2's SAX2 push parser over the whole text at once: each element's
-// place is known from the names of the elements open around it.
+// place is known from the names of the elements open around it. The
+// library is loaded when the first vocabulary file is read, as the HTML
+// parser is, not at every start of the tool.
 #include "topic_tool/decks/kvtml_parse.h"
 
 #include <climits>
 #include <memory>
 
+#include <dlfcn.h>
 #include <libxml/parser.h>
 
 namespace topic_tool {
 namespace {
 
+// The calls of the parser this makes, once it is loaded.
+struct XmlParser {
+  decltype(&xmlCreatePushParserCtxt) create = nullptr;
+  decltype(&xmlCtxtUseOptions) options = nullptr;
+  decltype(&xmlParseChunk) parse = nullptr;
+  decltype(&xmlFreeParserCtxt) freeContext = nullptr;
+  decltype(&xmlFreeDoc) freeDocument = nullptr;
+  std::string failure{};  // why it could not be loaded
+};
+
+template <typename Call>
+void Find(void* library, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+}
+
+const XmlParser& Parser() {
+  static const XmlParser parser = [] {
+    XmlParser loaded;
+    // Kept loaded until the end, as the HTML parser keeps it.
+    void* library = dlopen(QUILLORY_LIBXML2_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library != nullptr) {
+      Find(library, "xmlCreatePushParserCtxt", loaded.create);
+      Find(library, "xmlCtxtUseOptions", loaded.options);
+      Find(library, "xmlParseChunk", loaded.parse);
+      Find(library, "xmlFreeParserCtxt", loaded.freeContext);
+      Find(library, "xmlFreeDoc", loaded.freeDocument);
+    }
+    if (!loaded.create || !loaded.options || !loaded.parse ||
+        !loaded.freeContext || !loaded.freeDocument) {
+      const char* why = dlerror();
+      loaded.failure = std::string(QUILLORY_LIBXML2_SONAME) + ", " +
+                       (why != nullptr ? why : "incomplete");
+    }
+    return loaded;
+  }();
+  return parser;
+}
+
 struct ContextFree {
-  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+  void operator()(xmlParserCtxt* context) const {
+    Parser().freeContext(context);
+  }
 };
 
 struct FirstError {
@@ -195,6 +238,15 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
                          .text = "larger than the XML parser reads (2 GiB)"});
     return false;
   }
+  const XmlParser& parser = Parser();
+  if (!parser.failure.empty()) {
+    Report(diagnostics,
+           {.file = source.name,
+            .level = Level::Error,
+            .text = "the XML parser could not be loaded (" + parser.failure +
+                    "); install libxml2 and import again"});
+    return false;
+  }
   xmlSAXHandler handler{};
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElementNs = Start;
@@ -206,18 +258,18 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
   handler.serror = kKeepFirst;
   Reader reader{.file = &file};
   std::unique_ptr<xmlParserCtxt, ContextFree> context(
-      xmlCreatePushParserCtxt(&handler, &reader, nullptr, 0, nullptr));
+      parser.create(&handler, &reader, nullptr, 0, nullptr));
   if (!context) throw std::bad_alloc();
   reader.context = context.get();
   // The text is UTF-8 already, whatever the declaration says.
-  xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_BIG_LINES |
-                                       XML_PARSE_IGNORE_ENC);
-  xmlParseChunk(context.get(), source.text.data(),
-                static_cast<int>(source.text.size()), 1);
+  parser.options(context.get(),
+                 XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_IGNORE_ENC);
+  parser.parse(context.get(), source.text.data(),
+               static_cast<int>(source.text.size()), 1);
   // The parser keeps entity declarations in a document of its own when the
   // handler does not.
   if (context->myDoc != nullptr) {
-    xmlFreeDoc(context->myDoc);
+    parser.freeDocument(context->myDoc);
     context->myDoc = nullptr;
   }
   if (context->wellFormed) return true;

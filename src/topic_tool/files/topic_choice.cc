@@ -22,7 +22,8 @@ int MenuLetter(const TopicFolder& folder, const std::string& word) {
 }
 
 std::string NameOf(const TopicFolder& folder, const PlacedText& name) {
-  return folder.list.utf8 ? name.text : text::Utf8OfCodePage(name.text);
+  return folder.list.utf8 ? std::string(name.Text())
+                          : text::Utf8OfCodePage(name.Text());
 }
 
 bool Refuse(Diagnostics& diagnostics, const std::string& word,
@@ -40,7 +41,7 @@ bool FindTopic(const TopicFolder& folder, const std::string& word, bool anyFile,
   const std::vector<PlacedText>& files = folder.list.seconds;
   auto take = [&](int topic) {
     choice.topic = topic;
-    choice.fileName = files[topic - 1].text;
+    choice.fileName = files[topic - 1].Text();
     return true;
   };
   if (int letter = MenuLetter(folder, word)) return take(letter);

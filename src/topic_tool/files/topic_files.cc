@@ -25,48 +25,26 @@
 namespace topic_tool {
 namespace {
 
-// Reads the next field into `text`, placed at `base` on from the reader's
-// offsets. With `views`, the text is read into `scratch`, and where the
-// bytes of `bytes` from its first one on are the same, it is a view of them.
-topics::FileFailure TakePlaced(topics::DataFile& file, topics::Field field,
-                               std::string_view bytes, std::size_t base,
-                               bool views, std::string& scratch,
-                               PlacedText& text) {
-  std::string& into = views ? scratch : text.text;
-  topics::FileFailure failure = topics::ReadText(file, field, into);
-  if (failure) return failure;
-  text.start = base + static_cast<std::size_t>(topics::FieldStart(file));
-  text.end = base + static_cast<std::size_t>(topics::ReaderOffset(file));
-  if (!views) return failure;
-  // The text begins after the quotation mark of a quoted field, and after
-  // the TABs and LFs that the reader leaves out at the start of another.
-  std::size_t first = text.start < bytes.size() && bytes[text.start] == '"'
-                          ? text.start + 1
-                          : bytes.find_first_not_of(" \t\n", text.start);
-  if (first <= bytes.size() && bytes.size() - first >= into.size() &&
-      bytes.compare(first, into.size(), into) == 0) {
-    text.view = bytes.substr(first, into.size());
-  } else {
-    text.text = into;
-  }
-  return failure;
-}
-
-// Reads a field into `texts`, placed; false when it failed.
-bool ReadPlaced(topics::DataFile& file, topics::Field field, bool views,
-                std::string& scratch, std::vector<PlacedText>& texts,
+// Reads the next field into `texts`, placed; false when it failed. A text
+// that is not the very bytes of the file goes to `copies`.
+bool ReadPlaced(topics::DataFile& file, topics::Field field,
+                std::deque<std::string>& copies, std::vector<PlacedText>& texts,
                 DataFileText& read) {
-  PlacedText& text = texts.emplace_back();
-  read.failure = TakePlaced(file, field, read.bytes, 0, views, scratch, text);
-  if (read.failure) {
-    texts.pop_back();
-    return false;
-  }
-  read.lastFieldStart = text.start;
+  std::string_view text;
+  read.failure = topics::ReadTextView(file, field, text);
+  if (read.failure) return false;
+  if (!topics::InFileBytes(file, text)) text = copies.emplace_back(text);
+  PlacedText& placed = texts.emplace_back();
+  placed.data = text.data();
+  placed.size = static_cast<std::uint32_t>(text.size());
+  placed.start = static_cast<std::uint32_t>(topics::FieldStart(file));
+  placed.end = static_cast<std::uint32_t>(topics::ReaderOffset(file));
+  read.lastFieldStart = placed.start;
   return true;
 }
 
-void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
+void ReadFields(topics::DataFile& file, ReadRules rules,
+                std::deque<std::string>& copies, DataFileText& read) {
   bool list = rules.kind == DataKind::List;
   read.failure = topics::ReadInteger(
       file, list ? topics::kCountOfTopics : topics::kCountOfTerms, read.count);
@@ -84,13 +62,12 @@ void ReadFields(topics::DataFile& file, ReadRules rules, DataFileText& read) {
   int count = std::max<int>(read.count, 0);
   read.firsts.reserve(static_cast<std::size_t>(count));
   read.seconds.reserve(static_cast<std::size_t>(count));
-  std::string scratch;
   for (int i = 1; i <= count; ++i) {
     if (!ReadPlaced(file, {list ? FieldRole::TopicName : FieldRole::Term, i},
-                    rules.views, scratch, read.firsts, read) ||
+                    copies, read.firsts, read) ||
         !ReadPlaced(file,
                     {list ? FieldRole::TopicFile : FieldRole::Definition, i},
-                    rules.views, scratch, read.seconds, read))
+                    copies, read.seconds, read))
       return;
   }
   read.end = static_cast<std::size_t>(topics::ReaderOffset(file));
@@ -117,16 +94,16 @@ std::shared_ptr<HeldBytes> HoldFile(int fd, const std::string& shownName,
   return held;
 }
 
-DataFileText ReadHeld(std::shared_ptr<const HeldBytes> held,
-                      std::string shownName, ReadRules rules, int readError) {
+DataFileText ReadHeld(std::shared_ptr<HeldBytes> held, std::string shownName,
+                      ReadRules rules, int readError) {
   DataFileText read{.shownName = std::move(shownName)};
   read.bytes =
       held->read.data ? held->read.View() : std::string_view(held->given);
-  read.keep = std::move(held);
   auto file = std::make_unique<topics::DataFile>();
   topics::ReadFromBytes(*file, read.bytes, read.shownName);
   file->source.readError = readError;
-  ReadFields(*file, rules, read);
+  ReadFields(*file, rules, held->copies, read);
+  read.keep = std::move(held);
   if (read.failure) {
     read.failedField = file->trail.field;
     read.failedFieldStart = static_cast<std::size_t>(topics::FieldStart(*file));
@@ -264,7 +241,7 @@ std::string HiddenTopicsText(const DataFileText& list) {
   if (list.firsts.size() <= shown) return {};
   std::string hidden;
   for (std::size_t i = shown; i < list.firsts.size(); ++i) {
-    const std::string& name = list.firsts[i].text;
+    std::string name(list.firsts[i].Text());
     if (!hidden.empty()) hidden += ", ";
     hidden += std::to_string(i + 1) + " \"" +
               (list.utf8 ? name : text::Utf8OfCodePage(name)) + "\"";

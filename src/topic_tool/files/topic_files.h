@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,23 +28,25 @@ enum class DataKind { Topic, List };
 // A text field as the program reads it, and where it stands: `start` is its
 // first byte that is neither a blank nor a NUL (the opening quotation mark
 // of a quoted one), `end` the reader's offset after it and its separator.
-// Read with ReadRules::views, a text that stands in the file's bytes as it
-// is read is a view of them instead, and `text` stays empty.
+// The text is a view of the file's bytes where it stands in them as it is
+// read, as nearly every text does, and of a copy the file keeps otherwise:
+// a topic's megabytes of texts are neither copied nor made room for, and a
+// record of them is three numbers and a pointer.
 struct PlacedText {
-  std::string text;
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::string_view view{};
-  std::string_view Text() const {
-    return view.data() != nullptr ? view : std::string_view(text);
-  }
+  const char* data = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::string_view Text() const { return {data, size}; }
 };
 
 // The bytes of a data file as read, which its copies share: those read
-// from the file, or those given as a string.
+// from the file, or those given as a string; and the texts that do not
+// stand in them as they are read.
 struct HeldBytes {
   topics::FileBytes read{};
   std::string given{};
+  std::deque<std::string> copies{};
 };
 
 // A data file as read: its bytes, then its fields in file order as the
@@ -81,10 +84,6 @@ struct DataFileText {
 struct ReadRules {
   DataKind kind = DataKind::Topic;
   bool countMakesTable = true;
-  // Texts as views where they can be (see PlacedText), for a verb that
-  // only looks at them: megabytes of texts are then neither copied nor
-  // made room for.
-  bool views = false;
 };
 
 // Reads `bytes` as the program reads them, every counted record (past the

@@ -1,12 +1,17 @@
-// A file read with its texts as views gives exactly what a read of copies
-// gives, whatever stands in it; the views of a read stay good in its
-// copies.
+// A file read with its texts as views of its bytes gives exactly the texts
+// and places the field reader's copies give, whatever stands in it; the
+// views of a read stay good in its copies.
 #include "topic_tool/files/topic_files.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "topics/data_file.h"
 
 namespace topic_tool {
 namespace {
@@ -21,30 +26,56 @@ std::string Records(int count, int written, const std::string& term = "term") {
   return bytes;
 }
 
+std::string PlaceText(std::size_t start, std::size_t end,
+                      std::string_view text) {
+  return std::to_string(start) + "-" + std::to_string(end) + " [" +
+         std::string(text) + "]\n";
+}
+
 // What a read gives, as text, so that two reads compare in one assertion.
 std::string Described(const DataFileText& read) {
-  std::string out = "utf8=" + std::to_string(read.utf8) +
-                    " count=" + std::to_string(read.count) + " at " +
-                    std::to_string(read.countStart) + " [" + read.countBytes +
-                    "] end=" + std::to_string(read.end) +
-                    " met=" + std::to_string(read.endMet) +
-                    " last=" + std::to_string(read.lastFieldStart) + "\n";
-  for (const auto* texts : {&read.firsts, &read.seconds}) {
-    for (const PlacedText& text : *texts) {
-      out += std::to_string(text.start) + "-" + std::to_string(text.end) +
-             " [" + std::string(text.Text()) + "]\n";
+  std::string out = "count=" + std::to_string(read.count) + " at " +
+                    std::to_string(read.countStart) + "\n";
+  for (std::size_t i = 0; i < read.firsts.size(); ++i) {
+    out += PlaceText(read.firsts[i].start, read.firsts[i].end,
+                     read.firsts[i].Text());
+    if (i < read.seconds.size()) {
+      out += PlaceText(read.seconds[i].start, read.seconds[i].end,
+                       read.seconds[i].Text());
     }
   }
-  if (read.failure) {
-    out += FailureLine(read.failure, Level::Error) + " field " +
-           std::to_string(static_cast<int>(read.failedField.role)) + "/" +
-           std::to_string(read.failedField.record) + " at " +
-           std::to_string(read.failedFieldStart) + "\n";
-  }
+  if (read.failure) out += FailureLine(read.failure, Level::Error) + "\n";
   return out;
 }
 
-TEST(ReadDataFile, ViewsGiveWhatCopiesGive) {
+// The same, from the field reader's own copies of the texts, read one by
+// one as the program reads them.
+std::string ReaderCopies(const std::string& bytes) {
+  auto file = std::make_unique<topics::DataFile>();
+  topics::ReadFromBytes(*file, bytes, "T.DAT");
+  std::int16_t count = 0;
+  topics::FileFailure failure =
+      topics::ReadInteger(*file, topics::kCountOfTerms, count);
+  std::string out = "count=" + std::to_string(count) + " at " +
+                    std::to_string(topics::FieldStart(*file)) + "\n";
+  if (!failure) failure = topics::CountFailure(*file, count);
+  for (int i = 1; !failure && i <= count; ++i) {
+    for (topics::FieldRole role :
+         {topics::FieldRole::Term, topics::FieldRole::Definition}) {
+      std::string text;
+      failure = topics::ReadText(*file, {role, i}, text);
+      if (failure) break;
+      out += PlaceText(static_cast<std::size_t>(topics::FieldStart(*file)),
+                       static_cast<std::size_t>(topics::ReaderOffset(*file)),
+                       text);
+    }
+  }
+  topics::CloseDataFile(*file);
+  if (failure) out += FailureLine(failure, Level::Error) + "\n";
+  return out;
+}
+
+TEST(ReadDataFile, ViewsGiveWhatTheReadersCopiesGive) {
   const std::string mark = "\xEF\xBB\xBF";
   struct Case {
     const char* what;
@@ -94,23 +125,21 @@ TEST(ReadDataFile, ViewsGiveWhatCopiesGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DataFileText copies = ReadDataFile(c.bytes, "T.DAT", {});
-    DataFileText views = ReadDataFile(c.bytes, "T.DAT", {.views = true});
-    EXPECT_EQ(Described(views), Described(copies));
+    EXPECT_EQ(Described(ReadDataFile(c.bytes, "T.DAT", {})),
+              ReaderCopies(c.bytes));
   }
 }
 
 TEST(ReadDataFile, ViewsStayGoodInCopies) {
   DataFileText read;
   {
-    DataFileText first =
-        ReadDataFile(Records(40, 40), "T.DAT", {.views = true});
+    DataFileText first = ReadDataFile(Records(40, 40), "T.DAT", {});
     read = first;
   }
   ASSERT_EQ(read.firsts.size(), 40u);
   EXPECT_EQ(read.firsts[39].Text(), "term 40");
   EXPECT_EQ(read.seconds[0].Text(), "the definition of 1, quoted");
-  EXPECT_NE(read.seconds[0].view.data(), nullptr);
+  EXPECT_NE(read.seconds[0].Text().data(), nullptr);
 }
 
 }  // namespace

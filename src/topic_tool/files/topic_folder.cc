@@ -80,7 +80,7 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
 int ListedTopic(const TopicFolder& folder, const std::string& fileName) {
   std::vector<std::string> wanted = LookupParts(fileName);
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
-    if (LookupParts(folder.list.seconds[i].text) == wanted)
+    if (LookupParts(std::string(folder.list.seconds[i].Text())) == wanted)
       return static_cast<int>(i + 1);
   }
   return 0;

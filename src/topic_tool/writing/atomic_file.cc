@@ -112,10 +112,16 @@ bool AppendPending(PendingFile& pending, std::string_view bytes,
     DiscardPending(pending);
     return false;
   }
-  // Only a hint: where the system cannot, the flush does it all.
-  sync_file_range(pending.fd, pending.written, static_cast<off_t>(bytes.size()),
-                  SYNC_FILE_RANGE_WRITE);
   pending.written += static_cast<off_t>(bytes.size());
+  // Only a hint: where the system cannot, the flush does it all. Each one
+  // costs the process the disk's work of starting it, so not for every
+  // small piece.
+  constexpr off_t kStartEvery = off_t{1} << 20;
+  if (pending.written - pending.started >= kStartEvery) {
+    sync_file_range(pending.fd, pending.started,
+                    pending.written - pending.started, SYNC_FILE_RANGE_WRITE);
+    pending.started = pending.written;
+  }
   return true;
 }
 
@@ -130,6 +136,7 @@ bool RestartPending(PendingFile& pending, std::string* error) {
     return false;
   }
   pending.written = 0;
+  pending.started = 0;
   return true;
 }
 
@@ -157,6 +164,26 @@ bool HoldsExactly(const PendingFile& pending, std::string_view bytes) {
   }
   close(fd);
   return same;
+}
+
+bool EndHolds(const PendingFile& pending, std::string_view bytes,
+              std::vector<char>& room) {
+  // Opened again, as above, so that the bytes come from the file.
+  int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  room.resize(bytes.size());
+  off_t at = pending.written - static_cast<off_t>(bytes.size());
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd, room.data() + got, bytes.size() - got,
+                      at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return got == bytes.size() &&
+         std::memcmp(room.data(), bytes.data(), bytes.size()) == 0;
 }
 
 bool WritePending(const WriteGuard& guard, WriteRole role,

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -30,6 +31,7 @@ struct PendingFile {
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
   off_t written = 0;      // bytes in it so far
+  off_t started = 0;      // bytes the disk was told to start on
 };
 
 // Opens a temporary file beside `target` (a symbolic link followed to its
@@ -40,7 +42,7 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, PendingFile& pending,
                   std::string* error);
 // Adds bytes to a started file as they are made, and has the disk start on
-// them at once rather than at the flush.
+// them a megabyte at a time rather than all at the flush.
 bool AppendPending(PendingFile& pending, std::string_view bytes,
                    std::string* error);
 // Empties a started file, to write it again.
@@ -48,6 +50,10 @@ bool RestartPending(PendingFile& pending, std::string* error);
 // Whether the started file, read back whole, holds exactly `bytes`; false
 // also where it cannot be read.
 bool HoldsExactly(const PendingFile& pending, std::string_view bytes);
+// Whether the last bytes appended, read back from the file into `room`,
+// are `bytes`.
+bool EndHolds(const PendingFile& pending, std::string_view bytes,
+              std::vector<char>& room);
 
 // The first two at once.
 bool WritePending(const WriteGuard& guard, WriteRole role,

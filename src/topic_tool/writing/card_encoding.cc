@@ -16,13 +16,16 @@
 #include "topic_tool/files/control_bytes.h"
 #include "topic_tool/files/large_pages.h"
 #include "topics/data_file.h"
+#include "topics/data_format.h"
 
 namespace topic_tool {
 namespace {
 
 // Characters the field syntax cannot hold at all: NUL vanishes and 1Ah ends
 // the file. They are left out.
-bool Unwritable(char32_t c) { return c == 0 || c == 0x1A; }
+bool Unwritable(char32_t c) {
+  return c == 0 || c == char32_t{topics::kEndMark};
+}
 
 struct Converter {
   bool utf8 = false;
@@ -70,7 +73,7 @@ void AppendCodePage(Converter& converter, char32_t c, std::size_t index,
 bool StandsInUtf8(std::string_view text) {
   return text.empty() ||
          (std::memchr(text.data(), 0, text.size()) == nullptr &&
-          std::memchr(text.data(), 0x1A, text.size()) == nullptr);
+          std::memchr(text.data(), topics::kEndMark, text.size()) == nullptr);
 }
 
 char* RoomFor(Converter& converter, std::string_view text) {
@@ -180,6 +183,22 @@ void ReportTooLong(Diagnostics& diagnostics, const SourceText& source,
                (written.quoted ? " (when quoted)" : ""));
 }
 
+// The span in the whole file; the sizes of a topic's texts and of its file
+// fit 32 bits many times over.
+TextSpan SpanOf(const EncodedDeck& encoded, const WrittenField& written) {
+  return {.at = static_cast<std::uint32_t>(encoded.handedOn + written.at),
+          .size = static_cast<std::uint32_t>(written.size)};
+}
+
+// The bytes made so far to the sink, once there are enough of them, or
+// (`last`) all that are left.
+void HandOn(EncodedDeck& encoded, const ByteSink* sink, bool last) {
+  if (sink == nullptr || (!last && encoded.bytes.size() < kPieceBytes)) return;
+  if (!encoded.sinkFailed) encoded.sinkFailed = !sink->append(encoded.bytes);
+  encoded.handedOn += encoded.bytes.size();
+  encoded.bytes.clear();
+}
+
 bool EncodeField(Converter& converter, const SourceText& source,
                  const SourceField* field, std::string_view text,
                  EncodedDeck& encoded, std::vector<TextSpan>& spans,
@@ -188,7 +207,7 @@ bool EncodeField(Converter& converter, const SourceText& source,
   // encoding and needs no message.
   if (text::IsPrintableAsciiText(text)) {
     WrittenField written = AppendTextField(encoded.bytes, text);
-    spans.push_back({.at = written.at, .size = written.size});
+    spans.push_back(SpanOf(encoded, written));
     if (written.quotesReplaced)
       ReportQuotesReplaced(diagnostics, source, field);
     if (written.size <= MaxTextBytes(written)) return true;
@@ -225,7 +244,7 @@ bool EncodeField(Converter& converter, const SourceText& source,
   bool fits = written.size <= MaxTextBytes(written) &&
               !(bytes.empty() && !text.empty());
   if (!fits) ReportTooLong(diagnostics, source, field, written);
-  spans.push_back({.at = written.at, .size = written.size});
+  spans.push_back(SpanOf(encoded, written));
   return fits;
 }
 
@@ -250,10 +269,18 @@ std::string Utf8Reason(const SourceText& source, const SourceField* field,
 // Encodes every card, or stops where the converter stops, with the reason.
 bool EncodeCards(const Deck& deck, const SourceText& source,
                  Converter& converter, EncodedDeck& encoded,
-                 Diagnostics& diagnostics) {
+                 Diagnostics& diagnostics, const ByteSink* sink) {
   encoded.bytes.clear();
-  encoded.bytes.reserve(TopicSizeOf(deck));
-  PreferLargePages(encoded.bytes.data(), encoded.bytes.capacity());
+  if (encoded.handedOn > 0 && !encoded.sinkFailed)
+    encoded.sinkFailed = !sink->restart();
+  encoded.handedOn = 0;
+  if (sink != nullptr) {
+    // Room for a piece and the longest field after it.
+    encoded.bytes.reserve(2 * kPieceBytes);
+  } else {
+    encoded.bytes.reserve(TopicSizeOf(deck));
+    PreferLargePages(encoded.bytes.data(), encoded.bytes.capacity());
+  }
   if (converter.utf8) encoded.bytes += kUtf8Mark;
   encoded.bytes += std::to_string(deck.cards.size()) + "\r\n";
   encoded.terms.clear();
@@ -275,9 +302,11 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
         return fits;
       }
     }
+    HandOn(encoded, sink, false);
   }
+  HandOn(encoded, sink, true);
   encoded.transliterated = converter.transliterated;
-  return fits;
+  return fits && !encoded.sinkFailed;
 }
 
 }  // namespace
@@ -300,19 +329,20 @@ bool FitsCodePage(std::string_view text) {
 }
 
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
-                EncodedDeck& encoded, Diagnostics& diagnostics) {
+                EncodedDeck& encoded, Diagnostics& diagnostics,
+                const ByteSink* sink) {
   if (encoding == Encoding::Auto) {
     // Most decks fit code page 437: encode them so at once, and again in
     // UTF-8 when a character does not fit, reporting only the second time.
     DiagnosticsMark mark = MarkOf(diagnostics);
     Converter codePage{.exactOnly = true};
-    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics);
+    bool fits = EncodeCards(deck, source, codePage, encoded, diagnostics, sink);
     if (!codePage.stopped) return fits;
     TakeBackTo(diagnostics, mark);
   }
   encoded.utf8 = encoding != Encoding::CodePage437;
   Converter converter{.utf8 = encoded.utf8};
-  return EncodeCards(deck, source, converter, encoded, diagnostics);
+  return EncodeCards(deck, source, converter, encoded, diagnostics, sink);
 }
 
 std::string EncodeLoneText(std::string_view text, bool utf8,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,28 @@ enum class Encoding { Auto, CodePage437, Utf8 };
 
 // Where a text stands in the topic file's bytes.
 struct TextSpan {
-  std::size_t at = 0;
-  std::size_t size = 0;
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
 };
+
+// Where the bytes go as they are made, when the whole file is not to be
+// held: each stretch of about kPieceBytes is handed to `append` as it
+// fills, after those before it, and the rest at the end; `restart` empties
+// what was handed on, for the encoding to start again. False from either
+// stops the handing on, not the encoding, whose messages all come.
+struct ByteSink {
+  std::function<bool(std::string_view)> append;
+  std::function<bool()> restart;
+};
+inline constexpr std::size_t kPieceBytes = std::size_t{128} << 10;
 
 struct EncodedDeck {
   bool utf8 = false;
-  std::string bytes;  // the topic file: the mark if UTF-8, count, fields
+  // The topic file (the mark if UTF-8, count, fields); with a sink, only
+  // the bytes not handed on yet, none at the end.
+  std::string bytes;
+  std::size_t handedOn = 0;  // bytes given to the sink
+  bool sinkFailed = false;   // the sink said no
   // Each card's texts as the field reader will give them back.
   std::vector<TextSpan> terms;
   std::vector<TextSpan> definitions;
@@ -37,12 +53,14 @@ struct EncodedDeck {
   std::string utf8Reason;
 };
 
+// REQUIRES: the deck was encoded without a sink.
 std::string_view TextOf(const EncodedDeck& encoded, TextSpan span);
 
 // False when a text is too long for the field reader or empty once left
-// out (an error each).
+// out (an error each), or when `sink` said no.
 bool EncodeDeck(const Deck& deck, const SourceText& source, Encoding encoding,
-                EncodedDeck& encoded, Diagnostics& diagnostics);
+                EncodedDeck& encoded, Diagnostics& diagnostics,
+                const ByteSink* sink = nullptr);
 
 // The bytes of one UTF-8 text outside a deck (a topic name): code page 437
 // with transliteration unless `utf8`. Characters without a form and dropped

@@ -24,7 +24,10 @@ bool CountReadsBack(topics::DataFile& file, const EncodedDeck& encoded) {
 // The reader gives the text at its place: a view of those very bytes, as
 // nearly every text is, needs no comparing.
 bool TextReadsBack(topics::DataFile& file, topics::Field field,
-                   std::string_view expected) {
+                   std::string_view bytes, TextSpan span) {
+  if (span.at > bytes.size() || span.size > bytes.size() - span.at)
+    return false;
+  std::string_view expected = bytes.substr(span.at, span.size);
   std::string_view text;
   if (topics::ReadTextView(file, field, text)) return false;
   if (text.data() == expected.data() && text.size() == expected.size())
@@ -43,10 +46,10 @@ bool ReadsBackAs(std::string_view bytes, const std::string& shownName,
   int count = static_cast<int>(encoded.terms.size());
   for (int i = 1; same && i <= count; ++i) {
     auto card = static_cast<std::size_t>(i - 1);
-    same = TextReadsBack(*file, {FieldRole::Term, i},
-                         TextOf(encoded, encoded.terms[card])) &&
-           TextReadsBack(*file, {FieldRole::Definition, i},
-                         TextOf(encoded, encoded.definitions[card]));
+    same = TextReadsBack(*file, {FieldRole::Term, i}, bytes,
+                         encoded.terms[card]) &&
+           TextReadsBack(*file, {FieldRole::Definition, i}, bytes,
+                         encoded.definitions[card]);
   }
   topics::CloseDataFile(*file);
   return same;

@@ -9,7 +9,8 @@
 
 namespace topic_tool {
 
-// Whether `bytes`, the topic file as written, read with the program's own
+// Whether `bytes`, the topic file as written (the bytes made, or the file
+// read back once it was found to hold them), read with the program's own
 // reader give exactly the cards of `encoded`, each text the bytes at its
 // place.
 bool ReadsBackAs(std::string_view bytes, const std::string& shownName,

@@ -48,7 +48,7 @@ RecordBytes SplitRecords(const DataFileText& list) {
 std::string Terminated(const DataFileText& list) {
   std::size_t start = list.firsts[list.seconds.size() - 1].start;
   std::string record(list.bytes.substr(start, list.lastFieldStart - start));
-  AppendField(record, FormOf(list.seconds.back().text));
+  AppendField(record, FormOf(std::string(list.seconds.back().Text())));
   return record;
 }
 
@@ -96,7 +96,7 @@ std::optional<std::string> ListWithTopic(const DataFileText& list,
     // mark, a CR at the very end): it is written again in the tool's form,
     // with its line end, so that the new record cannot run into it.
     out.append(bytes, countEnd, list.lastFieldStart - countEnd);
-    AppendField(out, FormOf(list.seconds.back().text));
+    AppendField(out, FormOf(std::string(list.seconds.back().Text())));
     out += record;
   }
   out.append(bytes, list.end);

@@ -69,11 +69,11 @@ TEST(ListWithTopic, TheNewRecordIsTheOneAfterTheLastCounted) {
     DataFileText read = testing_fakes::ReadTopicList(*after, "after");
     ASSERT_EQ(read.seconds.size(), before.seconds.size() + 1) << c.what;
     for (std::size_t i = 0; i < before.seconds.size(); ++i) {
-      EXPECT_EQ(read.firsts[i].text, before.firsts[i].text) << c.what;
-      EXPECT_EQ(read.seconds[i].text, before.seconds[i].text) << c.what;
+      EXPECT_EQ(read.firsts[i].Text(), before.firsts[i].Text()) << c.what;
+      EXPECT_EQ(read.seconds[i].Text(), before.seconds[i].Text()) << c.what;
     }
-    EXPECT_EQ(read.firsts.back().text, "New, topic") << c.what;
-    EXPECT_EQ(read.seconds.back().text, "NEW.DAT") << c.what;
+    EXPECT_EQ(read.firsts.back().Text(), "New, topic") << c.what;
+    EXPECT_EQ(read.seconds.back().Text(), "NEW.DAT") << c.what;
   }
 }
 
@@ -94,7 +94,7 @@ Records RecordsOf(const std::string& bytes) {
   Records records;
   DataFileText list = testing_fakes::ReadTopicList(bytes, "DATLOC.DAT");
   for (std::size_t i = 0; i < list.seconds.size(); ++i)
-    records.emplace_back(list.firsts[i].text, list.seconds[i].text);
+    records.emplace_back(list.firsts[i].Text(), list.seconds[i].Text());
   return records;
 }
 

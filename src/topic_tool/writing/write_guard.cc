@@ -48,7 +48,7 @@ WriteGuard GuardFor(const TopicFolder& folder, int replacing,
                    .readPaths = std::move(readPaths)};
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
     if (static_cast<int>(i + 1) == replacing) continue;
-    const std::string& file = folder.list.seconds[i].text;
+    std::string file(folder.list.seconds[i].Text());
     topics::NameResolution found;
     bool there = topics::ResolveDataFileName(file, found) == 0;
     guard.listedPaths.push_back(there ? found.path : InFolder(file));

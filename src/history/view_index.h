@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace topic_tool {
+namespace history {
 
 // Whether two texts hold the same bytes, compared eight at a time inline:
 // a call of memcmp costs more than the compare of a row's short fields.
@@ -44,4 +44,11 @@ struct ViewIndex {
 std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added);
 
-}  // namespace topic_tool
+// The number of `text`, or -1.
+std::int32_t Find(const ViewIndex& index, std::string_view text);
+
+// Asks for the slot where a look-up of `text` starts, ahead of the look-up:
+// a sweep of many look-ups then waits for memory less.
+void Prefetch(const ViewIndex& index, std::string_view text);
+
+}  // namespace history

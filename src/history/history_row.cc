@@ -1,7 +1,7 @@
 // The fields found with one scan for their tabs; the date of a row, which
 // its neighbours mostly share, worked out once for them; the common forms
 // of the figures read digit by digit, any other form by std::from_chars.
-#include "topic_tool/history/history_row.h"
+#include "history/history_row.h"
 
 #include <charconv>
 #include <chrono>
@@ -11,10 +11,11 @@
 #include <emmintrin.h>
 #endif
 
-namespace topic_tool {
+namespace history {
 namespace {
 
-constexpr int kFields = 6;
+constexpr int kOldFields = 6;
+constexpr int kFields = 7;
 
 #ifdef __SSE2__
 // Bit i set where byte i at `at` is a TAB, and where it is a line end.
@@ -164,13 +165,14 @@ HistoryLine FindHistoryLine(std::string_view bytes, std::size_t from) {
 
 const char* ReadHistoryRow(const HistoryLine& line, DateMemo& memo,
                            HistoryRow& row) {
-  if (line.tabs != kFields - 1)
-    return "it does not have 6 tab-separated fields";
+  if (line.tabs != kFields - 1 && line.tabs != kOldFields - 1)
+    return "it does not have 6 or 7 tab-separated fields";
   const char* begin = line.text.data();
   const char* finish = begin + line.text.size();
+  int fields = line.tabs + 1;
   auto field = [&](int i) {
     const char* from = i == 0 ? begin : line.tab[i - 1] + 1;
-    const char* to = i == kFields - 1 ? finish : line.tab[i];
+    const char* to = i == fields - 1 ? finish : line.tab[i];
     return std::string_view(from, static_cast<std::size_t>(to - from));
   };
   if (!ReadTime(field(0), memo, row.utc, row.day))
@@ -183,6 +185,8 @@ const char* ReadHistoryRow(const HistoryLine& line, DateMemo& memo,
   row.folder = field(1);
   row.topic = field(2);
   row.term = field(3);
+  row.hasDefinition = fields == kFields;
+  row.definition = row.hasDefinition ? field(6) : std::string_view();
   if (row.topic.empty() || row.term.empty())
     return "its topic or term is empty";
   return nullptr;
@@ -194,4 +198,4 @@ float SecondsOf(std::string_view text) {
   return seconds;
 }
 
-}  // namespace topic_tool
+}  // namespace history

@@ -1,18 +1,22 @@
-// One row of the history as the program writes it: six tab-separated
-// fields (time, folder, topic, term, tries, seconds), the texts escaped,
-// read without copying and checked as strictly as they are written.
+// One row of the history as the program writes it: seven tab-separated
+// fields (time, folder, topic, term, tries, seconds, definition), the texts
+// escaped, read without copying and checked as strictly as they are
+// written. Rows of the first six fields alone, written before the
+// definition told a term's two cards apart, read as well.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace topic_tool {
+namespace history {
 
 struct HistoryRow {
   std::string_view folder{};  // the texts as escaped in the file
   std::string_view topic{};
   std::string_view term{};
   std::string_view seconds{};  // a number of 0 or more (SecondsOf)
+  std::string_view definition{};
+  bool hasDefinition = false;  // a row of seven fields
   std::int64_t utc = 0;        // seconds since 1970
   std::int32_t day = 0;        // the local day of the answer
   int tries = 0;
@@ -29,8 +33,8 @@ struct DateMemo {
 struct HistoryLine {
   std::string_view text{};  // without its line end
   bool ended = false;       // by a line end, not by the end of the file
-  int tabs = 0;             // how many, counted up to 6
-  const char* tab[6] = {};  // where the first ones are
+  int tabs = 0;             // how many, counted up to 7
+  const char* tab[7] = {};  // where the first ones are
 };
 
 // The line that starts at `from` in `bytes`.
@@ -47,4 +51,4 @@ float SecondsOf(std::string_view seconds);
 // Days since 1970-01-01 of a date of the Gregorian calendar.
 std::int32_t DaysFromCivil(int year, int month, int day);
 
-}  // namespace topic_tool
+}  // namespace history

@@ -1,4 +1,4 @@
-#include "topic_tool/history/history_row.h"
+#include "history/history_row.h"
 
 #include <charconv>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "topic_tool/history/history_log.h"
-#include "topic_tool/history/view_index.h"
+#include "history/history_log.h"
+#include "history/view_index.h"
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 const char* Read(const std::string& bytes, DateMemo& memo, HistoryRow& row) {
@@ -107,11 +107,14 @@ TEST(HistoryRow, ADateSharedWithTheRowBeforeIsStillChecked) {
 
 TEST(HistoryRow, FieldsAndLinesFoundInOneScan) {
   // Lines shorter and longer than a block of sixteen, a tab too many or
-  // too few, the last line without its end.
+  // too few, a row of six fields and one of seven, the last line without
+  // its end.
   std::string bytes =
       "a\tb\n" + Row("2026-01-01T10:00:00+00:00", "2", "1.5") +
-      "2026-01-01T10:00:00+00:00\t/f\tT.DAT\towl\t1\t1.0\textra\n"
+      "2026-01-01T10:00:00+00:00\t/f\tT.DAT\towl\t1\t1.0\tbird\textra\n"
+      "2026-01-01T10:00:00+00:00\t/f\tT.DAT\towl\t1\t1.0\tbird\n"
       "2026-01-01T10:00:00+00:00\t/f\tT.DAT\towl\t1\t1.0";
+  std::vector<std::string> definitions;
   std::vector<const char*> verdicts;
   std::vector<bool> ended;
   DateMemo memo;
@@ -125,15 +128,21 @@ TEST(HistoryRow, FieldsAndLinesFoundInOneScan) {
       EXPECT_EQ(row.folder, "/f");
       EXPECT_EQ(row.topic, "T.DAT");
       EXPECT_EQ(row.term, "owl");
+      EXPECT_EQ(row.seconds.substr(0, 1), "1");
+      definitions.push_back(row.hasDefinition ? std::string(row.definition)
+                                              : "(none)");
     }
   }
-  ASSERT_EQ(verdicts.size(), 4u);
-  const char* kFields = "it does not have 6 tab-separated fields";
+  ASSERT_EQ(verdicts.size(), 5u);
+  const char* kFields = "it does not have 6 or 7 tab-separated fields";
   EXPECT_STREQ(verdicts[0], kFields);
   EXPECT_EQ(verdicts[1], nullptr);
   EXPECT_STREQ(verdicts[2], kFields);
   EXPECT_EQ(verdicts[3], nullptr);
-  EXPECT_EQ(ended, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(verdicts[4], nullptr);
+  EXPECT_EQ(ended, (std::vector<bool>{true, true, true, true, false}));
+  EXPECT_EQ(definitions,
+            (std::vector<std::string>{"(none)", "bird", "(none)"}));
 }
 
 TEST(ViewIndex, ManyTextsThatDifferOnlyAtTheirEnds) {
@@ -160,4 +169,4 @@ TEST(ViewIndex, ManyTextsThatDifferOnlyAtTheirEnds) {
 }
 
 }  // namespace
-}  // namespace topic_tool
+}  // namespace history

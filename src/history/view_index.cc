@@ -1,9 +1,9 @@
 // Linear probing over a table that doubles before it is half full.
-#include "topic_tool/history/view_index.h"
+#include "history/view_index.h"
 
 #include <cstring>
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 constexpr std::size_t kFirstSlots = 64;
@@ -69,6 +69,23 @@ void Grow(ViewIndex& index) {
 
 }  // namespace
 
+std::int32_t Find(const ViewIndex& index, std::string_view text) {
+  if (index.slots.empty()) return -1;
+  std::uint64_t hash = HashOf(text);
+  std::size_t mask = index.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const ViewIndex::Slot& slot = index.slots[i];
+    if (slot.number < 0) return -1;
+    if (slot.hash == hash && SameText(slot.text, text)) return slot.number;
+  }
+}
+
+void Prefetch(const ViewIndex& index, std::string_view text) {
+  if (index.slots.empty()) return;
+  std::size_t mask = index.slots.size() - 1;
+  __builtin_prefetch(&index.slots[HashOf(text) & mask]);
+}
+
 std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added) {
   if (2 * (index.used + 1) > index.slots.size()) Grow(index);
@@ -82,4 +99,4 @@ std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
   return slot.number;
 }
 
-}  // namespace topic_tool
+}  // namespace history

@@ -1,5 +1,5 @@
 // The sparkline's blocks and the trend's words.
-#include "topic_tool/history/sparkline.h"
+#include "topic_tool/sparkline.h"
 
 #include <algorithm>
 #include <cmath>

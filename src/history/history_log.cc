@@ -1,7 +1,7 @@
 // Reading the history in one sweep over its bytes: a row's fields found in
 // place, its topic and card looked up by views into the file, nothing
 // copied, and per card only what its box and the verbs need.
-#include "topic_tool/history/history_log.h"
+#include "history/history_log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +14,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "history/history_row.h"
 #include "review/answer_history.h"
-#include "topic_tool/history/history_row.h"
 
-namespace topic_tool {
+namespace history {
 namespace {
 
 // A pass ends when its topic rests this long, or when one of its terms
@@ -53,14 +53,50 @@ std::int32_t TopicOf(Sweep& sweep, History& history, std::string_view file) {
   return topic;
 }
 
+// The card of the row: among its term's cards the one of its definition, or
+// the one no row has given a definition yet, which takes this one.
 std::int32_t CardOf(History& history, std::int32_t topic,
-                    std::string_view term) {
+                    const HistoryRow& row) {
   bool added = false;
-  std::int32_t card =
-      FindOrAdd(history.topics[topic].cards, term,
-                static_cast<std::int32_t>(history.cards.size()), added);
-  if (added) history.cards.push_back({.topic = topic, .rawTerm = term});
-  return card;
+  auto next = static_cast<std::int32_t>(history.cards.size());
+  std::int32_t first =
+      FindOrAdd(history.topics[topic].cards, row.term, next, added);
+  if (added) {
+    history.cards.push_back({.topic = topic,
+                             .rawTerm = row.term,
+                             .rawDefinition = row.definition,
+                             .hasDefinition = row.hasDefinition});
+    return first;
+  }
+  if (!row.hasDefinition) return first;
+  std::int32_t card = first;
+  for (;;) {
+    HistoryCard& same = history.cards[card];
+    if (!same.hasDefinition) {
+      same.rawDefinition = row.definition;
+      same.hasDefinition = true;
+      return card;
+    }
+    if (SameText(same.rawDefinition, row.definition)) return card;
+    if (same.sameTerm < 0) break;
+    card = same.sameTerm;
+  }
+  history.cards[card].sameTerm = next;
+  history.cards.push_back({.topic = topic,
+                           .rawTerm = row.term,
+                           .rawDefinition = row.definition,
+                           .hasDefinition = true});
+  return next;
+}
+
+// The first answer of a day moves the card's box; the others that day do
+// not.
+void MoveBox(HistoryCard& card, const HistoryRow& row) {
+  bool firstAnswer = card.lastRow < 0;
+  if (firstAnswer) card.firstDay = row.day;
+  if (!firstAnswer && row.day <= card.lastDay) return;
+  card.box = row.tries == 1 ? std::min(card.box + 1, kTopBox) : 1;
+  card.boxDay = row.day;
 }
 
 // The pass the answer belongs to: the topic's last one, unless the card was
@@ -83,15 +119,15 @@ std::int32_t PassOf(History& history, const HistoryRow& row,
 void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
   if (!SameText(row.folder, sweep.wantedFolder)) return;
   std::int32_t topic = TopicOf(sweep, history, row.topic);
-  std::int32_t cardNumber = CardOf(history, topic, row.term);
+  std::int32_t cardNumber = CardOf(history, topic, row);
   HistoryCard& card = history.cards[cardNumber];
   std::int32_t passNumber = PassOf(history, row, topic, card);
   HistoryPass& pass = history.passes[passNumber];
   pass.lastTime = row.utc;
   ++pass.terms;
   if (row.tries == 1) ++pass.rightFirst;
-  card.box = row.tries == 1 ? std::min(card.box + 1, kTopBox) : 1;
-  card.lastDay = row.day;
+  MoveBox(card, row);
+  card.lastDay = std::max(card.lastDay, row.day);
   card.lastPass = passNumber;
   card.lastRow = history.rows;
   card.lastTries = row.tries;
@@ -102,6 +138,16 @@ void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
     card.missedRow = history.rows;
   }
   ++history.rows;
+}
+
+void WarnFuture(History& history, const std::string& shownName, std::FILE* err,
+                int line) {
+  if (++history.futureRows == 1 && err != nullptr) {
+    std::fprintf(err,
+                 "%s:%d: warning: rows dated after today are skipped, this "
+                 "the first of them\n",
+                 shownName.c_str(), line);
+  }
 }
 
 void WarnBroken(History& history, const std::string& shownName, std::FILE* err,
@@ -167,6 +213,20 @@ int HistoryTopicOf(const History& history, std::string_view file) {
   return -1;
 }
 
+std::int32_t HistoryCardOf(const History& history, std::int32_t topic,
+                           std::string_view rawTerm,
+                           std::string_view rawDefinition) {
+  std::int32_t card = Find(history.topics[topic].cards, rawTerm);
+  std::int32_t unknown = -1;
+  for (; card >= 0; card = history.cards[card].sameTerm) {
+    const HistoryCard& same = history.cards[card];
+    if (!same.hasDefinition) unknown = card;
+    if (same.hasDefinition && SameText(same.rawDefinition, rawDefinition))
+      return card;
+  }
+  return unknown;
+}
+
 bool ReadHistoryBytes(const std::string& path, topics::FileBytes& bytes,
                       std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -212,8 +272,12 @@ void ParseHistory(std::string_view all, std::string_view folder,
     HistoryLine line = FindHistoryLine(all, start);
     start += line.text.size() + 1;
     ++number;
+    // A file that went through a system of CR LF line ends reads the same.
+    if (!line.text.empty() && line.text.back() == '\r')
+      line.text.remove_suffix(1);
     if (number == 1 &&
-        line.text == kHistoryHeader.substr(0, kHistoryHeader.size() - 1))
+        (line.text == kHistoryHeader.substr(0, kHistoryHeader.size() - 1) ||
+         line.text == kSixFieldHeader.substr(0, kSixFieldHeader.size() - 1)))
       continue;
     if (line.text.empty()) continue;
     const char* broken = ReadHistoryRow(line, sweep.memo, row);
@@ -221,6 +285,10 @@ void ParseHistory(std::string_view all, std::string_view folder,
     if (broken == nullptr && !line.ended) broken = "it has no line end";
     if (broken != nullptr) {
       WarnBroken(history, shownName, err, number, broken);
+      continue;
+    }
+    if (row.day > rules.today) {
+      WarnFuture(history, shownName, err, number);
       continue;
     }
     TakeRow(sweep, history, row);
@@ -231,4 +299,4 @@ void ParseHistory(std::string_view all, std::string_view folder,
   }
 }
 
-}  // namespace topic_tool
+}  // namespace history
