@@ -14,6 +14,7 @@
 #include "console/program_end.h"
 #include "text/code_page_utf8.h"
 #include "text/unicode_text.h"
+#include "topic_tool/decks/kvtml_writer.h"
 #include "topic_tool/files/topic_choice.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
@@ -270,6 +271,8 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
                     " written as U+FFFD, as the program shows them"});
   }
   PrintMessages(diagnostics, err);
+  if (options.format == Format::Kvtml)
+    return ExportKvtml(topic, fileName, out, err);
   ExportOutput output{.out = out};
   WriteTopic(output, options, topic);
   if (output.failed || std::fflush(out) != 0) {

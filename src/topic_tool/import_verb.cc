@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "text/unicode_text.h"
+#include "topic_tool/decks/anki_package.h"
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
@@ -338,7 +339,7 @@ struct ReadDeckSource {
 bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
                Diagnostics& diagnostics) {
   if (!CheckSourceFile(options.source, diagnostics) ||
-      !ReadSource(options.source, read.source, diagnostics))
+      !ReadSourceFile(options.source, read.source, diagnostics))
     return false;
   bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
   ok = CheckCardCount(read.deck, read.source, diagnostics) && ok;

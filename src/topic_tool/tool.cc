@@ -38,6 +38,11 @@ constexpr OptionRule kImportOptions[] = {
     {.name = "--separator", .takesValue = true},
     {.name = "--card-separator", .takesValue = true},
     {.name = "--replace", .takesValue = true},
+    {.name = "--from", .takesValue = true},
+    {.name = "--to", .takesValue = true},
+    {.name = "--lesson", .takesValue = true},
+    {.name = "--deck", .takesValue = true},
+    {.name = "--fields", .takesValue = true},
 };
 
 constexpr OptionRule kExportOptions[] = {
@@ -134,10 +139,15 @@ int RunImport(const Arguments& arguments, const Streams& streams,
   }
   options.deck.swap = arguments.Has("--swap");
   options.deck.header = arguments.Has("--header");
+  options.deck.from = arguments.Value("--from");
+  options.deck.to = arguments.Value("--to");
+  options.deck.lesson = arguments.Value("--lesson");
+  options.deck.deckName = arguments.Value("--deck");
+  options.deck.noteFields = arguments.Value("--fields");
   if (arguments.Has("--format")) {
     options.deck.format = FormatNamed(arguments.Value("--format"));
     if (!options.deck.format) {
-      *usageError = "--format is tsv, csv or anki";
+      *usageError = "--format is tsv, csv, anki or kvtml";
       return kExitUsage;
     }
   }
@@ -168,7 +178,7 @@ int RunExport(const Arguments& arguments, const Streams& streams,
   if (arguments.Has("--format")) {
     std::optional<Format> format = FormatNamed(arguments.Value("--format"));
     if (!format || *format == Format::Anki) {
-      *usageError = "--format is tsv or csv";
+      *usageError = "--format is tsv, csv or kvtml";
       return kExitUsage;
     }
     options.format = *format;

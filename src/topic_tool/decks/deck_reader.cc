@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "topic_tool/decks/anki_header.h"
+#include "topic_tool/decks/anki_package.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
+#include "topic_tool/decks/kvtml_reader.h"
 #include "topics/data_format.h"
 
 namespace topic_tool {
@@ -20,6 +22,7 @@ constexpr FormatRow kFormats[] = {
     {.format = Format::Tsv, .name = "tsv"},
     {.format = Format::Csv, .name = "csv"},
     {.format = Format::Anki, .name = "anki"},
+    {.format = Format::Kvtml, .name = "kvtml"},
 };
 
 // First cells that make the first row a header row, in lower case.
@@ -116,6 +119,7 @@ DelimitedSyntax SyntaxOf(Format format, const SourceText& source,
     case Format::Anki:
       return {.separator = header.separator, .quotes = QuoteRule::Lenient};
     case Format::Tsv:
+    case Format::Kvtml:
       break;
   }
   return {.separator = U'\t', .quotes = QuoteRule::Lenient};
@@ -410,10 +414,32 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
                "--card-separator ';'");
 }
 
+// The options of one kind of source given for another do nothing, which
+// the user would not see.
+bool OptionsFitSource(const SourceText& source, const DeckRequest& request,
+                      bool package, bool kvtml, Diagnostics& diagnostics) {
+  std::string wrong;
+  if (!kvtml && !(request.from + request.to + request.lesson).empty())
+    wrong = "--from, --to and --lesson choose in a vocabulary file (.kvtml)";
+  if (!package && !(request.deckName + request.noteFields).empty())
+    wrong = "--deck and --fields choose in an Anki package (.apkg, .colpkg)";
+  if (wrong.empty()) return true;
+  Report(diagnostics, {.file = source.name,
+                       .level = Level::Error,
+                       .text = wrong + ", which this source is not"});
+  return false;
+}
+
 }  // namespace
 
 bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
               Diagnostics& diagnostics) {
+  bool package = IsPackageSource(source);
+  bool kvtml = !package && IsKvtmlSource(source, request);
+  if (!OptionsFitSource(source, request, package, kvtml, diagnostics))
+    return false;
+  if (package) return ReadPackageDeck(source, request, deck, diagnostics);
+  if (kvtml) return ReadKvtmlDeck(source, request, deck, diagnostics);
   int errorsBefore = diagnostics.errors;
   AnkiHeader header = ReadAnkiHeader(source, diagnostics);
   deck.format = request.format ? *request.format : DetectFormat(source, header);
@@ -441,6 +467,10 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   return diagnostics.errors == errorsBefore;
 }
 
+bool AddClozeCards(Deck& deck, const Card& note) {
+  return MakeClozeCards(deck, note);
+}
+
 std::optional<Format> FormatNamed(std::string_view name) {
   for (const FormatRow& row : kFormats) {
     if (name == row.name) return row.format;
@@ -451,10 +481,16 @@ std::optional<Format> FormatNamed(std::string_view name) {
 bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
-    Report(diagnostics,
-           {.file = source.name,
-            .level = Level::Error,
-            .text = "no cards: no row holds both a term and a definition"});
+    // A source that an error stopped before its first record has said why.
+    if (deck.records.empty() && diagnostics.errors > 0) return false;
+    bool rows = deck.format != Format::Kvtml && !IsPackageSource(source);
+    Report(diagnostics, {.file = source.name,
+                         .level = Level::Error,
+                         .text = std::string("no cards: no ") +
+                                 (rows                           ? "row"
+                                  : deck.format == Format::Kvtml ? "entry"
+                                                                 : "note") +
+                                 " holds both a term and a definition"});
     return false;
   }
   if (deck.cards.size() > std::size_t{topics::kMostRecords}) {

@@ -14,7 +14,7 @@
 
 namespace topic_tool {
 
-enum class Format { Tsv, Csv, Anki };
+enum class Format { Tsv, Csv, Anki, Kvtml };
 
 // The first line of every export. A source that starts with it is taken
 // exactly as written: no blanks trimmed, line breaks kept, no header row.
@@ -28,6 +28,10 @@ struct DeckRequest {
   // empty: those of the format.
   std::string separator{};
   std::string cardSeparator{};
+  // A vocabulary file's identifiers (number, name or locale) and lesson.
+  std::string from{}, to{}, lesson{};
+  // A package's deck (with its subdecks) and its note fields, "TERM,DEF".
+  std::string deckName{}, noteFields{};
 };
 
 // Texts are UTF-8 views into the source text or into Deck::texts.
@@ -67,5 +71,9 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics);
 
 std::optional<Format> FormatNamed(std::string_view name);
+
+// The cards of a cloze note, one for each deletion number, added to `deck`;
+// false when `note`'s term holds no deletion.
+bool AddClozeCards(Deck& deck, const Card& note);
 
 }  // namespace topic_tool

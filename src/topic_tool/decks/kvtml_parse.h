@@ -1,0 +1,64 @@
+// A vocabulary file's XML read in one streaming pass into plain tables: its
+// identifiers, entries with their texts, and lessons. No tree is built.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/source_text.h"
+
+namespace topic_tool {
+
+struct KvtmlIdentifier {
+  std::string id{};
+  std::string name{};
+  std::string locale{};
+};
+
+// An element's text content, and the line its element starts on.
+struct KvtmlContent {
+  bool found = false;
+  std::string text{};
+  long line = 0;
+};
+
+struct KvtmlTranslation {
+  std::string
+      id;  // the first version's: "o" the original, "t" the first translation
+  KvtmlContent text{};
+  KvtmlContent comment{};
+};
+
+struct KvtmlEntry {
+  std::string id{};
+  long line = 0;
+  std::vector<KvtmlTranslation> translations{};
+};
+
+struct KvtmlLesson {
+  std::string name{};
+  int parent = -1;  // the lesson it is inside, or -1
+  std::vector<std::string> entries{};
+};
+
+struct KvtmlFile {
+  std::string rootName{};  // of the outermost element
+  long rootLine = 0;
+  std::string version{};
+  std::string title{};
+  std::string generator{};
+  bool declaresEntities = false;
+  std::vector<KvtmlIdentifier> identifiers{};
+  std::vector<KvtmlEntry> entries{};  // of either version
+  std::vector<KvtmlLesson> lessons{};
+};
+
+// False, with the error at the line of the parser's first fault, when the
+// text is not well-formed XML. Nothing is fetched: not the DTD the file
+// names, not an entity.
+bool ParseKvtml(const SourceText& source, KvtmlFile& file,
+                Diagnostics& diagnostics);
+
+}  // namespace topic_tool
