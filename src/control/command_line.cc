@@ -61,9 +61,11 @@ std::string UsageError(const std::string& what) {
 
 // The options of the day's cards, each with its value and the least it
 // takes; the drill they belong to.
+using DrillCount = int DrillRequest::*;
+
 struct DrillOption {
   std::string_view name;
-  int DrillRequest::*plain;  // or, for --since, null
+  DrillCount plain;  // or, for --since, null
   int least;
   Drill of;
 };

@@ -74,7 +74,7 @@ bool Look(const std::string& path, Seen& seen, topics::FileBytes& bytes) {
   seen = {};
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat status {};
+  struct stat status = {};
   bool read = fstat(fd, &status) == 0 && topics::ReadFileBytes(fd, bytes) &&
               !bytes.changed;
   close(fd);

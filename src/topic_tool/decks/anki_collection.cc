@@ -105,9 +105,8 @@ std::string DeckName(std::string name) {
 
 bool ReadTables(sqlite3* db, Collection& collection, std::string& why) {
   bool newSchema = false;
-  if (!Each(
-          db, kNewSchema, [&](sqlite3_stmt*) { newSchema = true; }, why))
-    return false;
+  auto found = [&](sqlite3_stmt*) { newSchema = true; };
+  if (!Each(db, kNewSchema, found, why)) return false;
   auto type = [&](sqlite3_stmt* s) {
     collection.types[Column(s, 0)].name = Column(s, 1);
   };

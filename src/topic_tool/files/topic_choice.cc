@@ -39,7 +39,7 @@ int PastTheMenu(const TopicFolder& folder, const std::string& word) {
 // file where it stands: an absolute path, or one through "..".
 bool IsPathToFile(const std::string& word) {
   if (word.find('/') == std::string::npos) return false;
-  struct stat status {};
+  struct stat status = {};
   return stat(word.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
