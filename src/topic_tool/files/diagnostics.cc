@@ -15,6 +15,8 @@ const char* LevelName(Level level) {
       return "warning";
     case Level::Note:
       return "note";
+    case Level::Outcome:
+      return "";
   }
   return "error";
 }
@@ -58,8 +60,10 @@ void AppendMessageLine(std::string& out, std::string_view file, int line,
     }
   }
   out += ": ";
-  out += LevelName(level);
-  out += ": ";
+  if (level != Level::Outcome) {
+    out += LevelName(level);
+    out += ": ";
+  }
   out += text;
 }
 
@@ -74,6 +78,16 @@ void PrintMessages(const Diagnostics& diagnostics, std::FILE* to) {
   for (const Message& message : diagnostics.messages) {
     std::fprintf(to, "%s\n", MessageLine(message).c_str());
   }
+}
+
+Exit FailWith(const Diagnostics& diagnostics, std::FILE* to) {
+  PrintMessages(diagnostics, to);
+  return Exit::Failed;
+}
+
+void ReportNow(Diagnostics& diagnostics, Message message, std::FILE* to) {
+  Report(diagnostics, std::move(message));
+  std::fprintf(to, "%s\n", MessageLine(diagnostics.messages.back()).c_str());
 }
 
 std::string CountText(int count, const char* singular, const char* plural) {
