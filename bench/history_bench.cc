@@ -95,8 +95,8 @@ HistoryFixture& Fixture() {
 }
 
 void RunVerb(benchmark::State& state,
-             int (*verb)(const topic_tool::MemoryOptions&, std::FILE*,
-                         std::FILE*)) {
+             topic_tool::Exit (*verb)(const topic_tool::MemoryOptions&,
+                                      std::FILE*, std::FILE*)) {
   HistoryFixture& fixture = Fixture();
   testing_fakes::InFolder in(fixture.folderPath);
   topic_tool::MemoryOptions options;
@@ -104,8 +104,8 @@ void RunVerb(benchmark::State& state,
   options.today = history::LocalToday() + 4000;
   std::FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    int status = verb(options, sink, sink);
-    if (status != 0) state.SkipWithError("the verb failed");
+    if (verb(options, sink, sink) != topic_tool::Exit::Done)
+      state.SkipWithError("the verb failed");
   }
   std::fclose(sink);
   state.counters["MB"] = static_cast<double>(fixture.bytes) / 1e6;

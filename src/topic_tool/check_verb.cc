@@ -356,7 +356,7 @@ void CheckNamedFile(Run& run, const std::string& path) {
 
 }  // namespace
 
-int Check(const CheckOptions& options, std::FILE* out) {
+Exit Check(const CheckOptions& options, std::FILE* out) {
   Run run{.options = options, .out = out, .totals = {}};
   if (options.files.empty()) CheckFolder(run);
   for (const std::string& path : options.files) CheckNamedFile(run, path);
@@ -367,7 +367,7 @@ int Check(const CheckOptions& options, std::FILE* out) {
                  CountText(run.totals.errors, "error", "errors").c_str(),
                  CountText(run.totals.warnings, "warning", "warnings").c_str());
   }
-  return run.totals.errors > 0 ? 1 : 0;
+  return run.totals.errors > 0 ? Exit::Failed : Exit::Done;
 }
 
 }  // namespace topic_tool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "topic_tool/files/diagnostics.h"
+
 namespace topic_tool {
 
 struct CheckOptions {
@@ -18,8 +20,7 @@ struct CheckOptions {
 };
 
 // Prints one line a problem, "FILE:LINE:COLUMN: error|warning: TEXT", then a
-// summary line, to `out`. Returns 0 when nothing would stop the program, 1
-// when something would.
-int Check(const CheckOptions& options, std::FILE* out);
+// summary line, to `out`. Fails when something would stop the program.
+Exit Check(const CheckOptions& options, std::FILE* out);
 
 }  // namespace topic_tool

@@ -242,7 +242,8 @@ Written WriteTopic(const WriteGuard& guard, const std::string& target,
 
 // Records past the count are the user's too, though the program never reads
 // them: an edit that wrote the counted ones alone would drop them unsaid.
-bool RefuseUncounted(DataFileText& topic, std::FILE* err) {
+bool RefuseUncounted(DataFileText& topic, Diagnostics& diagnostics,
+                     std::FILE* err) {
   std::vector<Finding> findings;
   CheckUncounted(topic.bytes, topic, "terms", findings);
   if (findings.empty()) return true;
@@ -257,24 +258,32 @@ bool RefuseUncounted(DataFileText& topic, std::FILE* err) {
     message.line = at->line;
     message.column = at->column;
   }
-  std::fprintf(err, "%s\n", MessageLine(message).c_str());
+  ReportNow(diagnostics, std::move(message), err);
   return false;
 }
 
 // The topic as it is now: what it is, and its cards as UTF-8 text.
 bool TakeVersion(const std::string& fileName, const std::string& target,
-                 Version& version, std::FILE* err) {
+                 Version& version, Diagnostics& diagnostics, std::FILE* err) {
   topics::FileBytes bytes;
   if (!Look(target, version.seen, bytes)) {
     DataFileText named = ReadNamedDataFile(fileName, {}, {});
-    if (named.failure) return ReportFailure(named.failure, err) == 0;
-    std::fprintf(err, "%s: error: cannot be read: %s\n", fileName.c_str(),
-                 std::strerror(errno != 0 ? errno : EIO));
+    Message unread =
+        named.failure
+            ? FailureMessage(named.failure, Level::Error)
+            : Message{.file = fileName,
+                      .level = Level::Error,
+                      .text = std::string("cannot be read: ") +
+                              std::strerror(errno != 0 ? errno : EIO)};
+    ReportNow(diagnostics, std::move(unread), err);
     return false;
   }
   DataFileText topic = ReadDataFile(std::string(bytes.View()), fileName, {});
-  if (topic.failure) return ReportFailure(topic.failure, err) == 0;
-  if (!RefuseUncounted(topic, err)) return false;
+  if (topic.failure) {
+    ReportNow(diagnostics, FailureMessage(topic.failure, Level::Error), err);
+    return false;
+  }
+  if (!RefuseUncounted(topic, diagnostics, err)) return false;
   version.utf8 = topic.utf8;
   version.cards = {};
   int replaced = 0;
@@ -285,11 +294,12 @@ bool TakeVersion(const std::string& fileName, const std::string& target,
         AsUtf8(topic.utf8, std::string(topic.seconds[i].Text()), replaced));
   }
   if (replaced > 0) {
-    std::fprintf(err,
-                 "%s: warning: not UTF-8: %s shown as U+FFFD, and written so "
-                 "if the topic changes\n",
-                 fileName.c_str(),
-                 CountText(replaced, "byte", "bytes").c_str());
+    ReportNow(diagnostics,
+              {.file = fileName,
+               .level = Level::Warning,
+               .text = "not UTF-8: " + CountText(replaced, "byte", "bytes") +
+                       " shown as U+FFFD, and written so if the topic changes"},
+              err);
   }
   return true;
 }
@@ -313,10 +323,16 @@ struct Session {
   WriteGuard guard;
   std::string path;
   Version version;
+  Diagnostics& diagnostics;  // each told as it comes, the editor between
   std::FILE* out;
   std::FILE* err;
   std::FILE* answers;
 };
+
+void Tell(Session& edit, Level level, std::string text) {
+  ReportNow(edit.diagnostics, {.level = level, .text = std::move(text)},
+            edit.err);
+}
 
 // The edited text as cards, with the warnings import would give; none when
 // it does not read, and the user gave up.
@@ -336,10 +352,9 @@ bool ReadRound(Session& edit, EncodedDeck& encoded, bool& again) {
   if (clean) return true;
   again = AskAgain(edit.err, edit.answers, "edit again?");
   if (!again) {
-    std::fprintf(edit.err,
-                 "quillory-topic: %s was left as it was; the text is kept "
-                 "in %s\n",
-                 edit.fileName.c_str(), edit.path.c_str());
+    Tell(edit, Level::Outcome,
+         edit.fileName + " was left as it was; the text is kept in " +
+             edit.path);
   }
   return false;
 }
@@ -348,18 +363,18 @@ bool ReadRound(Session& edit, EncodedDeck& encoded, bool& again) {
 // user may take the text over the new version, which they are now told of,
 // so that it goes over that version only when they save it again.
 bool OfferAgain(Session& edit, const std::string& what) {
-  std::fprintf(edit.err,
-               "quillory-topic: error: %s changed while it was edited: %s; "
-               "nothing was written, and your text is kept in %s\n",
-               edit.fileName.c_str(), what.c_str(), edit.path.c_str());
+  Tell(edit, Level::Error,
+       edit.fileName + " changed while it was edited: " + what +
+           "; nothing was written, and your text is kept in " + edit.path);
   return edit.options.terminal &&
          AskAgain(edit.err, edit.answers,
                   "edit your text again, to write it over the new version? "
                   "(quillory-topic export shows that version)") &&
-         TakeVersion(edit.fileName, edit.target, edit.version, edit.err);
+         TakeVersion(edit.fileName, edit.target, edit.version, edit.diagnostics,
+                     edit.err);
 }
 
-int Wrote(Session& edit, const EncodedDeck& encoded) {
+Exit Wrote(Session& edit, const EncodedDeck& encoded) {
   std::remove(edit.path.c_str());
   std::string encoding = EncodingName(encoded.utf8);
   if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
@@ -368,36 +383,35 @@ int Wrote(Session& edit, const EncodedDeck& encoded) {
       CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
           .c_str(),
       edit.fileName.c_str(), encoding.c_str());
-  return 0;
+  return Exit::Done;
 }
 
 // The editor's rounds on the text until it is written, given up or left
 // as it was.
-int EditText(Session& edit) {
+Exit EditText(Session& edit) {
   std::fflush(edit.out);
   std::fflush(edit.err);
   for (;;) {
     int status = RunEditor(edit.path);
     if (status != 0) {
-      std::fprintf(edit.err,
-                   "quillory-topic: error: the editor (%s) ended with status "
-                   "%d; %s was left as it was, and the text is kept in %s\n",
-                   EditorCommand().c_str(), status, edit.fileName.c_str(),
-                   edit.path.c_str());
-      return 1;
+      Tell(edit, Level::Error,
+           "the editor (" + EditorCommand() + ") ended with status " +
+               std::to_string(status) + "; " + edit.fileName +
+               " was left as it was, and the text is kept in " + edit.path);
+      return Exit::Failed;
     }
     EncodedDeck encoded;
     bool again = false;
     if (!ReadRound(edit, encoded, again)) {
       if (again) continue;
-      return 1;
+      return Exit::Failed;
     }
     if (SameCards(encoded, edit.version.utf8, edit.version.cards)) {
       std::remove(edit.path.c_str());
       std::fprintf(edit.out,
                    "quillory-topic: no change; %s was left as it was\n",
                    edit.fileName.c_str());
-      return 0;
+      return Exit::Done;
     }
     std::string error;
     switch (WriteTopic(edit.guard, edit.target, edit.fileName, encoded,
@@ -406,12 +420,10 @@ int EditText(Session& edit) {
         return Wrote(edit, encoded);
       case Written::Changed:
         if (OfferAgain(edit, error)) continue;
-        return 1;
+        return Exit::Failed;
       case Written::Failed:
-        std::fprintf(edit.err,
-                     "quillory-topic: error: %s; the text is kept in %s\n",
-                     error.c_str(), edit.path.c_str());
-        return 1;
+        Tell(edit, Level::Error, error + "; the text is kept in " + edit.path);
+        return Exit::Failed;
     }
   }
 }
@@ -433,46 +445,52 @@ std::string TargetOf(const TopicFolder& folder, const TopicChoice& choice) {
 
 }  // namespace
 
-int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
-         std::FILE* answers) {
+Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
+          std::FILE* answers) {
   Diagnostics diagnostics;
   TopicFolder folder;
   TopicChoice choice;
   if (!ReadTopicFolder(folder, diagnostics) ||
-      !FindTopic(folder, options.topic, true, choice, diagnostics)) {
-    PrintMessages(diagnostics, err);
-    return 1;
-  }
+      !FindTopic(folder, options.topic, true, choice, diagnostics))
+    return FailWith(diagnostics, err);
   // Without a terminal an editor such as vi has no screen and no keys: it
   // would wait unseen, or end at once. A command the user named is theirs
   // to know, as a script's editor is.
   if (!options.terminal && NamedEditor().empty()) {
-    std::fprintf(err,
-                 "quillory-topic: error: edit opens the topic in a text "
-                 "editor, and standard input and output are not a terminal; "
-                 "run it on one, or name an editor that needs none in VISUAL "
-                 "or EDITOR\n");
-    return 1;
+    ReportNow(diagnostics,
+              {.level = Level::Error,
+               .text = "edit opens the topic in a text editor, and standard "
+                       "input and output are not a terminal; run it on one, "
+                       "or name an editor that needs none in VISUAL or "
+                       "EDITOR"},
+              err);
+    return Exit::Failed;
   }
   std::string target = TargetOf(folder, choice);
   std::error_code ignored;
   if (folder.hasList &&
       std::filesystem::equivalent(target, folder.listPath, ignored)) {
-    std::fprintf(err,
-                 "%s: error: this is the topic list, not a topic; change it "
-                 "with rename, move and remove\n",
-                 choice.fileName.c_str());
-    return 1;
+    ReportNow(diagnostics,
+              {.file = choice.fileName,
+               .level = Level::Error,
+               .text = "this is the topic list, not a topic; change it with "
+                       "rename, move and remove"},
+              err);
+    return Exit::Failed;
   }
   Version version;
-  if (!TakeVersion(choice.fileName, target, version, err)) return 1;
+  if (!TakeVersion(choice.fileName, target, version, diagnostics, err))
+    return Exit::Failed;
   std::string path = TemporaryPath();
   if (path.empty() ||
       !WriteText(path, ExportText(Format::Tsv, version.cards.terms,
                                   version.cards.definitions, true))) {
-    std::fprintf(err, "quillory-topic: error: no temporary file: %s\n",
-                 std::strerror(errno));
-    return 1;
+    ReportNow(
+        diagnostics,
+        {.level = Level::Error,
+         .text = std::string("no temporary file: ") + std::strerror(errno)},
+        err);
+    return Exit::Failed;
   }
   Session edit{.options = options,
                .fileName = choice.fileName,
@@ -480,6 +498,7 @@ int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                .guard = GuardFor(folder, choice.topic, {path}),
                .path = path,
                .version = std::move(version),
+               .diagnostics = diagnostics,
                .out = out,
                .err = err,
                .answers = answers};

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "topic_tool/files/diagnostics.h"
+
 namespace topic_tool {
 
 struct EditOptions {
@@ -19,7 +21,7 @@ struct EditOptions {
 // a terminal only one named in VISUAL or EDITOR is run. After an error the
 // question whether to edit again is answered on `answers`. The topic is
 // written only when it is still what the text was made from.
-int Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
-         std::FILE* answers);
+Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
+          std::FILE* answers);
 
 }  // namespace topic_tool

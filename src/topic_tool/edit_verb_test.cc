@@ -44,8 +44,8 @@ class EditTest : public ::testing::Test {
     std::fputs(answers.c_str(), streams[2]);
     std::rewind(streams[2]);
     ToolRun run;
-    run.status = Edit({.topic = "A", .terminal = terminal}, streams[0],
-                      streams[1], streams[2]);
+    run.status = static_cast<int>(Edit({.topic = "A", .terminal = terminal},
+                                       streams[0], streams[1], streams[2]));
     for (std::string* text : {&run.out, &run.err}) {
       std::FILE* from = streams[text == &run.out ? 0 : 1];
       std::rewind(from);

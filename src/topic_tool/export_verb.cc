@@ -247,20 +247,30 @@ std::string ExportText(Format format, const std::vector<std::string>& terms,
   return std::move(output.bytes);
 }
 
-int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+namespace {
+
+// A failure of the reader is all that is told, as the program tells only it.
+Exit FailedAt(const topics::FileFailure& failure, std::FILE* err) {
+  Diagnostics told;
+  ReportFailure(failure, told);
+  return FailWith(told, err);
+}
+
+}  // namespace
+
+Exit Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
   TopicChoice choice;
   topics::FileFailure failure;
   if (!FindTopicFile(options.topic, choice, diagnostics, failure)) {
-    if (failure) return ReportFailure(failure, err);
-    PrintMessages(diagnostics, err);
-    return 1;
+    if (failure) return FailedAt(failure, err);
+    return FailWith(diagnostics, err);
   }
   const std::string& fileName = choice.fileName;
   DataFileText topic = choice.path.empty()
                            ? ReadNamedDataFile(".\\" + fileName, {}, {})
                            : ReadDataFileAt(choice.path, fileName, {});
-  if (topic.failure) return ReportFailure(topic.failure, err);
+  if (topic.failure) return FailedAt(topic.failure, err);
   // The warning comes before the cards, as when they were written at once.
   int replaced = topic.utf8 ? ReplacedBytes(topic) : 0;
   if (replaced > 0) {
@@ -276,11 +286,13 @@ int Export(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   ExportOutput output{.out = out};
   WriteTopic(output, options, topic);
   if (output.failed || std::fflush(out) != 0) {
-    std::fprintf(err,
-                 "quillory-topic: error: the cards could not be written out\n");
-    return 1;
+    ReportNow(
+        diagnostics,
+        {.level = Level::Error, .text = "the cards could not be written out"},
+        err);
+    return Exit::Failed;
   }
-  return 0;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

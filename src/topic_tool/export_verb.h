@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "topic_tool/decks/deck_reader.h"
+#include "topic_tool/files/diagnostics.h"
 
 namespace topic_tool {
 
@@ -21,7 +22,7 @@ struct ExportOptions {
   bool exact = false;
 };
 
-int Export(const ExportOptions& options, std::FILE* out, std::FILE* err);
+Exit Export(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
 // The export of these UTF-8 texts: one record a card, after the marker line
 // when `exact`.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,13 +171,13 @@ std::string WithCount(const std::string& bytes, bool list,
 }
 
 // Whether the program can read the file, and why not.
-std::optional<std::string> ReadFailure(const std::string& bytes, bool list,
-                                       const std::string& shownName) {
+std::optional<Message> ReadFailure(const std::string& bytes, bool list,
+                                   const std::string& shownName) {
   DataFileText read =
       list ? ReadDataFile(bytes, shownName,
                           {.kind = DataKind::List, .countMakesTable = false})
            : ReadDataFile(bytes, shownName, {});
-  if (read.failure) return FailureLine(read.failure, Level::Error);
+  if (read.failure) return FailureMessage(read.failure, Level::Error);
   return std::nullopt;
 }
 
@@ -184,14 +185,17 @@ struct Run {
   const FixOptions& options;
   std::FILE* out;
   std::FILE* err;
-  int failures = 0;
+  Diagnostics diagnostics{};  // each told as it comes, between the mends
   int mended = 0;
   std::set<std::string> done{};
 };
 
-void Fail(Run& run, const std::string& line) {
-  std::fprintf(run.err, "%s\n", line.c_str());
-  ++run.failures;
+void Fail(Run& run, Message message) {
+  ReportNow(run.diagnostics, std::move(message), run.err);
+}
+
+void Fail(Run& run, const std::string& file, std::string text) {
+  Fail(run, {.file = file, .level = Level::Error, .text = std::move(text)});
 }
 
 std::optional<std::string> ReadBytes(Run& run, const std::string& path,
@@ -199,7 +203,7 @@ std::optional<std::string> ReadBytes(Run& run, const std::string& path,
   topics::FileBytes bytes;
   std::string why;
   if (!ReadWholeFile(path, bytes, why)) {
-    Fail(run, shown + ": error: " + why);
+    Fail(run, shown, why);
     return std::nullopt;
   }
   return std::string(bytes.View());
@@ -238,13 +242,12 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
   std::vector<Mend> mends;
   std::string mended = MendedBytes(*bytes, list, mends);
   if (mends.empty()) return bytes;
-  if (std::optional<std::string> failure = ReadFailure(mended, list, shown)) {
+  if (std::optional<Message> failure = ReadFailure(mended, list, shown)) {
     PrintMends(run, shown, mends, false);
-    Fail(run, *failure);
-    Fail(run, shown +
-                  ": error: the program still could not read it after "
-                  "these mends, so it was left as it was; see "
-                  "quillory-topic check");
+    Fail(run, std::move(*failure));
+    Fail(run, shown,
+         "the program still could not read it after these mends, so it was "
+         "left as it was; see quillory-topic check");
     return bytes;
   }
   if (run.options.dryRun) {
@@ -260,7 +263,7 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
                     target, mended, pending, &error) ||
       !CommitPending(pending, &error)) {
     PrintMends(run, shown, mends, false);
-    Fail(run, shown + ": error: " + error);
+    Fail(run, shown, error);
     return bytes;
   }
   PrintMends(run, shown, mends, true);
@@ -278,8 +281,7 @@ void FixFolder(Run& run) {
   topics::NameResolution found;
   int error = topics::ResolveDataFileName(kTopicListName, found);
   if (error != 0) {
-    Fail(run, std::string(kTopicListName) +
-                  ": error: " + console::ErrorMessage(error));
+    Fail(run, kTopicListName, console::ErrorMessage(error));
     return;
   }
   std::string listName = std::filesystem::path(found.path).filename().string();
@@ -288,10 +290,10 @@ void FixFolder(Run& run) {
   DataFileText list = ReadDataFile(
       *bytes, listName, {.kind = DataKind::List, .countMakesTable = false});
   if (list.failure) {
-    Fail(run, FailureLine(list.failure, Level::Error));
-    Fail(run, listName +
-                  ": error: its topics are left as they are, since the "
-                  "program cannot read the list that names them");
+    Fail(run, FailureMessage(list.failure, Level::Error));
+    Fail(run, listName,
+         "its topics are left as they are, since the program cannot read "
+         "the list that names them");
     return;
   }
   for (const PlacedText& fileField : list.seconds) {
@@ -301,7 +303,7 @@ void FixFolder(Run& run) {
         file, topic,
         list.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
     if (topicError != 0) {
-      Fail(run, file + ": error: " + console::ErrorMessage(topicError));
+      Fail(run, file, console::ErrorMessage(topicError));
       continue;
     }
     FixFile(run, topic.path, file, false);
@@ -331,7 +333,7 @@ std::string MendedBytes(std::string_view bytes, bool list,
   return out;
 }
 
-int Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
+Exit Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
   Run run{.options = options, .out = out, .err = err};
   FolderLock lock;
   if (options.files.empty()) FixFolder(run);
@@ -347,8 +349,8 @@ int Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "quillory-topic: %s mended\n",
                  CountText(run.mended, "file", "files").c_str());
   }
-  if (std::fflush(out) != 0) return 1;
-  return run.failures > 0 ? 1 : 0;
+  if (std::fflush(out) != 0) return Exit::Failed;
+  return run.diagnostics.errors > 0 ? Exit::Failed : Exit::Done;
 }
 
 }  // namespace topic_tool

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "topic_tool/files/diagnostics.h"
+
 namespace topic_tool {
 
 struct FixOptions {
@@ -18,7 +20,7 @@ struct FixOptions {
   bool dryRun = false;  // say each change, write nothing
 };
 
-int Fix(const FixOptions& options, std::FILE* out, std::FILE* err);
+Exit Fix(const FixOptions& options, std::FILE* out, std::FILE* err);
 
 // One change, placed at its line of the file (from 1).
 struct Mend {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include <strings.h>
 
@@ -21,26 +22,27 @@ bool Matches(const Listed& topic, const std::string& wanted) {
           strncasecmp(topic.file.data(), wanted.data(), wanted.size()) == 0);
 }
 
+bool Failure(Diagnostics& diagnostics, std::string text) {
+  Report(diagnostics, {.level = Level::Error, .text = std::move(text)});
+  return false;
+}
+
 bool ReadFolderAndHistory(const MemoryOptions& options, HistoryRules rules,
-                          Context& context, std::FILE* err) {
-  Diagnostics diagnostics;
-  if (!ReadTopicFolder(context.folder, diagnostics)) {
-    PrintMessages(diagnostics, err);
-    return false;
-  }
+                          Context& context, Diagnostics& diagnostics,
+                          std::FILE* err) {
+  if (!ReadTopicFolder(context.folder, diagnostics)) return false;
   if (!context.folder.hasList) {
-    HistoryFailure(err, "there is no topic list (DATLOC.DAT) in this folder");
-    return false;
+    return Failure(diagnostics,
+                   "there is no topic list (DATLOC.DAT) in this folder");
   }
   std::string error;
   rules.today = options.today;
   if (!ReadHistory(options.history, std::filesystem::current_path().string(),
                    err, rules, context.history, &error)) {
-    HistoryFailure(
-        err,
+    return Failure(
+        diagnostics,
         "the history " + options.history + " cannot be read: " + error +
             (errno == ENOENT ? " (quillory-topic history on starts one)" : ""));
-    return false;
   }
   return true;
 }
@@ -60,14 +62,10 @@ Listed ListedOf(const DataFileText& list, std::size_t i,
 
 }  // namespace
 
-int HistoryFailure(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "quillory-topic: error: %s\n", text.c_str());
-  return kExitFailed;
-}
-
 bool LoadContext(const MemoryOptions& options, HistoryRules rules,
-                 Context& context, std::FILE* err) {
-  if (!ReadFolderAndHistory(options, rules, context, err)) return false;
+                 Context& context, Diagnostics& diagnostics, std::FILE* err) {
+  if (!ReadFolderAndHistory(options, rules, context, diagnostics, err))
+    return false;
   const DataFileText& list = context.folder.list;
   std::set<std::string> found;
   for (std::size_t i = 0; i < list.seconds.size(); ++i) {
@@ -82,10 +80,8 @@ bool LoadContext(const MemoryOptions& options, HistoryRules rules,
     if (wanted) context.topics.push_back(std::move(topic));
   }
   for (const std::string& name : options.topics) {
-    if (found.count(name) == 0) {
-      HistoryFailure(err, "the topic list names no topic " + name);
-      return false;
-    }
+    if (found.count(name) == 0)
+      return Failure(diagnostics, "the topic list names no topic " + name);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "history/history_log.h"
 #include "history/history_row.h"
+#include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topic_tool/history_verbs.h"
 
@@ -31,13 +32,6 @@ using history::ReadHistoryBytes;
 using history::SecondsOf;
 using history::UnescapedField;
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitWrongUse = 2;
-
-// An error line on `err`; returns kExitFailed.
-int HistoryFailure(std::FILE* err, const std::string& text);
-
 // A topic of the folder's list as the verbs see it.
 struct Listed {
   std::string file;
@@ -53,9 +47,9 @@ struct Context {
 };
 
 // The folder's list and the history of this folder, read by `rules`; false
-// after saying why on `err`.
+// with why in `diagnostics`. The history's reader warns on `err` as it reads.
 bool LoadContext(const MemoryOptions& options, HistoryRules rules,
-                 Context& context, std::FILE* err);
+                 Context& context, Diagnostics& diagnostics, std::FILE* err);
 
 // Which listed topic each topic of the history is, or -1.
 std::vector<int> ListedOfHistoryTopic(const Context& context);

@@ -107,11 +107,13 @@ void PrintCards(const Context& context, const std::vector<Chosen>& cards,
 
 }  // namespace
 
-int Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
+Exit Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
   HistoryRules rules;
   if (options.sinceDays) rules.missedAfter = options.today - *options.sinceDays;
   Context context;
-  if (!LoadContext(options, rules, context, err)) return kExitFailed;
+  Diagnostics diagnostics;
+  if (!LoadContext(options, rules, context, diagnostics, err))
+    return FailWith(diagnostics, err);
   std::vector<Chosen> chosen =
       StillHeld(context, MissedCards(context, options.sinceDays.has_value()));
   if (chosen.empty()) {
@@ -121,15 +123,17 @@ int Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
             ? ("in the last " + std::to_string(*options.sinceDays) + " days")
                   .c_str()
             : "in the last pass");
-    return kExitDone;
+    return Exit::Done;
   }
   PrintCards(context, chosen, options.tsv, out);
-  return kExitDone;
+  return Exit::Done;
 }
 
-int Due(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
+Exit Due(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
   Context context;
-  if (!LoadContext(options, {}, context, err)) return kExitFailed;
+  Diagnostics diagnostics;
+  if (!LoadContext(options, {}, context, diagnostics, err))
+    return FailWith(diagnostics, err);
   const History& history = context.history;
   std::vector<int> listed = ListedOfHistoryTopic(context);
   std::vector<Chosen> due;
@@ -152,10 +156,10 @@ int Due(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
     due.resize(options.limit);
   if (due.empty()) {
     std::fprintf(out, "quillory-topic: no card is due today\n");
-    return kExitDone;
+    return Exit::Done;
   }
   PrintCards(context, due, options.tsv, out);
-  return kExitDone;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

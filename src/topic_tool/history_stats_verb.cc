@@ -148,9 +148,11 @@ void PrintText(const Listed& topic, const TopicFigures& figures, bool colour,
 
 }  // namespace
 
-int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
+Exit Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
   Context context;
-  if (!LoadContext(options, {}, context, err)) return kExitFailed;
+  Diagnostics diagnostics;
+  if (!LoadContext(options, {}, context, diagnostics, err))
+    return FailWith(diagnostics, err);
   CardFigures cards = CardFiguresOf(context.history, options.today);
   bool colour = !options.tsv && ColourOn(out);
   int columns = ColumnsOf(out);
@@ -167,7 +169,7 @@ int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err) {
       PrintText(topic, figures, colour, columns, out);
     }
   }
-  return kExitDone;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <utility>
 
 #include "history/history_log.h"
 #include "topic_tool/history_context.h"
@@ -42,18 +43,25 @@ MemoryOptions OptionsOf(const Arguments& arguments) {
 
 namespace {
 
+// The one message of a verb that stops short.
+Exit Failed(std::FILE* err, std::string text, Level level = Level::Error) {
+  Diagnostics diagnostics;
+  Report(diagnostics, {.level = level, .text = std::move(text)});
+  return FailWith(diagnostics, err);
+}
+
 struct HistorySwitch {
   HistoryPlace place;
   const char* by = "";  // how the place was named
   bool exists = false;
 };
 
-int HistoryOn(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
+Exit HistoryOn(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
   const std::string& path = history.place.path;
   if (history.exists) {
     std::fprintf(out, "quillory-topic: the history is on already: %s%s\n",
                  path.c_str(), history.by);
-    return kExitDone;
+    return Exit::Done;
   }
   std::error_code failed;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(),
@@ -64,26 +72,26 @@ int HistoryOn(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
   if (!WritePending(WriteGuard{}, WriteRole::TopicFile, path, kHistoryHeader,
                     pending, &error) ||
       !CommitPending(pending, &error)) {
-    return HistoryFailure(err, path + " cannot be made: " + error);
+    return Failed(err, path + " cannot be made: " + error);
   }
   std::fprintf(out,
                "quillory-topic: the history is on: quillory notes every "
                "term you answer in %s%s\n",
                path.c_str(), history.by);
-  return kExitDone;
+  return Exit::Done;
 }
 
-int HistoryOff(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
+Exit HistoryOff(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
   const std::string& path = history.place.path;
   if (history.place.named) {
-    return HistoryFailure(err, "QUILLORY_HISTORY names " + path +
-                                   ": unset it to keep no history (the file "
-                                   "stays)");
+    return Failed(err, "QUILLORY_HISTORY names " + path +
+                           ": unset it to keep no history (the file "
+                           "stays)");
   }
   if (!history.exists) {
     std::fprintf(out, "quillory-topic: the history is off already (%s)\n",
                  path.c_str());
-    return kExitDone;
+    return Exit::Done;
   }
   // Months of rows are never deleted by a switch: the file goes aside,
   // under a name no other file has, and history on starts a new one.
@@ -93,36 +101,35 @@ int HistoryOff(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
     aside = path + "." + DayText(LocalToday()) + "." + std::to_string(n);
   std::filesystem::rename(path, aside, failed);
   if (failed)
-    return HistoryFailure(err,
-                          path + " cannot be put aside: " + failed.message());
+    return Failed(err, path + " cannot be put aside: " + failed.message());
   std::fprintf(out,
                "quillory-topic: the history is off: its rows are kept in %s\n",
                aside.c_str());
-  return kExitDone;
+  return Exit::Done;
 }
 
-int HistoryShow(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
+Exit HistoryShow(const HistorySwitch& history, std::FILE* out, std::FILE* err) {
   const std::string& path = history.place.path;
   if (!history.exists) {
-    std::fprintf(err,
-                 "quillory-topic: no history is kept; quillory-topic "
-                 "history on starts one in %s\n",
-                 path.c_str());
-    return kExitFailed;
+    return Failed(err,
+                  "no history is kept; quillory-topic history on starts one "
+                  "in " +
+                      path,
+                  Level::Outcome);
   }
   topics::FileBytes bytes;
   std::string error;
   if (!ReadHistoryBytes(path, bytes, &error))
-    return HistoryFailure(err, path + " cannot be read: " + error);
+    return Failed(err, path + " cannot be read: " + error);
   std::fprintf(err, "quillory-topic: the history is %s%s\n", path.c_str(),
                history.by);
   std::fwrite(bytes.data.get(), 1, bytes.size, out);
-  return kExitDone;
+  return Exit::Done;
 }
 
 struct HistoryAction {
   const char* name;
-  int (*run)(const HistorySwitch&, std::FILE*, std::FILE*);
+  Exit (*run)(const HistorySwitch&, std::FILE*, std::FILE*);
 };
 
 constexpr HistoryAction kHistoryActions[] = {
@@ -133,11 +140,11 @@ constexpr HistoryAction kHistoryActions[] = {
 
 }  // namespace
 
-int RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-                   std::string* usageError) {
+Exit RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                    std::string* usageError) {
   if (arguments.operands.size() != 1) {
     *usageError = "history takes one of on, off and show";
-    return kExitWrongUse;
+    return Exit::Usage;
   }
   const std::string& what = arguments.operands[0];
   HistorySwitch history{.place = FindHistory()};
@@ -148,44 +155,44 @@ int RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
     if (what == action.name) return action.run(history, out, err);
   }
   *usageError = "history takes one of on, off and show, not " + what;
-  return kExitWrongUse;
+  return Exit::Usage;
 }
 
-int RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-                  std::string* usageError) {
+Exit RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                   std::string* usageError) {
   MemoryOptions options = OptionsOf(arguments);
   if (arguments.Has("--since")) {
     int days = 0;
     if (!ParseCount(arguments.Value("--since"), days)) {
       *usageError = "--since takes a number of days from 1";
-      return kExitWrongUse;
+      return Exit::Usage;
     }
     options.sinceDays = days;
   }
-  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
+  if (!ReadFormat(arguments, options, usageError)) return Exit::Usage;
   return Missed(options, out, err);
 }
 
-int RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-               std::string* usageError) {
+Exit RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                std::string* usageError) {
   MemoryOptions options = OptionsOf(arguments);
   if (!arguments.operands.empty()) {
     *usageError = "due takes no topics";
-    return kExitWrongUse;
+    return Exit::Usage;
   }
   if (arguments.Has("--limit") &&
       !ParseCount(arguments.Value("--limit"), options.limit)) {
     *usageError = "--limit takes a number of cards from 1";
-    return kExitWrongUse;
+    return Exit::Usage;
   }
-  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
+  if (!ReadFormat(arguments, options, usageError)) return Exit::Usage;
   return Due(options, out, err);
 }
 
-int RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-                 std::string* usageError) {
+Exit RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                  std::string* usageError) {
   MemoryOptions options = OptionsOf(arguments);
-  if (!ReadFormat(arguments, options, usageError)) return kExitWrongUse;
+  if (!ReadFormat(arguments, options, usageError)) return Exit::Usage;
   return Stats(options, out, err);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "topic_tool/arguments.h"
+#include "topic_tool/files/diagnostics.h"
 
 namespace topic_tool {
 
@@ -35,18 +36,18 @@ struct MemoryOptions {
 };
 
 // Each works in the current folder on the history at options.history.
-int Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err);
-int Due(const MemoryOptions& options, std::FILE* out, std::FILE* err);
-int Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err);
+Exit Missed(const MemoryOptions& options, std::FILE* out, std::FILE* err);
+Exit Due(const MemoryOptions& options, std::FILE* out, std::FILE* err);
+Exit Stats(const MemoryOptions& options, std::FILE* out, std::FILE* err);
 
 // The command lines, for the verb table.
-int RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+Exit RunHistoryVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                    std::string* usageError);
+Exit RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
                    std::string* usageError);
-int RunMissedVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+Exit RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
+                std::string* usageError);
+Exit RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
                   std::string* usageError);
-int RunDueVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-               std::string* usageError);
-int RunStatsVerb(const Arguments& arguments, std::FILE* out, std::FILE* err,
-                 std::string* usageError);
 
 }  // namespace topic_tool

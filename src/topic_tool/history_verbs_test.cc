@@ -90,13 +90,13 @@ class HistoryFolder {
     folder.Write("h.tsv", bytes + extra);
   }
 
-  Outcome Run(int (*verb)(const MemoryOptions&, std::FILE*, std::FILE*),
+  Outcome Run(Exit (*verb)(const MemoryOptions&, std::FILE*, std::FILE*),
               MemoryOptions options) {
     options.history = folder.Path() + "/h.tsv";
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Outcome outcome;
-    outcome.status = verb(options, out, err);
+    outcome.status = static_cast<int>(verb(options, out, err));
     outcome.out = TakeAll(out);
     outcome.err = TakeAll(err);
     if (options.tsv && outcome.out.starts_with("term\t")) {

@@ -38,11 +38,20 @@ constexpr std::uint64_t kMaxSourceBytes =
     std::uint64_t{4} * topics::kMostRecords * topics::kMaxFieldBytes +
     (1u << 20);
 
-int Finish(const Diagnostics& diagnostics, std::FILE* err) {
-  PrintMessages(diagnostics, err);
-  std::fprintf(err, "quillory-topic: no topic written (%s)\n",
-               CountText(diagnostics.errors, "error", "errors").c_str());
-  return 1;
+Exit Finish(Diagnostics& diagnostics, std::FILE* err) {
+  Report(diagnostics,
+         {.level = Level::Outcome,
+          .text = "no topic written (" +
+                  CountText(diagnostics.errors, "error", "errors") + ")"});
+  return FailWith(diagnostics, err);
+}
+
+// The reader's failure in a topic list is all that is told, as the program
+// tells only it.
+Exit FinishAt(const topics::FileFailure& failure, std::FILE* err) {
+  Diagnostics told;
+  ReportFailure(failure, told);
+  return FailWith(told, err);
 }
 
 // Only a regular file of a size a deck can have: a device such as
@@ -348,7 +357,7 @@ bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
 
 }  // namespace
 
-int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
+Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
   auto read = std::make_unique<ReadDeckSource>();
   Plan plan;
@@ -372,11 +381,9 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   DataFileText after;
   EncodedDeck encoded;
   PendingFile topic;
-  // The reader's failure in a topic list is all that is told, as the
-  // program tells only it.
   auto failed = [&] {
-    if (folder.list.failure) return ReportFailure(folder.list.failure, err);
-    if (after.failure) return ReportFailure(after.failure, err);
+    if (folder.list.failure) return FinishAt(folder.list.failure, err);
+    if (after.failure) return FinishAt(after.failure, err);
     return Finish(diagnostics, err);
   };
   if (!PlanFiles(options, folder, plan, diagnostics) ||
@@ -393,7 +400,7 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
   PrintSummary(encoded, plan, folder, after, diagnostics, out);
-  return 0;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

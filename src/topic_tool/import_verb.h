@@ -7,6 +7,7 @@
 #include <string>
 
 #include "topic_tool/decks/deck_reader.h"
+#include "topic_tool/files/diagnostics.h"
 #include "topic_tool/writing/card_encoding.h"
 
 namespace topic_tool {
@@ -22,7 +23,7 @@ struct ImportOptions {
 };
 
 // Imports into the current folder. Messages go to `err`, the closing line
-// to `out`. Returns the exit status: 0, or 1 when nothing was written.
-int Import(const ImportOptions& options, std::FILE* out, std::FILE* err);
+// to `out`. Fails when nothing was written.
+Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace topic_tool

@@ -40,10 +40,10 @@ struct Edit {
   Diagnostics diagnostics;
 };
 
-int Failed(Edit& edit, std::FILE* err) {
-  PrintMessages(edit.diagnostics, err);
-  std::fprintf(err, "quillory-topic: the topic list was left as it was\n");
-  return 1;
+Exit Failed(Edit& edit, std::FILE* err) {
+  Report(edit.diagnostics, {.level = Level::Outcome,
+                            .text = "the topic list was left as it was"});
+  return FailWith(edit.diagnostics, err);
 }
 
 bool ListError(Edit& edit, std::size_t offset, const std::string& text) {
@@ -198,8 +198,8 @@ std::optional<std::size_t> PlaceNamed(const std::string& word,
 
 }  // namespace
 
-int RemoveTopic(const ListEditOptions& options, std::FILE* out,
-                std::FILE* err) {
+Exit RemoveTopic(const ListEditOptions& options, std::FILE* out,
+                 std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
   const DataFileText& list = edit.folder.list;
@@ -220,11 +220,11 @@ int RemoveTopic(const ListEditOptions& options, std::FILE* out,
                      edit.folder.listName;
   if (options.deleteFile) DeleteTopicFile(edit, want, said);
   Done(edit, out, err, said);
-  return edit.diagnostics.errors > 0 ? 1 : 0;
+  return edit.diagnostics.errors > 0 ? Exit::Failed : Exit::Done;
 }
 
-int RenameTopic(const ListEditOptions& options, std::FILE* out,
-                std::FILE* err) {
+Exit RenameTopic(const ListEditOptions& options, std::FILE* out,
+                 std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
   const DataFileText& list = edit.folder.list;
@@ -269,10 +269,10 @@ int RenameTopic(const ListEditOptions& options, std::FILE* out,
   Done(edit, out, err,
        Label(edit.choice.topic) + " \"" + old + "\" renamed \"" +
            Utf8Name(list, form.text) + "\" in " + edit.folder.listName);
-  return 0;
+  return Exit::Done;
 }
 
-int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
+Exit MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
   Edit edit;
   if (!Begin(edit, options.topic)) return Failed(edit, err);
   const DataFileText& list = edit.folder.list;
@@ -300,7 +300,7 @@ int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err) {
                         : "moved from " + Label(edit.choice.topic) + " to " +
                               Label(static_cast<int>(*to + 1))) +
            " of " + edit.folder.listName);
-  return 0;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "topic_tool/files/diagnostics.h"
+
 namespace topic_tool {
 
 struct ListEditOptions {
@@ -14,9 +16,11 @@ struct ListEditOptions {
   bool deleteFile = false;  // remove: the topic file goes too
 };
 
-int RemoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err);
-int RenameTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err);
+Exit RemoveTopic(const ListEditOptions& options, std::FILE* out,
+                 std::FILE* err);
+Exit RenameTopic(const ListEditOptions& options, std::FILE* out,
+                 std::FILE* err);
 // The place is a menu letter (A to R) or a number from 1.
-int MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err);
+Exit MoveTopic(const ListEditOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace topic_tool

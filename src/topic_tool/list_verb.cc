@@ -170,17 +170,15 @@ void PrintTable(const std::vector<Row>& rows, text::TextEncoding fileEncoding,
 
 }  // namespace
 
-int List(const ListOptions& options, std::FILE* out, std::FILE* err) {
+Exit List(const ListOptions& options, std::FILE* out, std::FILE* err) {
   Diagnostics diagnostics;
   TopicFolder folder;
-  if (!ReadTopicFolder(folder, diagnostics)) {
-    PrintMessages(diagnostics, err);
-    return 1;
-  }
+  if (!ReadTopicFolder(folder, diagnostics)) return FailWith(diagnostics, err);
   if (!folder.hasList) {
-    std::fprintf(err, "%s: error: there is no topic list in this folder\n",
-                 kTopicListName);
-    return 1;
+    Report(diagnostics, {.file = kTopicListName,
+                         .level = Level::Error,
+                         .text = "there is no topic list in this folder"});
+    return FailWith(diagnostics, err);
   }
   std::vector<Row> rows;
   for (std::size_t i = 0; i < folder.list.seconds.size(); ++i)
@@ -198,11 +196,11 @@ int List(const ListOptions& options, std::FILE* out, std::FILE* err) {
                out);
   }
   if (std::fflush(out) != 0) {
-    std::fprintf(err,
-                 "quillory-topic: error: the list could not be written out\n");
-    return 1;
+    Report(diagnostics, {.level = Level::Error,
+                         .text = "the list could not be written out"});
+    return FailWith(diagnostics, err);
   }
-  return 0;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 
+#include "topic_tool/files/diagnostics.h"
+
 namespace topic_tool {
 
 struct ListOptions {
   bool tsv = false;  // one tab-separated line a topic, for scripts
 };
 
-int List(const ListOptions& options, std::FILE* out, std::FILE* err);
+Exit List(const ListOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace topic_tool

@@ -2,16 +2,18 @@
 #include <cstdio>
 #include <new>
 
+#include "topic_tool/files/diagnostics.h"
 #include "topic_tool/tool.h"
 
 int main(int argc, char** argv) {
   // Memory runs out in one place for every verb: unwinding to here removes
-  // the temporaries of whatever was being written.
+  // the temporaries of whatever was being written. The line is written as
+  // it is, since a message kept to be printed would need memory too.
   try {
     return topic_tool::RunTool(argc, argv, stdout, stderr);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fputs("quillory-topic: error: out of memory\n", stderr);
-    return topic_tool::kExitError;
+    return static_cast<int>(topic_tool::Exit::Failed);
   }
 }

@@ -15,6 +15,7 @@
 #include "topic_tool/check_verb.h"
 #include "topic_tool/edit_verb.h"
 #include "topic_tool/export_verb.h"
+#include "topic_tool/files/diagnostics.h"
 #include "topic_tool/fix_verb.h"
 #include "topic_tool/history_verbs.h"
 #include "topic_tool/import_verb.h"
@@ -71,8 +72,8 @@ struct Streams {
   std::FILE* err;
 };
 
-using VerbRun = int (*)(const Arguments& arguments, const Streams& streams,
-                        std::string* usageError);
+using VerbRun = Exit (*)(const Arguments& arguments, const Streams& streams,
+                         std::string* usageError);
 
 struct EncodingRow {
   const char* name;
@@ -110,9 +111,9 @@ std::string SeparatorText(const std::string& typed) {
   return text;
 }
 
-int RunImport(const Arguments& arguments, const Streams& streams,
-              std::string* usageError) {
-  if (!OneOperand(arguments, "SOURCE", usageError)) return kExitUsage;
+Exit RunImport(const Arguments& arguments, const Streams& streams,
+               std::string* usageError) {
+  if (!OneOperand(arguments, "SOURCE", usageError)) return Exit::Usage;
   ImportOptions options{.source = arguments.operands[0],
                         .name = arguments.Value("--name"),
                         .file = arguments.Value("--file"),
@@ -125,14 +126,14 @@ int RunImport(const Arguments& arguments, const Streams& streams,
                       ? "--replace needs a topic: a letter, a name or a file"
                       : "--replace keeps the topic's file and name; leave out "
                         "--file and --name";
-    return kExitUsage;
+    return Exit::Usage;
   }
   for (const char* option : {"--separator", "--card-separator"}) {
     if (!arguments.Has(option)) continue;
     std::string text = SeparatorText(arguments.Value(option));
     if (text.empty()) {
       *usageError = std::string(option) + " needs a text that is not empty";
-      return kExitUsage;
+      return Exit::Usage;
     }
     (option[2] == 's' ? options.deck.separator : options.deck.cardSeparator) =
         text;
@@ -148,7 +149,7 @@ int RunImport(const Arguments& arguments, const Streams& streams,
     options.deck.format = FormatNamed(arguments.Value("--format"));
     if (!options.deck.format) {
       *usageError = "--format is tsv, csv, anki or kvtml";
-      return kExitUsage;
+      return Exit::Usage;
     }
   }
   if (arguments.Has("--encoding")) {
@@ -158,54 +159,55 @@ int RunImport(const Arguments& arguments, const Streams& streams,
     }
     if (row == nullptr) {
       *usageError = "--encoding is auto, cp437 or utf8";
-      return kExitUsage;
+      return Exit::Usage;
     }
     options.encoding = row->encoding;
   }
   if ((arguments.Has("--name") && options.name.empty()) ||
       (arguments.Has("--file") && options.file.empty())) {
     *usageError = "--name and --file need a value that is not empty";
-    return kExitUsage;
+    return Exit::Usage;
   }
   return Import(options, streams.out, streams.err);
 }
 
-int RunExport(const Arguments& arguments, const Streams& streams,
-              std::string* usageError) {
-  if (!OneOperand(arguments, "TOPIC", usageError)) return kExitUsage;
+Exit RunExport(const Arguments& arguments, const Streams& streams,
+               std::string* usageError) {
+  if (!OneOperand(arguments, "TOPIC", usageError)) return Exit::Usage;
   ExportOptions options{.topic = arguments.operands[0],
                         .exact = arguments.Has("--exact")};
   if (arguments.Has("--format")) {
     std::optional<Format> format = FormatNamed(arguments.Value("--format"));
     if (!format || *format == Format::Anki) {
       *usageError = "--format is tsv, csv or kvtml";
-      return kExitUsage;
+      return Exit::Usage;
     }
     options.format = *format;
   }
   return Export(options, streams.out, streams.err);
 }
 
-int RunCheck(const Arguments& arguments, const Streams& streams, std::string*) {
+Exit RunCheck(const Arguments& arguments, const Streams& streams,
+              std::string*) {
   return Check({.files = arguments.operands, .quiet = arguments.Has("--quiet")},
                streams.out);
 }
 
-int RunList(const Arguments& arguments, const Streams& streams,
-            std::string* usageError) {
+Exit RunList(const Arguments& arguments, const Streams& streams,
+             std::string* usageError) {
   if (!arguments.operands.empty()) {
     *usageError = "list takes no operand";
-    return kExitUsage;
+    return Exit::Usage;
   }
   std::string format = arguments.Value("--format");
   if (arguments.Has("--format") && format != "tsv" && format != "text") {
     *usageError = "--format is text or tsv";
-    return kExitUsage;
+    return Exit::Usage;
   }
   return List({.tsv = format == "tsv"}, streams.out, streams.err);
 }
 
-int RunFix(const Arguments& arguments, const Streams& streams, std::string*) {
+Exit RunFix(const Arguments& arguments, const Streams& streams, std::string*) {
   return Fix(
       {.files = arguments.operands, .dryRun = arguments.Has("--dry-run")},
       streams.out, streams.err);
@@ -226,23 +228,23 @@ bool TopicOperands(const Arguments& arguments, const char* what,
   return false;
 }
 
-int RunRemove(const Arguments& arguments, const Streams& streams,
-              std::string* usageError) {
-  if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
+Exit RunRemove(const Arguments& arguments, const Streams& streams,
+               std::string* usageError) {
+  if (!TopicOperands(arguments, nullptr, usageError)) return Exit::Usage;
   return RemoveTopic({.topic = arguments.operands[0],
                       .deleteFile = arguments.Has("--delete-file")},
                      streams.out, streams.err);
 }
 
-int RunRename(const Arguments& arguments, const Streams& streams,
-              std::string* usageError) {
-  if (!TopicOperands(arguments, "NEW-NAME", usageError)) return kExitUsage;
+Exit RunRename(const Arguments& arguments, const Streams& streams,
+               std::string* usageError) {
+  if (!TopicOperands(arguments, "NEW-NAME", usageError)) return Exit::Usage;
   const std::string& name = arguments.operands[1];
   if (!text::IsUtf8(name) ||
       name.find_first_not_of(" \t\r\n") == std::string::npos) {
     *usageError = text::IsUtf8(name) ? "the new name is empty"
                                      : "the new name is not UTF-8";
-    return kExitUsage;
+    return Exit::Usage;
   }
   return RenameTopic(
       {.topic = arguments.operands[0], .value = arguments.operands[1]},
@@ -259,23 +261,23 @@ bool IsPlaceWord(const std::string& word) {
          word.find_first_not_of('0') != std::string::npos;
 }
 
-int RunMove(const Arguments& arguments, const Streams& streams,
-            std::string* usageError) {
-  if (!TopicOperands(arguments, "POSITION", usageError)) return kExitUsage;
+Exit RunMove(const Arguments& arguments, const Streams& streams,
+             std::string* usageError) {
+  if (!TopicOperands(arguments, "POSITION", usageError)) return Exit::Usage;
   if (!IsPlaceWord(arguments.operands[1])) {
     *usageError =
         "POSITION is a menu letter (A to R) or a number from 1, not " +
         arguments.operands[1];
-    return kExitUsage;
+    return Exit::Usage;
   }
   return MoveTopic(
       {.topic = arguments.operands[0], .value = arguments.operands[1]},
       streams.out, streams.err);
 }
 
-int RunEdit(const Arguments& arguments, const Streams& streams,
-            std::string* usageError) {
-  if (!TopicOperands(arguments, nullptr, usageError)) return kExitUsage;
+Exit RunEdit(const Arguments& arguments, const Streams& streams,
+             std::string* usageError) {
+  if (!TopicOperands(arguments, nullptr, usageError)) return Exit::Usage;
   return Edit({.topic = arguments.operands[0],
                .terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)},
               streams.out, streams.err, stdin);
@@ -394,15 +396,16 @@ void PrintUsage(std::FILE* to, bool withVerbs = false) {
                "See quillory-topic(1).\n");
 }
 
-int UsageError(const std::string& text, std::FILE* err) {
-  std::fprintf(err, "quillory-topic: error: %s\n", text.c_str());
+Exit UsageError(const std::string& text, std::FILE* err) {
+  Diagnostics diagnostics;
+  ReportNow(diagnostics, {.level = Level::Error, .text = text}, err);
   PrintUsage(err);
-  return kExitUsage;
+  return Exit::Usage;
 }
 
 // Takes the -C DIR, --directory DIR, --directory=DIR and -CDIR before the
 // verb, each folder from the one before, as the program takes them.
-int EnterFolders(std::vector<std::string>& words, std::FILE* err) {
+Exit EnterFolders(std::vector<std::string>& words, std::FILE* err) {
   while (!words.empty()) {
     const std::string& word = words[0];
     std::string folder;
@@ -417,52 +420,64 @@ int EnterFolders(std::vector<std::string>& words, std::FILE* err) {
     } else if (word.starts_with("-C")) {
       folder = word.substr(2);
     } else {
-      return kExitOk;
+      return Exit::Done;
     }
     words.erase(words.begin());
     if (chdir(folder.c_str()) != 0) {
-      std::fprintf(err, "quillory-topic: error: cannot change to %s: %s\n",
-                   folder.c_str(), std::strerror(errno));
-      return kExitError;
+      Diagnostics diagnostics;
+      Report(diagnostics, {.level = Level::Error,
+                           .text = "cannot change to " + folder + ": " +
+                                   std::strerror(errno)});
+      return FailWith(diagnostics, err);
     }
   }
-  return kExitOk;
+  return Exit::Done;
+}
+
+Exit RunVerb(const Verb& verb, std::vector<std::string>& words, std::FILE* out,
+             std::FILE* err) {
+  Arguments arguments;
+  std::string usageError;
+  words.erase(words.begin());
+  if (!ParseArguments(words, verb.options, arguments, &usageError))
+    return UsageError(usageError, err);
+  Exit status = verb.run(arguments, {.out = out, .err = err}, &usageError);
+  if (status == Exit::Usage) return UsageError(usageError, err);
+  // A report that never reached its reader is a failure too.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    Diagnostics diagnostics;
+    Report(diagnostics, {.level = Level::Error,
+                         .text = std::string("the report could not be "
+                                             "written: ") +
+                                 std::strerror(errno)});
+    return FailWith(diagnostics, err);
+  }
+  return status;
+}
+
+Exit RunWords(std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
+  if (Exit status = EnterFolders(words, err); status != Exit::Done)
+    return status;
+  if (words.empty()) return UsageError("no verb", err);
+  if (words[0] == "--help" || words[0] == "-h") {
+    PrintUsage(out, true);
+    return Exit::Done;
+  }
+  if (words[0] == "--version") {
+    std::fprintf(out, "%s\n", kVersion);
+    return Exit::Done;
+  }
+  for (const Verb& verb : kVerbs) {
+    if (words[0] == verb.name) return RunVerb(verb, words, out, err);
+  }
+  return UsageError("unknown verb " + words[0], err);
 }
 
 }  // namespace
 
 int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  if (int status = EnterFolders(words, err); status != kExitOk) return status;
-  if (words.empty()) return UsageError("no verb", err);
-  if (words[0] == "--help" || words[0] == "-h") {
-    PrintUsage(out, true);
-    return kExitOk;
-  }
-  if (words[0] == "--version") {
-    std::fprintf(out, "%s\n", kVersion);
-    return kExitOk;
-  }
-  for (const Verb& verb : kVerbs) {
-    if (words[0] != verb.name) continue;
-    Arguments arguments;
-    std::string usageError;
-    words.erase(words.begin());
-    if (!ParseArguments(words, verb.options, arguments, &usageError))
-      return UsageError(usageError, err);
-    int status = verb.run(arguments, {.out = out, .err = err}, &usageError);
-    if (status == kExitUsage) return UsageError(usageError, err);
-    // A report that never reached its reader is a failure too.
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-      std::fprintf(err,
-                   "quillory-topic: error: the report could not be "
-                   "written: %s\n",
-                   std::strerror(errno));
-      return kExitError;
-    }
-    return status;
-  }
-  return UsageError("unknown verb " + words[0], err);
+  return static_cast<int>(RunWords(words, out, err));
 }
 
 }  // namespace topic_tool

@@ -5,12 +5,8 @@
 
 namespace topic_tool {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitError = 1;
-inline constexpr int kExitUsage = 2;
-
 // Runs the command line `argv` (argv[0] the program). Returns the exit
-// status: 0 done, 1 an error, 2 a usage error.
+// status: 0 done, 1 failed, 2 a usage error.
 int RunTool(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace topic_tool

@@ -26,15 +26,15 @@ TEST(ToolFolder, EveryFormOfDashCWorksInThatFolderAndOnlyThere) {
     int status;
     std::string err;
   } kCases[] = {
-      {{"-C", "a/b", "list", "--format", "tsv"}, kExitOk, ""},
-      {{"--directory", "a/b", "list", "--format", "tsv"}, kExitOk, ""},
-      {{"--directory=a/b", "list", "--format", "tsv"}, kExitOk, ""},
-      {{"-Ca", "-C", "b", "list", "--format", "tsv"}, kExitOk, ""},
+      {{"-C", "a/b", "list", "--format", "tsv"}, 0, ""},
+      {{"--directory", "a/b", "list", "--format", "tsv"}, 0, ""},
+      {{"--directory=a/b", "list", "--format", "tsv"}, 0, ""},
+      {{"-Ca", "-C", "b", "list", "--format", "tsv"}, 0, ""},
       {{"-C", "a/none", "list"},
-       kExitError,
+       1,
        "quillory-topic: error: cannot change to a/none: No such file or "
        "directory\n"},
-      {{"-C"}, kExitUsage, "quillory-topic: error: option -C needs a folder\n"},
+      {{"-C"}, 2, "quillory-topic: error: option -C needs a folder\n"},
   };
   for (const auto& c : kCases) {
     testing_fakes::InFolder in(folder.Path());
@@ -42,7 +42,7 @@ TEST(ToolFolder, EveryFormOfDashCWorksInThatFolderAndOnlyThere) {
     // The tool's folder is the process's: each case starts from the top.
     const std::string& label = c.words[0];
     EXPECT_EQ(run.status, c.status) << label << run.err;
-    if (c.status == kExitOk) {
+    if (c.status == 0) {
       EXPECT_NE(run.out.find("BIRDS.DAT"), std::string::npos) << label;
     } else {
       EXPECT_TRUE(run.err.starts_with(c.err)) << label << run.err;
@@ -61,25 +61,25 @@ TEST(ToolUsage, AMalformedArgumentIsAUsageErrorAndAFailedOneIsNot) {
     std::string err;
   } kCases[] = {
       {{"move", "A", "banana"},
-       kExitUsage,
+       2,
        "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
        "from 1, not banana\nusage:"},
       {{"move", "A", "S"},
-       kExitUsage,
+       2,
        "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
        "from 1, not S\nusage:"},
       {{"move", "A", "0"},
-       kExitUsage,
+       2,
        "quillory-topic: error: POSITION is a menu letter (A to R) or a number "
        "from 1, not 0\nusage:"},
       {{"rename", "A", "  "},
-       kExitUsage,
+       2,
        "quillory-topic: error: the new name is empty\nusage:"},
       {{"rename", "A", "\xff"},
-       kExitUsage,
+       2,
        "quillory-topic: error: the new name is not UTF-8\nusage:"},
       {{"move", "A", "9"},
-       kExitError,
+       1,
        "quillory-topic: error: the place 9 is not a menu letter or a number "
        "from 1 to 1\n"},
   };
@@ -143,9 +143,8 @@ TEST(ToolBrokenList, EveryVerbNamesTheListsPlaceAndFails) {
       unsetenv("VISUAL");
       std::string said = words[0] + " on a list with " + list.what;
       bool fix = words[0] == "fix";
-      EXPECT_EQ(run.status, fix && list.mendable ? kExitOk : kExitError)
-          << said << "\n"
-          << run.err;
+      EXPECT_EQ(run.status, fix && list.mendable ? 0 : 1) << said << "\n"
+                                                          << run.err;
       if (fix) {
         EXPECT_NE((run.out + run.err).find("DATLOC.DAT:"), std::string::npos)
             << said;
@@ -196,12 +195,12 @@ TEST(ToolTopicNames, EveryTopicByWhatListShowsAndAnyFileByItsPath) {
   testing_fakes::InFolder in(folder.Path());
   for (const auto& c : kCases) {
     testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
-    EXPECT_EQ(run.status, kExitOk) << c.words.back() << ": " << run.err;
+    EXPECT_EQ(run.status, 0) << c.words.back() << ": " << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine)
         << c.words.back();
   }
   testing_fakes::ToolRun run = testing_fakes::RunTopicTool({"move", "21", "A"});
-  EXPECT_EQ(run.status, kExitError);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
             "21: error: no topic of this letter, number, name or file in "
             "DATLOC.DAT");
@@ -217,7 +216,7 @@ TEST(ToolCheck, WarnsOfTwoTopicsSharingAFile) {
   folder.Write("OWLS.DAT", kBirds);
   testing_fakes::InFolder in(folder.Path());
   testing_fakes::ToolRun run = testing_fakes::RunTopicTool({"check"});
-  EXPECT_EQ(run.status, kExitOk) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out,
             "DATLOC.DAT:7:1: warning: topics 1 and 3 name one file, "
             "BIRDS.DAT: they are one set of cards, and a change to one "
@@ -239,8 +238,8 @@ TEST(ToolClaims, NothingIsSaidDoneThatWasNotDone) {
     int status;
     const char* never;  // said neither on standard output nor on error
   } kCases[] = {
-      {{"import", "broken.csv", "--replace", "A"}, kExitError, " is replaced"},
-      {{"fix", "--dry-run", "OTHER.DAT"}, kExitOk, " now\n"},
+      {{"import", "broken.csv", "--replace", "A"}, 1, " is replaced"},
+      {{"fix", "--dry-run", "OTHER.DAT"}, 0, " now\n"},
   };
   for (const auto& c : kCases) {
     testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);

@@ -91,8 +91,8 @@ std::string KvtmlText(const std::vector<std::string>& terms,
   return out;
 }
 
-int ExportKvtml(const DataFileText& topic, const std::string& fileName,
-                std::FILE* out, std::FILE* err) {
+Exit ExportKvtml(const DataFileText& topic, const std::string& fileName,
+                 std::FILE* out, std::FILE* err) {
   std::vector<std::string> terms, definitions;
   for (std::size_t i = 0; i < topic.seconds.size(); ++i) {
     terms.push_back(Utf8Of(topic, topic.firsts[i].Text()));
@@ -112,11 +112,13 @@ int ExportKvtml(const DataFileText& topic, const std::string& fileName,
   PrintMessages(diagnostics, err);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
       std::fflush(out) != 0) {
-    std::fprintf(err,
-                 "quillory-topic: error: the cards could not be written out\n");
-    return 1;
+    ReportNow(
+        diagnostics,
+        {.level = Level::Error, .text = "the cards could not be written out"},
+        err);
+    return Exit::Failed;
   }
-  return 0;
+  return Exit::Done;
 }
 
 }  // namespace topic_tool

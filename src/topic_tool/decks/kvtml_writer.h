@@ -24,7 +24,7 @@ std::string KvtmlText(const std::vector<std::string>& terms,
 
 // Writes the cards of `topic` (read from `fileName`) to `out` as a
 // vocabulary file. Returns the exit status.
-int ExportKvtml(const DataFileText& topic, const std::string& fileName,
-                std::FILE* out, std::FILE* err);
+Exit ExportKvtml(const DataFileText& topic, const std::string& fileName,
+                 std::FILE* out, std::FILE* err);
 
 }  // namespace topic_tool

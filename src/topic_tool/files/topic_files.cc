@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,19 +216,20 @@ std::optional<topics::TextPosition> PositionIn(DataFileText& file,
   return PositionFrom(file, offset, file.lastLine);
 }
 
-std::string FailureLine(const topics::FileFailure& failure, Level level) {
+Message FailureMessage(const topics::FileFailure& failure, Level level) {
   std::string message = console::ErrorMessage(failure.errorNumber);
   const console::Diagnostic& detail = failure.detail;
   if (!detail.what.empty()) message += ": " + detail.what;
-  return MessageLine(
-      {.file = detail.place.empty() ? "quillory-topic" : detail.place,
-       .level = level,
-       .text = message});
+  return {.file = detail.place, .level = level, .text = std::move(message)};
 }
 
-int ReportFailure(const topics::FileFailure& failure, std::FILE* err) {
-  std::fprintf(err, "%s\n", FailureLine(failure, Level::Error).c_str());
-  return 1;
+std::string FailureLine(const topics::FileFailure& failure, Level level) {
+  return MessageLine(FailureMessage(failure, level));
+}
+
+void ReportFailure(const topics::FileFailure& failure,
+                   Diagnostics& diagnostics) {
+  Report(diagnostics, FailureMessage(failure, Level::Error));
 }
 
 std::string FewChoicesText(int count, const char* singular,

@@ -112,9 +112,11 @@ std::optional<topics::TextPosition> PositionIn(DataFileText& file,
 // A failure of the field reader or of opening a data file, in the form of
 // every other message: "FILE:LINE:COLUMN: LEVEL: MESSAGE: WHAT", with the
 // program's own message and the words of its line on standard error.
+Message FailureMessage(const topics::FileFailure& failure, Level level);
 std::string FailureLine(const topics::FileFailure& failure, Level level);
-// Prints the failure as an error; returns the exit status of an error.
-int ReportFailure(const topics::FileFailure& failure, std::FILE* err);
+// Reports the failure as an error.
+void ReportFailure(const topics::FileFailure& failure,
+                   Diagnostics& diagnostics);
 
 // The warnings that more than one verb gives: a topic of fewer cards than a
 // question's choices (counted as `singular`, `plural`), and the topics of a
