@@ -443,16 +443,10 @@ std::string TargetOf(const TopicFolder& folder, const TopicChoice& choice) {
   return real.empty() ? found.path : real.string();
 }
 
-}  // namespace
-
-Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
-          std::FILE* answers) {
-  Diagnostics diagnostics;
-  TopicFolder folder;
-  TopicChoice choice;
-  if (!ReadTopicFolder(folder, diagnostics) ||
-      !FindTopic(folder, options.topic, true, choice, diagnostics))
-    return FailWith(diagnostics, err);
+// An editor can run here, and the topic is not the topic list.
+bool MayEdit(const EditOptions& options, const TopicFolder& folder,
+             const TopicChoice& choice, const std::string& target,
+             Diagnostics& diagnostics, std::FILE* err) {
   // Without a terminal an editor such as vi has no screen and no keys: it
   // would wait unseen, or end at once. A command the user named is theirs
   // to know, as a script's editor is.
@@ -464,9 +458,8 @@ Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                        "or name an editor that needs none in VISUAL or "
                        "EDITOR"},
               err);
-    return Exit::Failed;
+    return false;
   }
-  std::string target = TargetOf(folder, choice);
   std::error_code ignored;
   if (folder.hasList &&
       std::filesystem::equivalent(target, folder.listPath, ignored)) {
@@ -476,8 +469,24 @@ Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
                .text = "this is the topic list, not a topic; change it with "
                        "rename, move and remove"},
               err);
-    return Exit::Failed;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+Exit Edit(const EditOptions& options, std::FILE* out, std::FILE* err,
+          std::FILE* answers) {
+  Diagnostics diagnostics;
+  TopicFolder folder;
+  TopicChoice choice;
+  if (!ReadTopicFolder(folder, diagnostics) ||
+      !FindTopic(folder, options.topic, true, choice, diagnostics))
+    return FailWith(diagnostics, err);
+  std::string target = TargetOf(folder, choice);
+  if (!MayEdit(options, folder, choice, target, diagnostics, err))
+    return Exit::Failed;
   Version version;
   if (!TakeVersion(choice.fileName, target, version, diagnostics, err))
     return Exit::Failed;
