@@ -207,6 +207,24 @@ TEST_F(EditTest, WarnsOfFewerThanFourCardsAsImportDoes) {
             "3\r\nowl\r\nhoots\r\nwren\r\nsings\r\njay\r\nscreeches\r\n");
 }
 
+// What the edit said before the editor ran is not said again when it ends.
+TEST_F(EditTest, SaysEachThingOnceAcrossTheEditor) {
+  folder.Write("BIRDS.DAT",
+               "\xEF\xBB\xBF"
+               "4\r\now\xFFl\r\nhoots\r\nwren\r\nsings\r\n"
+               "lark\r\nsoars\r\njay\r\nscreeches\r\n");
+  setenv("VISUAL", "false", 1);
+  ToolRun run = RunTopicTool({"edit", "A"});
+  ASSERT_EQ(KeptTexts().size(), 1u);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "BIRDS.DAT: warning: not UTF-8: 1 byte shown as U+FFFD, and "
+            "written so if the topic changes\n"
+            "quillory-topic: error: the editor (false) ended with status 1; "
+            "BIRDS.DAT was left as it was, and the text is kept in " +
+                folder.Path() + "/" + KeptTexts()[0] + "\n");
+}
+
 // Without a terminal only an editor the user named is run: vi would wait
 // unseen for keys that never come.
 TEST_F(EditTest, WithoutATerminalStartsNoEditorOfItsOwn) {

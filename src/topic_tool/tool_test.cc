@@ -251,5 +251,48 @@ TEST(ToolClaims, NothingIsSaidDoneThatWasNotDone) {
   EXPECT_EQ(testing_fakes::FileBytes("OTHER.DAT"), "1\nx\ny\n");
 }
 
+// A verb that stops short tells each problem once, and then what came of it
+// without a level word.
+TEST(ToolOutcome, AVerbThatStopsShortSaysWhatCameOfIt) {
+  testing_fakes::TempFolder folder;
+  folder.Write("DATLOC.DAT", kList);
+  folder.Write("BIRDS.DAT", kBirds);
+  testing_fakes::InFolder in(folder.Path());
+  std::string history = folder.Path() + "/none.tsv";
+  setenv("QUILLORY_HISTORY", history.c_str(), 1);
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } kCases[] = {
+      {{"remove", "A"},
+       "DATLOC.DAT:2:1: error: this is the list's only topic, and the program "
+       "needs at least one\n"
+       "quillory-topic: the topic list was left as it was\n"},
+      {{"move", "A", "5"},
+       "quillory-topic: error: the place 5 is not a menu letter or a number "
+       "from 1 to 1\n"
+       "quillory-topic: the topic list was left as it was\n"},
+      {{"import", "none.tsv"},
+       "none.tsv: error: cannot be read: No such file or directory\n"
+       "quillory-topic: no topic written (1 error)\n"},
+      {{"history", "show"},
+       "quillory-topic: no history is kept; quillory-topic history on starts "
+       "one in " +
+           history + "\n"},
+      {{"stats"},
+       "quillory-topic: error: the history " + history +
+           " cannot be read: No such file or directory (quillory-topic "
+           "history on starts one)\n"},
+  };
+  for (const auto& c : kCases) {
+    testing_fakes::ToolRun run = testing_fakes::RunTopicTool(c.words);
+    EXPECT_EQ(run.status, 1) << c.words[0];
+    EXPECT_EQ(run.err, c.err) << c.words[0];
+    EXPECT_EQ(run.out, "") << c.words[0];
+  }
+  unsetenv("QUILLORY_HISTORY");
+  EXPECT_EQ(testing_fakes::FileBytes("DATLOC.DAT"), kList);
+}
+
 }  // namespace
 }  // namespace topic_tool
