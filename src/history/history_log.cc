@@ -124,6 +124,9 @@ void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
   std::int32_t passNumber = PassOf(history, row, topic, card);
   HistoryPass& pass = history.passes[passNumber];
   pass.lastTime = row.utc;
+  // A pass begun before midnight and ended after it was last drilled on
+  // the later day.
+  history.topics[topic].lastDay = row.day;
   ++pass.terms;
   if (row.tries == 1) ++pass.rightFirst;
   MoveBox(card, row);
@@ -131,7 +134,6 @@ void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
   card.lastPass = passNumber;
   card.lastRow = history.rows;
   card.lastTries = row.tries;
-  card.lastSeconds = row.seconds;
   card.misses += row.tries - 1;
   if (row.tries > 1 && card.missedRow < 0 &&
       row.day > sweep.rules.missedAfter) {

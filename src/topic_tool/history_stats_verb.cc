@@ -85,8 +85,7 @@ TopicFigures FiguresOf(const History& history, CardFigures& cards,
     figures.percents.push_back(static_cast<int>(
         (200 * std::int64_t{pass.rightFirst} + pass.terms) / (2 * pass.terms)));
   }
-  if (figures.passes > 0)
-    figures.lastDay = history.passes[own.passes.back()].day;
+  figures.lastDay = own.lastDay;
   figures.hard = HardestOf(history, cards.missed[historyTopic]);
   figures.dueCards = cards.due[historyTopic];
   return figures;

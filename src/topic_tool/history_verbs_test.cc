@@ -400,6 +400,18 @@ TEST(HistoryStats, HalfAPercentRoundsUpAndTiedCardsKeepTheirOrder) {
   EXPECT_NE(text.out.find(" 58%, steady\n"), std::string::npos) << text.out;
 }
 
+TEST(HistoryStats, APassOverMidnightWasLastDrilledOnTheLaterDay) {
+  HistoryFolder folder;
+  folder.Keep({{"2026-01-01T23:59:50+01:00", "BIRDS.DAT", "owl", 1},
+               {"2026-01-02T00:00:10+01:00", "BIRDS.DAT", "wren", 1}});
+  MemoryOptions options;
+  options.today = Day("2026-01-03");
+  Outcome text = folder.Run(Stats, options);
+  EXPECT_NE(text.out.find("  passes       1, the last on 2026-01-02\n"),
+            std::string::npos)
+      << text.out;
+}
+
 TEST(HistoryStats, ControlBytesShownAndLinesCut) {
   // A term that would clear the screen, one with a tab (escaped in the
   // file) and one with a backslash; then enough of them to pass 80 columns.
