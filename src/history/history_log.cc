@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "history/history_row.h"
@@ -24,6 +26,21 @@ namespace {
 // comes again: each term is asked once a pass.
 constexpr std::int64_t kPassGapSeconds = 3600;
 constexpr int kWarnedRows = 10;
+// A row's bytes beside its folder's: a time in UTC, a one-byte topic and
+// term, one digit of tries and of seconds, five tabs and its line end.
+constexpr std::size_t kShortestRow = 20 + 4 + 5 + 1;
+
+// Cards written one after another fault a page each time they reach a new
+// one: the whole large pages of their room are asked for as such. Only a
+// hint; where the system has none nothing changes.
+void AskForLargePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kLargePage = 2 << 20;
+  auto from = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + bytes) / kLargePage * kLargePage;
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -267,6 +284,12 @@ void ParseHistory(std::string_view all, std::string_view folder,
   history = History{};
   Sweep sweep{.wantedFolder = review::EscapedHistoryField(folder),
               .rules = rules};
+  // No more cards than rows of the folder: room for that many is only
+  // address space until a card is written, and the cards are never moved.
+  history.cards.reserve(all.size() /
+                        (kShortestRow + sweep.wantedFolder.size()));
+  AskForLargePages(history.cards.data(),
+                   history.cards.capacity() * sizeof(HistoryCard));
   HistoryRow row;
   std::size_t start = 0;
   int number = 0;
