@@ -57,14 +57,22 @@ struct Sweep {
   DateMemo memo{};
 };
 
+// The term of a card, which a topic's index of cards holds by number.
+struct TermOf {
+  const History& history;
+  std::string_view operator()(std::int32_t card) const {
+    return history.cards[card].rawTerm;
+  }
+};
+
 std::int32_t TopicOf(Sweep& sweep, History& history, std::string_view file) {
   if (sweep.lastTopic >= 0 &&
       SameText(history.topics[sweep.lastTopic].rawFile, file))
     return sweep.lastTopic;
   bool added = false;
-  std::int32_t topic =
-      FindOrAdd(sweep.topicOf, file,
-                static_cast<std::int32_t>(history.topics.size()), added);
+  std::int32_t topic = FindOrAdd(
+      sweep.topicOf, file, static_cast<std::int32_t>(history.topics.size()),
+      added, [&](std::int32_t n) { return history.topics[n].rawFile; });
   if (added) history.topics.push_back({.rawFile = file});
   sweep.lastTopic = topic;
   return topic;
@@ -76,8 +84,8 @@ std::int32_t CardOf(History& history, std::int32_t topic,
                     const HistoryRow& row) {
   bool added = false;
   auto next = static_cast<std::int32_t>(history.cards.size());
-  std::int32_t first =
-      FindOrAdd(history.topics[topic].cards, row.term, next, added);
+  std::int32_t first = FindOrAdd(history.topics[topic].cards, row.term, next,
+                                 added, TermOf{history});
   if (added) {
     history.cards.push_back({.topic = topic,
                              .rawTerm = row.term,
@@ -235,7 +243,8 @@ int HistoryTopicOf(const History& history, std::string_view file) {
 std::int32_t HistoryCardOf(const History& history, std::int32_t topic,
                            std::string_view rawTerm,
                            std::string_view rawDefinition) {
-  std::int32_t card = Find(history.topics[topic].cards, rawTerm);
+  std::int32_t card =
+      Find(history.topics[topic].cards, rawTerm, TermOf{history});
   std::int32_t unknown = -1;
   for (; card >= 0; card = history.cards[card].sameTerm) {
     const HistoryCard& same = history.cards[card];
