@@ -47,18 +47,18 @@ std::uint64_t HashOf(std::string_view text);
 // Twice the room, every number in its slot again by its hash.
 void Grow(ViewIndex& index);
 
-// The slot of `text` (whose hash is `hash`), or the free one where it goes.
-// `textOf(number)` is the text of a number the index holds.
+// Where the slot of `text` (whose hash is `hash`) is, or the free one where
+// it goes. `textOf(number)` is the text of a number the index holds.
 template <typename TextOf>
-const ViewIndex::Slot& SlotOf(const ViewIndex& index, std::string_view text,
-                              std::uint64_t hash, const TextOf& textOf) {
+std::size_t SlotOf(const ViewIndex& index, std::string_view text,
+                   std::uint64_t hash, const TextOf& textOf) {
   std::size_t mask = index.slots.size() - 1;
   auto low = static_cast<std::uint32_t>(hash);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const ViewIndex::Slot& slot = index.slots[i];
     if (slot.number < 0 ||
         (slot.hash == low && SameText(textOf(slot.number), text)))
-      return slot;
+      return i;
   }
 }
 
@@ -69,7 +69,7 @@ std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
                        std::int32_t next, bool& added, const TextOf& textOf) {
   if (2 * (index.used + 1) > index.slots.size()) Grow(index);
   std::uint64_t hash = HashOf(text);
-  auto& slot = const_cast<ViewIndex::Slot&>(SlotOf(index, text, hash, textOf));
+  ViewIndex::Slot& slot = index.slots[SlotOf(index, text, hash, textOf)];
   added = slot.number < 0;
   if (added) {
     slot = {.hash = static_cast<std::uint32_t>(hash), .number = next};
@@ -83,7 +83,7 @@ template <typename TextOf>
 std::int32_t Find(const ViewIndex& index, std::string_view text,
                   const TextOf& textOf) {
   if (index.slots.empty()) return -1;
-  return SlotOf(index, text, HashOf(text), textOf).number;
+  return index.slots[SlotOf(index, text, HashOf(text), textOf)].number;
 }
 
 // Asks for the slot where a look-up of `text` starts, ahead of the look-up:
