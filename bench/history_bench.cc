@@ -3,19 +3,25 @@
 // topics it names: the file read once, its passes, cards and boxes worked
 // out, and (for due) the cards listed. Then stats as a user runs it, a whole
 // process pinned to one processor, in turns with a plain C program that does
-// the same grouping; and quillory --due to its first question over a list
-// of 18 topics of 32,767 terms, in turns with stats on the same history.
+// the same grouping and prints the same figures in columns of its own, on
+// that history of 1,000 cards and on one of 590,000 (18 topics of 32,767
+// terms); and quillory --due to its first question over those 18 topics, in
+// turns with stats on the same history.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "floor_run.h"
 #include "history/history_log.h"
+#include "history/history_row.h"
 #include "testing/temp_files.h"
+#include "testing/tool_run.h"
 #include "topic_tool/history_verbs.h"
 
 namespace {
@@ -117,17 +123,56 @@ void BM_HistoryStats(benchmark::State& state) {
 }
 void BM_HistoryDue(benchmark::State& state) { RunVerb(state, topic_tool::Due); }
 
-void BM_StatsBesidePlainC(benchmark::State& state) {
-  HistoryFixture& fixture = Fixture();
-  testing_fakes::InFolder in(fixture.folderPath);
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t tab; (tab = line.find('\t')) != line.npos;) {
+    fields.push_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
+// The rows of stats --format tsv in the plain C program's columns: the
+// file, the passes, the last day as days since 1970, the shares, the
+// hardest and the cards due; a topic never drilled it does not print.
+std::string InPlainColumns(std::string_view tsv) {
+  std::string rows;
+  std::size_t at = tsv.find('\n');
+  for (std::size_t end;
+       at != tsv.npos && (end = tsv.find('\n', at + 1)) != tsv.npos; at = end) {
+    std::vector<std::string_view> f = Fields(tsv.substr(at + 1, end - at - 1));
+    if (f.size() != 8) return "";
+    if (f[2] == "0") continue;
+    int y = 0, m = 0, d = 0;
+    std::sscanf(std::string(f[3]).c_str(), "%d-%d-%d", &y, &m, &d);
+    std::string day = std::to_string(history::DaysFromCivil(y, m, d));
+    for (std::string_view field :
+         {f[1], f[2], std::string_view(day), f[4], f[6], f[7]}) {
+      rows.append(field).push_back('\t');
+    }
+    rows.back() = '\n';
+  }
+  return rows;
+}
+
+// Stats in `folderPath` over the history at `historyPath`, beside the plain
+// C program, their outputs kept in `scratch`.
+void StatsBesidePlainC(benchmark::State& state, const std::string& folderPath,
+                       const std::string& historyPath,
+                       const std::string& scratch) {
+  testing_fakes::InFolder in(folderPath);
   bench_floor::ProcessRun tool{
       .argv = {QUILLORY_TOPIC_BINARY, "stats", "--format", "tsv"},
-      .environment = {"QUILLORY_HISTORY=" + fixture.historyPath}};
+      .environment = {"QUILLORY_HISTORY=" + historyPath},
+      .outPath = scratch + "/stats.tsv"};
   std::string why;
   std::string floor = bench_floor::FloorProgram("hist_floor", why);
-  bench_floor::ProcessRun plain{
-      .argv = {floor, "stats", fixture.historyPath,
-               std::to_string(history::LocalToday())}};
+  bench_floor::ProcessRun plain{.argv = {floor, "stats", historyPath,
+                                         std::to_string(history::LocalToday())},
+                                .outPath = scratch + "/plain.tsv"};
+  double megabytes =
+      static_cast<double>(std::filesystem::file_size(historyPath)) / (1 << 20);
   for (auto _ : state) {
     if (floor.empty()) {
       state.SetLabel(why + ": stats alone");
@@ -139,8 +184,20 @@ void BM_StatsBesidePlainC(benchmark::State& state) {
     state.counters["stats_ms"] = beside.toolMs;
     state.counters["plain_c_ms"] = beside.floorMs;
     state.counters["stats_per_plain_c"] = beside.perFloor;
+    state.counters["peak_per_history"] = beside.toolPeakMegabytes / megabytes;
+    state.counters["forked_from_MB"] = beside.forkedFromMegabytes;
+    std::string figures =
+        InPlainColumns(testing_fakes::FileBytes(tool.outPath));
+    state.counters["same_figures"] =
+        !figures.empty() && figures == testing_fakes::FileBytes(plain.outPath);
   }
-  state.counters["MB"] = static_cast<double>(fixture.bytes) / 1e6;
+  state.counters["MB"] = megabytes * (1 << 20) / 1e6;
+}
+
+void BM_StatsBesidePlainC(benchmark::State& state) {
+  HistoryFixture& fixture = Fixture();
+  StatsBesidePlainC(state, fixture.folderPath, fixture.historyPath,
+                    fixture.folder.Path());
 }
 
 // Eighteen topics of 32,767 terms, and a million seven-field rows of passes
@@ -207,8 +264,13 @@ struct DayFixture {
 
 // quillory --due from its start to its first question (the keys end there,
 // and so does the program), beside quillory-topic stats on the same history.
-void BM_DueToFirstQuestionBesideStats(benchmark::State& state) {
+DayFixture& Day() {
   static DayFixture fixture;
+  return fixture;
+}
+
+void BM_DueToFirstQuestionBesideStats(benchmark::State& state) {
+  DayFixture& fixture = Day();
   testing_fakes::InFolder in(fixture.folderPath);
   std::string history = "QUILLORY_HISTORY=" + fixture.historyPath;
   bench_floor::ProcessRun due{
@@ -228,9 +290,20 @@ void BM_DueToFirstQuestionBesideStats(benchmark::State& state) {
   }
 }
 
+// The same on the history of 590,000 cards: most of a row's look-ups then
+// wait for memory, not for the parse.
+void BM_ManyCardsStatsBesidePlainC(benchmark::State& state) {
+  DayFixture& fixture = Day();
+  StatsBesidePlainC(state, fixture.folderPath, fixture.historyPath,
+                    fixture.folder.Path());
+}
+
 BENCHMARK(BM_HistoryStats)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistoryDue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatsBesidePlainC)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyCardsStatsBesidePlainC)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_DueToFirstQuestionBesideStats)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

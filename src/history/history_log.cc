@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "history/history_row.h"
@@ -24,6 +26,21 @@ namespace {
 // comes again: each term is asked once a pass.
 constexpr std::int64_t kPassGapSeconds = 3600;
 constexpr int kWarnedRows = 10;
+// A row's bytes beside its folder's: a time in UTC, a one-byte topic and
+// term, one digit of tries and of seconds, five tabs and its line end.
+constexpr std::size_t kShortestRow = 20 + 4 + 5 + 1;
+
+// Cards written one after another fault a page each time they reach a new
+// one: the whole large pages of their room are asked for as such. Only a
+// hint; where the system has none nothing changes.
+void AskForLargePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kLargePage = 2 << 20;
+  auto from = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + bytes) / kLargePage * kLargePage;
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -40,14 +57,22 @@ struct Sweep {
   DateMemo memo{};
 };
 
+// The term of a card, which a topic's index of cards holds by number.
+struct TermOf {
+  const History& history;
+  std::string_view operator()(std::int32_t card) const {
+    return history.cards[card].rawTerm;
+  }
+};
+
 std::int32_t TopicOf(Sweep& sweep, History& history, std::string_view file) {
   if (sweep.lastTopic >= 0 &&
       SameText(history.topics[sweep.lastTopic].rawFile, file))
     return sweep.lastTopic;
   bool added = false;
-  std::int32_t topic =
-      FindOrAdd(sweep.topicOf, file,
-                static_cast<std::int32_t>(history.topics.size()), added);
+  std::int32_t topic = FindOrAdd(
+      sweep.topicOf, file, static_cast<std::int32_t>(history.topics.size()),
+      added, [&](std::int32_t n) { return history.topics[n].rawFile; });
   if (added) history.topics.push_back({.rawFile = file});
   sweep.lastTopic = topic;
   return topic;
@@ -59,8 +84,8 @@ std::int32_t CardOf(History& history, std::int32_t topic,
                     const HistoryRow& row) {
   bool added = false;
   auto next = static_cast<std::int32_t>(history.cards.size());
-  std::int32_t first =
-      FindOrAdd(history.topics[topic].cards, row.term, next, added);
+  std::int32_t first = FindOrAdd(history.topics[topic].cards, row.term, next,
+                                 added, TermOf{history});
   if (added) {
     history.cards.push_back({.topic = topic,
                              .rawTerm = row.term,
@@ -124,6 +149,9 @@ void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
   std::int32_t passNumber = PassOf(history, row, topic, card);
   HistoryPass& pass = history.passes[passNumber];
   pass.lastTime = row.utc;
+  // A pass begun before midnight and ended after it was last drilled on
+  // the later day.
+  history.topics[topic].lastDay = row.day;
   ++pass.terms;
   if (row.tries == 1) ++pass.rightFirst;
   MoveBox(card, row);
@@ -131,7 +159,6 @@ void TakeRow(Sweep& sweep, History& history, const HistoryRow& row) {
   card.lastPass = passNumber;
   card.lastRow = history.rows;
   card.lastTries = row.tries;
-  card.lastSeconds = row.seconds;
   card.misses += row.tries - 1;
   if (row.tries > 1 && card.missedRow < 0 &&
       row.day > sweep.rules.missedAfter) {
@@ -216,7 +243,8 @@ int HistoryTopicOf(const History& history, std::string_view file) {
 std::int32_t HistoryCardOf(const History& history, std::int32_t topic,
                            std::string_view rawTerm,
                            std::string_view rawDefinition) {
-  std::int32_t card = Find(history.topics[topic].cards, rawTerm);
+  std::int32_t card =
+      Find(history.topics[topic].cards, rawTerm, TermOf{history});
   std::int32_t unknown = -1;
   for (; card >= 0; card = history.cards[card].sameTerm) {
     const HistoryCard& same = history.cards[card];
@@ -265,6 +293,12 @@ void ParseHistory(std::string_view all, std::string_view folder,
   history = History{};
   Sweep sweep{.wantedFolder = review::EscapedHistoryField(folder),
               .rules = rules};
+  // No more cards than rows of the folder: room for that many is only
+  // address space until a card is written, and the cards are never moved.
+  history.cards.reserve(all.size() /
+                        (kShortestRow + sweep.wantedFolder.size()));
+  AskForLargePages(history.cards.data(),
+                   history.cards.capacity() * sizeof(HistoryCard));
   HistoryRow row;
   std::size_t start = 0;
   int number = 0;

@@ -56,8 +56,7 @@ struct HistoryCard {
   std::int32_t lastPass = -1;
   std::int32_t lastRow = -1;  // the row of its last answer, counted in order
   int lastTries = 0;
-  std::string_view lastSeconds{};  // as written (SecondsOf)
-  std::int64_t misses = 0;         // tries past the first, over every pass
+  std::int64_t misses = 0;  // tries past the first, over every pass
   // The first row that missed it on a day after HistoryRules::missedAfter.
   std::int32_t missedRow = -1;
   std::int32_t DueDay() const { return boxDay + (1 << (box - 1)); }
@@ -75,6 +74,7 @@ struct HistoryTopic {
   std::string_view rawFile{};  // as escaped in the file
   std::vector<std::int32_t> passes{};
   ViewIndex cards{};
+  std::int32_t lastDay = 0;  // of its last answer
 };
 
 struct History {

@@ -138,7 +138,6 @@ TEST(HistoryRows, CrLfRowsAndBothHeadersRead) {
     EXPECT_EQ(history.rows, 2);
     ASSERT_EQ(history.cards.size(), 2u);
     EXPECT_EQ(history.cards[1].rawDefinition, "a bird");
-    EXPECT_EQ(SecondsOf(history.cards[0].lastSeconds), 1.0f);
   }
 }
 

@@ -158,11 +158,16 @@ TEST(ViewIndex, ManyTextsThatDifferOnlyAtTheirEnds) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       bool added = false;
       std::int32_t number =
-          FindOrAdd(index, texts[i], static_cast<std::int32_t>(i), added);
+          FindOrAdd(index, texts[i], static_cast<std::int32_t>(i), added,
+                    [&](std::int32_t n) { return std::string_view(texts[n]); });
       EXPECT_EQ(number, static_cast<std::int32_t>(i)) << texts[i];
       EXPECT_EQ(added, round == 0) << texts[i];
     }
   }
+  auto textOf = [&](std::int32_t n) { return std::string_view(texts[n]); };
+  EXPECT_EQ(Find(index, "term number 2999", textOf), 2999);
+  EXPECT_EQ(Find(index, "term number 3000", textOf), -1);
+  EXPECT_EQ(Find(ViewIndex{}, "a", textOf), -1);
   EXPECT_TRUE(SameText("term number 1234", "term number 1234"));
   EXPECT_FALSE(SameText("term number 1234", "term number 1235"));
   EXPECT_FALSE(SameText("xerm number 1234", "term number 1234"));

@@ -20,6 +20,8 @@ std::uint32_t Load4(const char* at) {
   return word;
 }
 
+}  // namespace
+
 // Eight bytes at a time, each mixed by a multiply; the last eight (or
 // fewer) read in fixed-size pieces that may overlap: terms are short.
 std::uint64_t HashOf(std::string_view text) {
@@ -49,34 +51,16 @@ std::uint64_t HashOf(std::string_view text) {
   return hash ^ (hash >> 33);
 }
 
-ViewIndex::Slot& SlotFor(ViewIndex& index, std::string_view text,
-                         std::uint64_t hash) {
-  std::size_t mask = index.slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    ViewIndex::Slot& slot = index.slots[i];
-    if (slot.number < 0 || (slot.hash == hash && SameText(slot.text, text)))
-      return slot;
-  }
-}
-
 void Grow(ViewIndex& index) {
   std::vector<ViewIndex::Slot> old = std::move(index.slots);
   index.slots.assign(old.empty() ? kFirstSlots : 2 * old.size(), {});
-  for (const ViewIndex::Slot& slot : old) {
-    if (slot.number >= 0) SlotFor(index, slot.text, slot.hash) = slot;
-  }
-}
-
-}  // namespace
-
-std::int32_t Find(const ViewIndex& index, std::string_view text) {
-  if (index.slots.empty()) return -1;
-  std::uint64_t hash = HashOf(text);
   std::size_t mask = index.slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const ViewIndex::Slot& slot = index.slots[i];
-    if (slot.number < 0) return -1;
-    if (slot.hash == hash && SameText(slot.text, text)) return slot.number;
+  // The low half of the hash picks the slot of any table of up to 2^32.
+  for (const ViewIndex::Slot& slot : old) {
+    if (slot.number < 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (index.slots[i].number >= 0) i = (i + 1) & mask;
+    index.slots[i] = slot;
   }
 }
 
@@ -84,19 +68,6 @@ void Prefetch(const ViewIndex& index, std::string_view text) {
   if (index.slots.empty()) return;
   std::size_t mask = index.slots.size() - 1;
   __builtin_prefetch(&index.slots[HashOf(text) & mask]);
-}
-
-std::int32_t FindOrAdd(ViewIndex& index, std::string_view text,
-                       std::int32_t next, bool& added) {
-  if (2 * (index.used + 1) > index.slots.size()) Grow(index);
-  std::uint64_t hash = HashOf(text);
-  ViewIndex::Slot& slot = SlotFor(index, text, hash);
-  added = slot.number < 0;
-  if (added) {
-    slot = {.text = text, .hash = hash, .number = next};
-    ++index.used;
-  }
-  return slot.number;
 }
 
 }  // namespace history

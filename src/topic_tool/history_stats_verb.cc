@@ -2,8 +2,11 @@
 // the last passes, its hardest cards and how many are due, as text for a
 // person or as tab-separated rows.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +44,7 @@ CardFigures CardFiguresOf(const History& history, std::int32_t today) {
 struct TopicFigures {
   std::size_t passes = 0;
   std::vector<double> shares;  // of the last passes
+  std::vector<int> percents;   // the same, rounded: a half up
   std::int32_t lastDay = 0;
   std::vector<std::string> hard;  // UTF-8, as the cards' terms are
   std::size_t dueCards = 0;
@@ -49,9 +53,12 @@ struct TopicFigures {
 std::vector<std::string> HardestOf(const History& history,
                                    std::vector<std::int32_t>& cards) {
   std::size_t shown = std::min<std::size_t>(cards.size(), kHardest);
+  // Among cards missed as often, the one answered first comes first.
   std::partial_sort(cards.begin(), cards.begin() + shown, cards.end(),
                     [&](std::int32_t a, std::int32_t b) {
-                      return history.cards[a].misses > history.cards[b].misses;
+                      std::int64_t ma = history.cards[a].misses;
+                      std::int64_t mb = history.cards[b].misses;
+                      return ma != mb ? ma > mb : a < b;
                     });
   std::vector<std::string> hard;
   for (std::size_t i = 0; i < shown; ++i) {
@@ -73,9 +80,12 @@ TopicFigures FiguresOf(const History& history, CardFigures& cards,
   for (std::size_t p = from; p < figures.passes; ++p) {
     const HistoryPass& pass = history.passes[own.passes[p]];
     figures.shares.push_back(static_cast<double>(pass.rightFirst) / pass.terms);
+    // In whole numbers: a share of exactly a half percent more is no float
+    // a hair below it.
+    figures.percents.push_back(static_cast<int>(
+        (200 * std::int64_t{pass.rightFirst} + pass.terms) / (2 * pass.terms)));
   }
-  if (figures.passes > 0)
-    figures.lastDay = history.passes[own.passes.back()].day;
+  figures.lastDay = own.lastDay;
   figures.hard = HardestOf(history, cards.missed[historyTopic]);
   figures.dueCards = cards.due[historyTopic];
   return figures;
@@ -85,9 +95,8 @@ void PrintTsv(const Listed& topic, const TopicFigures& figures,
               std::FILE* out) {
   std::string last = figures.passes > 0 ? DayText(figures.lastDay) : "never";
   std::string shareList;
-  for (double s : figures.shares) {
-    shareList += (shareList.empty() ? "" : ",") +
-                 std::to_string(static_cast<int>(s * 100 + 0.5));
+  for (int percent : figures.percents) {
+    shareList += (shareList.empty() ? "" : ",") + std::to_string(percent);
   }
   std::string hardList;
   for (const std::string& h : figures.hard) {
@@ -135,9 +144,8 @@ void PrintText(const Listed& topic, const TopicFigures& figures, bool colour,
                             : std::strcmp(trend, "falling") == 0 ? "\x1b[31m"
                                                                  : "";
   std::fprintf(out, "  right first  %s %d%%, %s%s%s\n",
-               Sparkline(figures.shares).c_str(),
-               static_cast<int>(figures.shares.back() * 100 + 0.5), trendColour,
-               trend, colour ? plain : "");
+               Sparkline(figures.shares).c_str(), figures.percents.back(),
+               trendColour, trend, colour ? plain : "");
   std::vector<std::string> hard;
   for (const std::string& h : figures.hard) hard.push_back(VisibleText(h));
   std::string hardest =

@@ -365,6 +365,53 @@ TEST(HistoryStats, FiguresAtAGlance) {
             "Trees\tTREES.DAT\t0\tnever\t\t\t\t0\n");
 }
 
+TEST(HistoryStats, HalfAPercentRoundsUpAndTiedCardsKeepTheirOrder) {
+  // One pass of 40 cards, 23 of them right the first time: 57.5%, which a
+  // float holds a hair below the half. The 17 missed once each tie: the
+  // first answered are the hardest shown.
+  HistoryFolder folder;
+  static std::vector<std::string> times, terms;
+  times.clear();
+  terms.clear();
+  for (int i = 0; i < 40; ++i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-01-01T10:%02d:%02d+00:00", i / 30,
+                  i % 30 * 2);
+    times.push_back(time);
+    terms.push_back("t" + std::to_string(i));
+  }
+  std::vector<Answer> answers;
+  for (int i = 0; i < 40; ++i) {
+    answers.push_back({times[i].c_str(), "BIRDS.DAT", terms[i].c_str(),
+                       i % 7 < 3 && i != 37 ? 2 : 1});
+  }
+  folder.Keep(answers);
+  MemoryOptions options;
+  options.today = Day("2026-01-02");
+  options.tsv = true;
+  Outcome tsv = folder.Run(Stats, options);
+  EXPECT_NE(tsv.out.find("\t1\t2026-01-01\t58\tsteady\tt0 (1 missed); t1 (1 "
+                         "missed); t2 (1 missed); t7 (1 missed); t8 (1 "
+                         "missed)\t"),
+            std::string::npos)
+      << tsv.out;
+  options.tsv = false;
+  Outcome text = folder.Run(Stats, options);
+  EXPECT_NE(text.out.find(" 58%, steady\n"), std::string::npos) << text.out;
+}
+
+TEST(HistoryStats, APassOverMidnightWasLastDrilledOnTheLaterDay) {
+  HistoryFolder folder;
+  folder.Keep({{"2026-01-01T23:59:50+01:00", "BIRDS.DAT", "owl", 1},
+               {"2026-01-02T00:00:10+01:00", "BIRDS.DAT", "wren", 1}});
+  MemoryOptions options;
+  options.today = Day("2026-01-03");
+  Outcome text = folder.Run(Stats, options);
+  EXPECT_NE(text.out.find("  passes       1, the last on 2026-01-02\n"),
+            std::string::npos)
+      << text.out;
+}
+
 TEST(HistoryStats, ControlBytesShownAndLinesCut) {
   // A term that would clear the screen, one with a tab (escaped in the
   // file) and one with a backslash; then enough of them to pass 80 columns.
