@@ -442,6 +442,10 @@ TEST(HistoryStats, SparklineAndTrend) {
   EXPECT_STREQ(Trend({0.5, 0.5, 0.9}), "rising");
   EXPECT_STREQ(Trend({0.9, 0.9, 0.5}), "falling");
   EXPECT_STREQ(Trend({0.5, 0.52}), "steady");
+  // Exactly five points either way is not more than five.
+  EXPECT_STREQ(Trend({10.0 / 20, 11.0 / 20}), "steady");
+  EXPECT_STREQ(Trend({11.0 / 20, 10.0 / 20}), "steady");
+  EXPECT_STREQ(Trend({10.0 / 20, 12.0 / 20}), "rising");
 }
 
 TEST(HistoryVerb, OnShowOff) {

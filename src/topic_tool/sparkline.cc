@@ -22,9 +22,13 @@ const char* Trend(const std::vector<double>& shares) {
   double before = 0;
   for (std::size_t i = 0; i + 1 < shares.size(); ++i) before += shares[i];
   before /= static_cast<double>(shares.size() - 1);
+  // Shares are fractions such as 11/20, which a double holds only nearly:
+  // a change of exactly five points must stay "steady", not come out a
+  // hair over it.
+  constexpr double kFivePoints = 0.05 + 1e-9;
   double change = shares.back() - before;
-  if (change > 0.05) return "rising";
-  if (change < -0.05) return "falling";
+  if (change > kFivePoints) return "rising";
+  if (change < -kFivePoints) return "falling";
   return "steady";
 }
 
