@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -140,6 +141,15 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
   int error = topics::ResolveDataFileName(kTopicListName, found);
   const std::string& path = found.path;
   folder.listName = kTopicListName;
+  struct stat link;
+  if (error == console::kFileNotFound && lstat(kTopicListName, &link) == 0 &&
+      S_ISLNK(link.st_mode) && stat(kTopicListName, &link) != 0 &&
+      errno == ELOOP) {
+    Report(diagnostics, {.file = kTopicListName,
+                         .level = Level::Error,
+                         .text = "its symbolic links run in a loop (ELOOP)"});
+    return false;
+  }
   if (error == console::kFileNotFound) {
     folder.listPath =
         std::filesystem::current_path().string() + "/" + kTopicListName;
