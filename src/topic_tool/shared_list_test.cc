@@ -2,14 +2,17 @@
 // at once take turns on that list, so that neither loses the other's topic,
 // and an edit never writes over an import it did not see.
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +30,9 @@ const std::string kTopic =
     "4\r\none\r\nthe definition of one\r\ntwo\r\nthe definition of two\r\n"
     "three\r\nthe definition of three\r\nfour\r\nthe definition of four\r\n";
 
-std::string Deck(const std::string& mark) {
+std::string Deck(const std::string& mark, int cards = 2000) {
   std::string deck;
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < cards; ++i)
     deck += mark + " " + std::to_string(i) + "\tthe definition of " + mark +
             " " + std::to_string(i) + "\n";
   return deck;
@@ -86,7 +89,7 @@ class SharedListTest : public ::testing::Test {
     root.Write("shared/B.DAT", kTopic);
     for (const std::string& here : {one, two}) {
       for (const auto& entry : std::filesystem::directory_iterator(here)) {
-        if (entry.path().filename() != "deck.tsv")
+        if (entry.path().extension() != ".tsv")
           std::filesystem::remove(entry.path());
       }
       for (const std::string name : {"DATLOC.DAT", "A.DAT", "B.DAT"})
@@ -136,33 +139,55 @@ TEST_F(SharedListTest, VerbsAtOnceLoseNothing) {
   }
 }
 
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(".quillory-topic.")) found.push_back(name);
+  }
+  return found;
+}
+
 // An edit in one folder, its editor waiting, while the other replaces the
-// topic: the edit writes nothing over the new version and keeps its text.
+// topic, whole or stopped by a signal on its way: the edit writes nothing
+// over a new version and keeps its text, and writes over the old one; no
+// temporary stays.
 TEST_F(SharedListTest, AnEditNeverWritesOverAnImportMeanwhile) {
-  const std::string editor = root.Path() + "/editor.sh";
   const std::string started = root.Path() + "/started";
   const std::string go = root.Path() + "/go";
-  root.Write("editor.sh",
-             "#!/bin/sh\n"
-             ": > \"" +
-                 started +
-                 "\"\n"
-                 "read line < \"" +
-                 go +
-                 "\"\n"
-                 "sed -i s/definition/meaning/ \"$1\"\n");
+  const std::string shared = root.Path() + "/shared";
+  root.Write("editor.sh", "#!/bin/sh\n: > '" + started + "'\nread line < '" +
+                              go + "'\nsed -i s/definition/meaning/ \"$1\"\n");
+  const std::string editor = root.Path() + "/editor.sh";
   ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
   setenv("VISUAL", editor.c_str(), 1);
   setenv("TMPDIR", root.Path().c_str(), 1);
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
+  root.Write("two/big.tsv", Deck("big", 30000));
+  std::mt19937 random(3);
+  int kept = 0, written = 0;
+  for (int round = 0; round < 20; ++round) {
+    const int signal =
+        std::vector<int>{0, SIGINT, SIGTERM, SIGHUP, SIGKILL}[round % 5];
+    SCOPED_TRACE(::testing::Message() << round << " signal " << signal);
     StartAgain();
     std::filesystem::remove(started);
     pid_t edit = Start(one, {"edit", "A"}, root.Path() + "/edit.err");
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(started); }));
-    EXPECT_EQ(Wait(Start(two, {"import", "deck.tsv", "--replace", "A"})), 0);
-    const std::string imported = FileBytes(root.Path() + "/shared/A.DAT");
+    pid_t import = Start(two, {"import", "big.tsv", "--replace", "A"});
+    int status = 0;
+    bool reaped = false;
+    if (signal != 0) {
+      ASSERT_TRUE(WaitFor([&] {
+        reaped = reaped || waitpid(import, &status, WNOHANG) == import;
+        return reaped || !Temporaries(shared).empty();
+      }));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+      if (!reaped) kill(import, signal);
+    }
+    if (!reaped) waitpid(import, &status, 0);
+    EXPECT_TRUE(signal != 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    const std::string before = FileBytes(shared + "/A.DAT");
     int fd = -1;
     ASSERT_TRUE(WaitFor([&] {
       fd = open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -170,16 +195,29 @@ TEST_F(SharedListTest, AnEditNeverWritesOverAnImportMeanwhile) {
     }));
     EXPECT_EQ(write(fd, "\n", 1), 1);
     close(fd);
-    EXPECT_EQ(Wait(edit), 1);
-    EXPECT_EQ(FileBytes(root.Path() + "/shared/A.DAT"), imported);
     std::string said = FileBytes(root.Path() + "/edit.err");
-    std::size_t kept = said.find("your text is kept in ");
-    ASSERT_NE(kept, std::string::npos) << said;
-    std::string text = said.substr(kept + 21);
-    text = text.substr(0, text.find('\n'));
-    EXPECT_NE(FileBytes(text).find("the meaning of one"), std::string::npos);
-    std::filesystem::remove(text);
+    if (before == kTopic) {
+      ++written;
+      EXPECT_EQ(Wait(edit), 0) << said;
+      EXPECT_NE(FileBytes(shared + "/A.DAT").find("the meaning of one"),
+                std::string::npos);
+    } else {
+      ++kept;
+      EXPECT_EQ(Wait(edit), 1);
+      EXPECT_EQ(FileBytes(shared + "/A.DAT"), before);
+      said = FileBytes(root.Path() + "/edit.err");
+      std::size_t at = said.find("your text is kept in ");
+      ASSERT_NE(at, std::string::npos) << said;
+      std::string text = said.substr(at + 21);
+      text = text.substr(0, text.find('\n'));
+      EXPECT_NE(FileBytes(text).find("the meaning of one"), std::string::npos);
+      std::filesystem::remove(text);
+    }
+    EXPECT_EQ(Temporaries(shared), std::vector<std::string>{});
   }
+  std::printf("the edit kept its text %d times, wrote %d times\n", kept,
+              written);
+  EXPECT_GT(kept, 0);
   unsetenv("VISUAL");
   unsetenv("TMPDIR");
 }
