@@ -612,6 +612,10 @@ TEST_F(ImportTest, AListThatIsALinkStaysOne) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/DATLOC.DAT"));
   EXPECT_EQ(FileBytes("lists/MINE.DAT"),
             "2\r\nOld\r\nOLD.DAT\r\nNew\r\nNEW.DAT\r\n");
+  // A replaced topic writes no list, and says of none that it is written.
+  ToolRun replaced = Import(kFourCards, {"--replace", "B"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.err.find("a link"), std::string::npos) << replaced.err;
 }
 
 TEST_F(ImportTest, WarningsCheckAlsoGives) {
