@@ -103,14 +103,20 @@ FolderLock::FolderLock() {
   // The list may be turned to another while this waits for the lock:
   // then it is that one's lock that is wanted.
   for (int turns = 0; turns < 8; ++turns) {
-    folder = ListRealFolder();
+    std::string wanted = ListRealFolder();
+    folder = wanted;
     fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A list's folder this user may not read is locked here instead.
+    if (fd < 0) {
+      folder = ".";
+      fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     // A folder that cannot be locked (some network file systems) is used
     // without the lock.
     if (fd < 0) break;
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (ListRealFolder() == folder) break;
+    if (turns == 7 || ListRealFolder() == wanted) break;
     close(fd);
     fd = -1;
   }
