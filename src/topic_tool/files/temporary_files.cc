@@ -47,11 +47,11 @@ void InstallHandlers() {
   if (installed) return;
   installed = true;
   for (int signal : kEndingSignals) {
-    struct sigaction old {};
+    struct sigaction old = {};
     // A signal ignored on the way in (nohup, a background job) stays so.
     if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
       continue;
-    struct sigaction handler {};
+    struct sigaction handler = {};
     handler.sa_handler = RemoveOnSignal;
     sigfillset(&handler.sa_mask);
     handler.sa_flags = SA_RESETHAND;
@@ -106,7 +106,7 @@ void Release(Slot* slot) {
 
 std::string RandomPart() {
   static std::uint64_t counter = 0;
-  timespec now{};
+  timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
                     (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
@@ -142,8 +142,7 @@ int OpenLocked(const std::string& path, Slot* slot) {
   // A file system without these locks has none for the remover either.
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  struct stat made {
-  }, there{};
+  struct stat made, there;
   if (fstat(fd, &made) == 0 && lstat(path.c_str(), &there) == 0 &&
       SameFile(made, there))
     return fd;
@@ -201,8 +200,7 @@ int ForEachLeftTemporary(
     int fd = open(path.c_str(),
                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held {
-    }, there{};
+    struct stat held, there;
     // Held by nobody else, and still the file of that name.
     if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &there) == 0 &&

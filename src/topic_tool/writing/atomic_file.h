@@ -26,7 +26,7 @@ struct PendingFile {
 
   std::string target;     // the path the file will have (links followed)
   std::string linkNote;   // what following a link did, for a message
-  std::string keptNote;   // what of the owner and group could not be kept
+  std::string keptNote;   // what of the owner, group and mode was not kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
   int lockFd = -1;        // the same, holding its lock until it is gone
