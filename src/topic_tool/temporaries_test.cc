@@ -109,8 +109,12 @@ class TemporariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder.Write("deck.tsv", Deck(20000));
+    StartAgain();
+  }
+  void StartAgain() {
     folder.Write("DATLOC.DAT", "1\r\nA\r\nA.DAT\r\n");
     folder.Write("A.DAT", "4\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
+    std::filesystem::remove(folder.Path() + "/KILLED.DAT");
   }
 
   testing_fakes::TempFolder folder;
@@ -120,7 +124,7 @@ class TemporariesTest : public ::testing::Test {
 TEST_F(TemporariesTest, SignalsLeaveNoTemporary) {
   std::mt19937 random(5);
   const std::vector<std::vector<std::string>> kVerbs = {
-      {"import", "deck.tsv", "--name", "Killed", "--force"},
+      {"import", "deck.tsv", "--name", "Killed"},
       {"import", "deck.tsv", "--replace", "A"},
   };
   int signalled = 0;
@@ -128,7 +132,8 @@ TEST_F(TemporariesTest, SignalsLeaveNoTemporary) {
     for (int round = 0; round < 12; ++round) {
       const auto& words = kVerbs[static_cast<std::size_t>(round) % 2];
       SCOPED_TRACE(::testing::Message() << "signal " << signal << " round "
-                                        << round << " " << words[1]);
+                                        << round << " " << words[2]);
+      StartAgain();
       Writer run = StartWriting(folder.Path(), words);
       std::this_thread::sleep_for(
           std::chrono::microseconds(round < 4 ? 0 : random() % 20000));
