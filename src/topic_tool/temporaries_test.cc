@@ -173,6 +173,23 @@ TEST_F(TemporariesTest, WhatSigkillLeavesTheNextWriterRemoves) {
   EXPECT_EQ(Temporaries(folder.Path()), std::vector<std::string>{});
 }
 
+// A topic linked into another folder has what a stopped run left there
+// removed as it is written.
+TEST_F(TemporariesTest, LeftBesideALinkedTopicToo) {
+  testing_fakes::InFolder here(folder.Path());
+  folder.Write("elsewhere/A.DAT",
+               "4\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
+  folder.Write("elsewhere/.quillory-topic.AbC123", "left");
+  std::filesystem::remove("A.DAT");
+  std::filesystem::create_symlink("elsewhere/A.DAT", "A.DAT");
+  ToolRun run = RunTopicTool({"import", "deck.tsv", "--replace", "A"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("A.DAT: note: removed 1 temporary file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Temporaries("elsewhere"), std::vector<std::string>{});
+}
+
 // A temporary its writer still holds stays through every writing verb and
 // is not named by check; once the writer lets go it is.
 TEST_F(TemporariesTest, ALiveWritersTemporaryStays) {

@@ -110,6 +110,9 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
              ": its symbolic links run in a loop (ELOOP); nothing was written";
     return false;
   }
+  // A folder the list's lock does not cover (a topic linked elsewhere) may
+  // hold what a stopped run left there too.
+  pending.removedLeft = RemoveLeftTemporaries(FolderOf(pending.target));
   int fd = MakeTemporary(FolderOf(pending.target), pending.temporary);
   if (fd < 0) return Fail(error, FolderOf(pending.target));
   pending.fd = fd;
@@ -250,6 +253,17 @@ void ReportPendingNotes(const PendingFile& pending, const std::string& file,
   if (!pending.linkNote.empty()) {
     Report(diagnostics,
            {.file = file, .level = Level::Note, .text = pending.linkNote});
+  }
+  if (pending.removedLeft > 0) {
+    Report(diagnostics,
+           {.file = file,
+            .level = Level::Note,
+            .text = "removed " +
+                    CountText(pending.removedLeft, "temporary file",
+                              "temporary files") +
+                    " (" + kTemporaryPrefix +
+                    "*) that a stopped run left behind in " +
+                    FolderOf(pending.target)});
   }
   if (!pending.keptNote.empty()) {
     Report(diagnostics,

@@ -30,6 +30,7 @@ struct PendingFile {
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
   int lockFd = -1;        // the same, holding its lock until it is gone
+  int removedLeft = 0;    // temporaries of ended runs removed beside it
   off_t written = 0;      // bytes in it so far
   off_t started = 0;      // bytes the disk was told to start on
 };
@@ -68,8 +69,9 @@ bool CommitPending(PendingFile& pending, std::string* error);
 // Removes the temporary file, if any.
 void DiscardPending(PendingFile& pending);
 
-// The link note (a note) and what of the owner, group and mode could not
-// be kept (a warning), as messages on `file`.
+// The link note and the temporaries removed beside it (notes) and what of
+// the owner, group and mode could not be kept (a warning), as messages on
+// `file`.
 void ReportPendingNotes(const PendingFile& pending, const std::string& file,
                         Diagnostics& diagnostics);
 
