@@ -213,7 +213,7 @@ enum class Written { Done, Changed, Failed };
 
 // Writes the topic file over `target` once it reads back as the cards, and
 // only while it is the version the text was made from: the check and the
-// write are under the folder's lock, which every writer of the tool takes.
+// write are under the list's lock, which every writer of the tool takes.
 Written WriteTopic(const WriteGuard& guard, const std::string& target,
                    const std::string& fileName, const EncodedDeck& encoded,
                    const Version& version, std::string& error, std::FILE* err) {

@@ -1,4 +1,4 @@
-// Each edit reads the list under the folder's lock, makes the new bytes,
+// Each edit reads the list under the list's lock, makes the new bytes,
 // reads them back with the program's reader to see that they hold exactly
 // the records meant, and only then replaces the list.
 #include "topic_tool/list_edit_verbs.h"
