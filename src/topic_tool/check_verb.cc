@@ -12,6 +12,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
 #include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/temporary_files.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
 #include "topics/data_file.h"
@@ -323,6 +325,30 @@ void NameUnlistedFiles(Run& run, const CheckedFile& list) {
   }
 }
 
+// Temporaries that no writer holds any more, here and beside the list: a
+// run stopped by SIGKILL or a crash leaves them, and they can be large.
+void NameLeftTemporaries(Run& run) {
+  std::vector<std::pair<std::string, off_t>> left;
+  auto add = [&](const std::string& path, off_t size) {
+    left.emplace_back(path.starts_with("./") ? path.substr(2) : path, size);
+  };
+  ForEachLeftTemporary(".", add);
+  std::string listFolder = ListRealFolder();
+  std::error_code ignored;
+  if (!std::filesystem::equivalent(listFolder, ".", ignored))
+    ForEachLeftTemporary(listFolder, add);
+  std::sort(left.begin(), left.end());
+  for (const auto& [name, size] : left) {
+    std::string line = name + ": warning: a temporary file (";
+    AppendNumber(line, static_cast<std::size_t>(size));
+    Print(run, Level::Warning,
+          line +
+              " bytes) left by a run of quillory-topic that was stopped; "
+              "the next import, fix, edit, rename, move or remove deletes "
+              "it");
+  }
+}
+
 void CheckFolder(Run& run) {
   CheckedFile list{.kind = DataKind::List};
   list.file = ReadNamedDataFile(".\\DATLOC.DAT", {}, {.kind = DataKind::List});
@@ -358,7 +384,10 @@ void CheckNamedFile(Run& run, const std::string& path) {
 
 Exit Check(const CheckOptions& options, std::FILE* out) {
   Run run{.options = options, .out = out, .totals = {}};
-  if (options.files.empty()) CheckFolder(run);
+  if (options.files.empty()) {
+    CheckFolder(run);
+    NameLeftTemporaries(run);
+  }
   for (const std::string& path : options.files) CheckNamedFile(run, path);
   WritePending(run);
   if (!options.quiet) {

@@ -213,11 +213,13 @@ enum class Written { Done, Changed, Failed };
 
 // Writes the topic file over `target` once it reads back as the cards, and
 // only while it is the version the text was made from: the check and the
-// write are under the folder's lock, which every writer of the tool takes.
+// write are under the list's lock, which every writer of the tool takes.
 Written WriteTopic(const WriteGuard& guard, const std::string& target,
                    const std::string& fileName, const EncodedDeck& encoded,
-                   const Version& version, std::string& error) {
+                   const Version& version, std::string& error, std::FILE* err) {
   FolderLock lock;
+  Diagnostics said;
+  ReportRemovedTemporaries(lock, said);
   Seen now;
   topics::FileBytes bytes;
   Look(target, now, bytes);
@@ -237,7 +239,10 @@ Written WriteTopic(const WriteGuard& guard, const std::string& target,
         "in quillory-topic, and nothing was changed";
     return Written::Failed;
   }
-  return CommitPending(pending, &error) ? Written::Done : Written::Failed;
+  if (!CommitPending(pending, &error)) return Written::Failed;
+  ReportPendingNotes(pending, fileName, said);
+  PrintMessages(said, err);
+  return Written::Done;
 }
 
 // Records past the count are the user's too, though the program never reads
@@ -415,7 +420,7 @@ Exit EditText(Session& edit) {
     }
     std::string error;
     switch (WriteTopic(edit.guard, edit.target, edit.fileName, encoded,
-                       edit.version, error)) {
+                       edit.version, error, edit.err)) {
       case Written::Done:
         return Wrote(edit, encoded);
       case Written::Changed:

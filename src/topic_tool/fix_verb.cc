@@ -266,6 +266,9 @@ std::optional<std::string> FixFile(Run& run, const std::string& path,
     Fail(run, shown, error);
     return bytes;
   }
+  Diagnostics kept;
+  ReportPendingNotes(pending, shown, kept);
+  PrintMessages(kept, run.err);
   PrintMends(run, shown, mends, true);
   ++run.mended;
   return mended;
@@ -336,6 +339,9 @@ std::string MendedBytes(std::string_view bytes, bool list,
 Exit Fix(const FixOptions& options, std::FILE* out, std::FILE* err) {
   Run run{.options = options, .out = out, .err = err};
   FolderLock lock;
+  Diagnostics removed;
+  ReportRemovedTemporaries(lock, removed);
+  PrintMessages(removed, err);
   if (options.files.empty()) FixFolder(run);
   for (const std::string& path : options.files) {
     // A name as the list gives it (VOCAB\BIRDS.DAT, any letter case) is

@@ -218,9 +218,10 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
       !ChooseFile(options, folder, plan, diagnostics))
     return false;
   plan.guard = GuardFor(folder, plan.replacing, {options.source});
+  // Only a list that is written: a replaced topic leaves it as it is.
   struct stat link;
-  if (folder.hasList && lstat(folder.listName.c_str(), &link) == 0 &&
-      S_ISLNK(link.st_mode)) {
+  if (folder.hasList && plan.listedAs == 0 &&
+      lstat(folder.listName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     Report(diagnostics,
            {.file = folder.listName,
             .level = Level::Note,

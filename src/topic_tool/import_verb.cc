@@ -185,18 +185,6 @@ bool ResolvesTo(const std::string& fileName, const std::string& path) {
   return std::filesystem::equivalent(found.path, path, ignored);
 }
 
-void ReportPendingNotes(const PendingFile& pending, const std::string& file,
-                        Diagnostics& diagnostics) {
-  if (!pending.linkNote.empty()) {
-    Report(diagnostics,
-           {.file = file, .level = Level::Note, .text = pending.linkNote});
-  }
-  if (!pending.keptNote.empty()) {
-    Report(diagnostics,
-           {.file = file, .level = Level::Warning, .text = pending.keptNote});
-  }
-}
-
 // The cards encoded into the temporary file beside the topic's a piece at a
 // time, each read back from the disk as it is written, so that the whole
 // file is never held. False with the errors reported.
@@ -367,16 +355,7 @@ Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   // the encoding.
   std::vector<SourceRecord>().swap(read->deck.records);
   FolderLock lock;
-  // Under the lock, a temporary no run is writing is one a killed run left.
-  int stale = RemoveStaleTemporaries(".");
-  if (stale > 0) {
-    Report(
-        diagnostics,
-        {.level = Level::Note,
-         .text = "removed " +
-                 CountText(stale, "temporary file", "temporary files") + " (" +
-                 kTemporaryPrefix + "*) that a stopped run left behind"});
-  }
+  ReportRemovedTemporaries(lock, diagnostics);
   TopicFolder folder;
   DataFileText after;
   EncodedDeck encoded;

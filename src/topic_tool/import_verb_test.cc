@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -611,6 +612,10 @@ TEST_F(ImportTest, AListThatIsALinkStaysOne) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/DATLOC.DAT"));
   EXPECT_EQ(FileBytes("lists/MINE.DAT"),
             "2\r\nOld\r\nOLD.DAT\r\nNew\r\nNEW.DAT\r\n");
+  // A replaced topic writes no list, and says of none that it is written.
+  ToolRun replaced = Import(kFourCards, {"--replace", "B"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.err.find("a link"), std::string::npos) << replaced.err;
 }
 
 TEST_F(ImportTest, WarningsCheckAlsoGives) {
@@ -649,13 +654,19 @@ TEST_F(ImportTest, AHeaderRowNotKnownAndTheSameDeckAgain) {
             "that topic instead\n");
 }
 
+// A temporary whose writer is gone goes, however young; one a writer still
+// holds stays, however old.
 TEST_F(ImportTest, StaleTemporariesGoOnTheNextRun) {
-  folder.Write(".quillory-topic.AbC123", "old");
+  folder.Write(".quillory-topic.AbC123", "left");
   folder.Write(".quillory-topic.XyZ789", "running");
   struct timespec times[2] = {{.tv_sec = time(nullptr) - 3600, .tv_nsec = 0},
                               {.tv_sec = time(nullptr) - 3600, .tv_nsec = 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, ".quillory-topic.AbC123", times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, ".quillory-topic.XyZ789", times, 0), 0);
+  int writer = open(".quillory-topic.XyZ789", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
   ToolRun run = Import(kFourCards, {"--name", "Fresh"});
+  close(writer);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "quillory-topic: note: removed 1 temporary file "

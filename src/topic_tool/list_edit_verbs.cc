@@ -1,4 +1,4 @@
-// Each edit reads the list under the folder's lock, makes the new bytes,
+// Each edit reads the list under the list's lock, makes the new bytes,
 // reads them back with the program's reader to see that they hold exactly
 // the records meant, and only then replaces the list.
 #include "topic_tool/list_edit_verbs.h"
@@ -60,6 +60,7 @@ bool ListError(Edit& edit, std::size_t offset, const std::string& text) {
 // The list, read, and the topic the user named in it.
 bool Begin(Edit& edit, const std::string& topic) {
   TopicFolder& folder = edit.folder;
+  ReportRemovedTemporaries(edit.lock, edit.diagnostics);
   if (!ReadTopicFolder(folder, edit.diagnostics)) return false;
   if (!folder.hasList) {
     Report(edit.diagnostics, {.file = kTopicListName,
@@ -105,6 +106,7 @@ bool Replace(Edit& edit, const std::optional<std::string>& bytes,
     Report(edit.diagnostics, {.level = Level::Error, .text = error});
     return false;
   }
+  ReportPendingNotes(pending, folder.listName, edit.diagnostics);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,11 +12,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
 #include "text/code_page.h"
 #include "text/text_position.h"
+#include "topic_tool/files/temporary_files.h"
 #include "topics/file_access.h"
 #include "topics/file_names.h"
 
@@ -68,15 +71,75 @@ void ReportListFailure(const topics::FileFailure& failure,
           .text = text});
 }
 
+std::string ListRealFolder() {
+  topics::NameResolution found;
+  std::string at = topics::ResolveDataFileName(kTopicListName, found) == 0
+                       ? found.path
+                       : std::string(kTopicListName);
+  for (int hops = 0;; ++hops) {
+    char target[PATH_MAX];
+    ssize_t length = readlink(at.c_str(), target, sizeof target - 1);
+    if (length < 0) break;
+    // A loop is the write's to name; the lock falls back to here.
+    if (hops == 40) return ".";
+    std::string next(target, static_cast<std::size_t>(length));
+    if (!next.starts_with("/")) {
+      std::size_t slash = at.find_last_of('/');
+      if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    }
+    at = next;
+  }
+  std::size_t slash = at.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : at.substr(0, slash);
+  std::error_code ignored;
+  std::filesystem::path real = std::filesystem::canonical(folder, ignored);
+  return real.empty() ? "." : real.string();
+}
+
 FolderLock::FolderLock() {
-  fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that cannot be locked (some network file systems) is used
-  // without the lock.
-  if (fd >= 0) flock(fd, LOCK_EX);
+  std::string folder;
+  // The list may be turned to another while this waits for the lock:
+  // then it is that one's lock that is wanted.
+  for (int turns = 0; turns < 8; ++turns) {
+    std::string wanted = ListRealFolder();
+    folder = wanted;
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A list's folder this user may not read is locked here instead.
+    if (fd < 0) {
+      folder = ".";
+      fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    // A folder that cannot be locked (some network file systems) is used
+    // without the lock.
+    if (fd < 0) break;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (turns == 7 || ListRealFolder() == wanted) break;
+    close(fd);
+    fd = -1;
+  }
+  removed = RemoveLeftTemporaries(folder);
+  std::error_code ignored;
+  if (!std::filesystem::equivalent(folder, ".", ignored))
+    removed += RemoveLeftTemporaries(".");
 }
 
 FolderLock::~FolderLock() {
   if (fd >= 0) close(fd);
+}
+
+void ReportRemovedTemporaries(const FolderLock& lock,
+                              Diagnostics& diagnostics) {
+  int removed = lock.RemovedTemporaries();
+  if (removed == 0) return;
+  Report(
+      diagnostics,
+      {.level = Level::Note,
+       .text = "removed " +
+               CountText(removed, "temporary file", "temporary files") + " (" +
+               kTemporaryPrefix + "*) that a stopped run left behind"});
 }
 
 bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
@@ -84,6 +147,15 @@ bool ReadTopicFolder(TopicFolder& folder, Diagnostics& diagnostics) {
   int error = topics::ResolveDataFileName(kTopicListName, found);
   const std::string& path = found.path;
   folder.listName = kTopicListName;
+  struct stat link;
+  if (error == console::kFileNotFound && lstat(kTopicListName, &link) == 0 &&
+      S_ISLNK(link.st_mode) && stat(kTopicListName, &link) != 0 &&
+      errno == ELOOP) {
+    Report(diagnostics, {.file = kTopicListName,
+                         .level = Level::Error,
+                         .text = "its symbolic links run in a loop (ELOOP)"});
+    return false;
+  }
   if (error == console::kFileNotFound) {
     folder.listPath =
         std::filesystem::current_path().string() + "/" + kTopicListName;

@@ -12,8 +12,11 @@ namespace topic_tool {
 
 inline constexpr const char* kTopicListName = "DATLOC.DAT";
 
-// Holds the folder for this process while it lives, so that two imports in
-// one folder at once take turns on its topic list.
+// Holds the topic list for this process while it lives, so that two verbs
+// writing one list at once take turns on it: the lock is on the folder the
+// list really is in, its links followed, so that folders whose lists are
+// links to one list take turns too. Under it, the temporaries that runs
+// which ended left there and in the current folder are removed.
 class FolderLock {
  public:
   FolderLock();
@@ -21,9 +24,20 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  int RemovedTemporaries() const { return removed; }
+
  private:
-  int fd;
+  int fd = -1;
+  int removed = 0;
 };
+
+// The folder the topic list of the current folder really is in (links
+// followed to their end, also to a list not made yet), or "." when the
+// links cannot be followed.
+std::string ListRealFolder();
+
+// A note of the temporaries `lock` removed, if any.
+void ReportRemovedTemporaries(const FolderLock& lock, Diagnostics& diagnostics);
 
 struct TopicFolder {
   bool hasList = false;

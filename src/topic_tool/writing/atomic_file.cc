@@ -2,11 +2,10 @@
 #include "topic_tool/writing/atomic_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +65,18 @@ bool KeepAttributes(PendingFile& pending, std::string* error) {
         "its " + lost + " cannot be kept by you; the new file has yours";
   }
   // After the owner: a change of owner clears the set-id bits.
-  return fchmod(pending.fd, old.st_mode & 07777) == 0 ||
-         Fail(error, pending.target);
+  if (fchmod(pending.fd, old.st_mode & 07777) != 0)
+    return Fail(error, pending.target);
+  // The system drops a set-group-id bit for a group the user is not in.
+  if (fstat(pending.fd, &made) == 0 &&
+      (made.st_mode & 07777) != (old.st_mode & 07777)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", old.st_mode & 07777);
+    pending.keptNote += (pending.keptNote.empty() ? "" : "; ") +
+                        std::string("its mode ") + mode +
+                        " cannot be kept by you";
+  }
+  return true;
 }
 
 }  // namespace
@@ -92,13 +101,26 @@ bool StartPending(const WriteGuard& guard, WriteRole role,
       return false;
     }
   }
-  std::string pattern =
-      FolderOf(pending.target) + "/" + kTemporaryPrefix + "XXXXXX";
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  // Where the links ran out of hops, the last is still a link: renamed
+  // over, it would become a file, and the loop would be gone unsaid.
+  struct stat end;
+  if (lstat(pending.target.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) {
+    pending.linkNote.clear();
+    *error = target +
+             ": its symbolic links run in a loop (ELOOP); nothing was written";
+    return false;
+  }
+  // A folder the list's lock does not cover (a topic linked elsewhere) may
+  // hold what a stopped run left there too.
+  pending.removedLeft = RemoveLeftTemporaries(FolderOf(pending.target));
+  int fd = MakeTemporary(FolderOf(pending.target), pending.temporary);
   if (fd < 0) return Fail(error, FolderOf(pending.target));
-  pending.temporary = pattern;
   pending.fd = fd;
-  if (!KeepAttributes(pending, error)) {
+  // The lock lives as long as the file: the temporary's own descriptor is
+  // closed before the rename, to hear of a failed write.
+  pending.lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (pending.lockFd < 0 || !KeepAttributes(pending, error)) {
+    if (pending.lockFd < 0) Fail(error, FolderOf(pending.target));
     DiscardPending(pending);
     return false;
   }
@@ -205,41 +227,48 @@ bool CommitPending(PendingFile& pending, std::string* error) {
     DiscardPending(pending);
     return false;
   }
-  if (rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+  if (RenameTemporary(pending.temporary, pending.target) != 0) {
     Fail(error, pending.target);
     DiscardPending(pending);
     return false;
   }
   pending.temporary.clear();
+  close(pending.lockFd);
+  pending.lockFd = -1;
   return SyncFolder(FolderOf(pending.target), error);
 }
 
 void DiscardPending(PendingFile& pending) {
   if (pending.fd >= 0) close(pending.fd);
   pending.fd = -1;
-  if (!pending.temporary.empty()) unlink(pending.temporary.c_str());
+  // Unlinked while still locked, so that no other run takes it meanwhile.
+  if (!pending.temporary.empty()) UnlinkTemporary(pending.temporary);
   pending.temporary.clear();
+  if (pending.lockFd >= 0) close(pending.lockFd);
+  pending.lockFd = -1;
 }
 
-int RemoveStaleTemporaries(const std::string& folder, int minutes) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  int removed = 0;
-  std::time_t now = std::time(nullptr);
-  std::size_t prefix = std::strlen(kTemporaryPrefix);
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() != prefix + 6 || name.compare(0, prefix, kTemporaryPrefix))
-      continue;
-    std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || now - info.st_mtime < minutes * 60)
-      continue;
-    removed += unlink(path.c_str()) == 0;
+void ReportPendingNotes(const PendingFile& pending, const std::string& file,
+                        Diagnostics& diagnostics) {
+  if (!pending.linkNote.empty()) {
+    Report(diagnostics,
+           {.file = file, .level = Level::Note, .text = pending.linkNote});
   }
-  closedir(dir);
-  return removed;
+  if (pending.removedLeft > 0) {
+    Report(diagnostics,
+           {.file = file,
+            .level = Level::Note,
+            .text = "removed " +
+                    CountText(pending.removedLeft, "temporary file",
+                              "temporary files") +
+                    " (" + kTemporaryPrefix +
+                    "*) that a stopped run left behind in " +
+                    FolderOf(pending.target)});
+  }
+  if (!pending.keptNote.empty()) {
+    Report(diagnostics,
+           {.file = file, .level = Level::Warning, .text = pending.keptNote});
+  }
 }
 
 }  // namespace topic_tool

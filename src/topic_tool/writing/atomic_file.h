@@ -10,12 +10,11 @@
 
 #include <sys/types.h>
 
+#include "topic_tool/files/diagnostics.h"
+#include "topic_tool/files/temporary_files.h"
 #include "topic_tool/writing/write_guard.h"
 
 namespace topic_tool {
-
-// The temporary files' names: this prefix and six random characters.
-inline constexpr const char* kTemporaryPrefix = ".quillory-topic.";
 
 // A file written but not yet in place. Its temporary file goes with it
 // unless it was committed, so that no failure leaves one behind.
@@ -27,9 +26,11 @@ struct PendingFile {
 
   std::string target;     // the path the file will have (links followed)
   std::string linkNote;   // what following a link did, for a message
-  std::string keptNote;   // what of the owner and group could not be kept
+  std::string keptNote;   // what of the owner, group and mode was not kept
   std::string temporary;  // where it is until then; empty once committed
   int fd = -1;            // the temporary file, open until the commit
+  int lockFd = -1;        // the same, holding its lock until it is gone
+  int removedLeft = 0;    // temporaries of ended runs removed beside it
   off_t written = 0;      // bytes in it so far
   off_t started = 0;      // bytes the disk was told to start on
 };
@@ -37,7 +38,8 @@ struct PendingFile {
 // Opens a temporary file beside `target` (a symbolic link followed to its
 // end) with the mode, owner and group of the file it replaces where the user
 // may set them (or the usual mode of a new file). False with the reason in
-// `error`, also when `guard` refuses the write in `role`.
+// `error`, also when `guard` refuses the write in `role` and when the links
+// run in a loop.
 bool StartPending(const WriteGuard& guard, WriteRole role,
                   const std::string& target, PendingFile& pending,
                   std::string* error);
@@ -67,12 +69,13 @@ bool CommitPending(PendingFile& pending, std::string* error);
 // Removes the temporary file, if any.
 void DiscardPending(PendingFile& pending);
 
+// The link note and the temporaries removed beside it (notes) and what of
+// the owner, group and mode could not be kept (a warning), as messages on
+// `file`.
+void ReportPendingNotes(const PendingFile& pending, const std::string& file,
+                        Diagnostics& diagnostics);
+
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);
-
-// Removes the temporary files in `folder` that a run killed on its way left:
-// those older than `minutes`, which no write of the tool takes (a run holds
-// the folder's lock while it writes). Returns how many went.
-int RemoveStaleTemporaries(const std::string& folder, int minutes = 10);
 
 }  // namespace topic_tool
