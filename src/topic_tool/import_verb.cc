@@ -354,9 +354,6 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Plan plan;
   if (!ReadCards(options, *read, plan, diagnostics))
     return Finish(diagnostics, err);
-  // The cards point into the fields, not the records: their room goes to
-  // the encoding.
-  std::vector<SourceRecord>().swap(read->deck.records);
   FolderLock lock;
   // Under the lock, a temporary no run is writing is one a killed run left.
   int stale = RemoveStaleTemporaries(".");

@@ -184,6 +184,44 @@ const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
   return column < record.fields.size() ? &record.fields[column] : nullptr;
 }
 
+// A place past the first 4 GiB of a source, which no deck a topic can hold
+// comes near, is not told.
+FieldPlace PlaceOf(const SourceField* field) {
+  if (field == nullptr || field->end >= FieldPlace::kNone) return {};
+  return {.start = static_cast<std::uint32_t>(field->start),
+          .end = static_cast<std::uint32_t>(field->end)};
+}
+
+// The records as the cards are made from them: those the header rules look
+// at are read ahead and kept; the rest pass through one room, one at a time.
+struct RecordStream {
+  RecordCursor cursor;
+  std::vector<SourceRecord> ahead{};  // records 0, 1, ... as far as read ahead
+  SourceRecord current{};
+  std::size_t count = 0;  // records read
+};
+
+// Record `r` (from 0), read ahead to it; null past the last. REQUIRES: no
+// record was read past those read ahead.
+const SourceRecord* Ahead(RecordStream& records, std::size_t r) {
+  while (records.ahead.size() <= r) {
+    SourceRecord record;
+    if (!NextRecord(records.cursor, record)) return nullptr;
+    records.ahead.push_back(std::move(record));
+    ++records.count;
+  }
+  return &records.ahead[r];
+}
+
+// Record `r`, the one after the record asked for before: one read ahead, or
+// else the next, which stays until the next call; null past the last.
+const SourceRecord* RecordAt(RecordStream& records, std::size_t r) {
+  if (r < records.ahead.size()) return &records.ahead[r];
+  if (!NextRecord(records.cursor, records.current)) return nullptr;
+  ++records.count;
+  return &records.current;
+}
+
 bool HasMoreColumns(const SourceRecord& record, const Columns& columns) {
   for (std::size_t c = columns.definition + 1; c < record.fields.size(); ++c) {
     if (std::find(columns.skipped.begin(), columns.skipped.end(), c) ==
@@ -283,17 +321,18 @@ bool MakeClozeCards(Deck& deck, const Card& note) {
 }
 
 void MakeCards(const SourceText& source, const DeckRequest& request,
-               const Columns& columns, std::size_t first, Deck& deck,
-               Diagnostics& diagnostics) {
+               const Columns& columns, std::size_t first, RecordStream& records,
+               Deck& deck, Diagnostics& diagnostics) {
   bool noted = false;
-  deck.cards.reserve(deck.records.size() -
-                     std::min(first, deck.records.size()));
-  for (std::size_t r = first; r < deck.records.size(); ++r) {
-    const SourceRecord& record = deck.records[r];
-    Card card{.termField = FieldAt(record, columns.term),
-              .definitionField = FieldAt(record, columns.definition)};
-    card.term = FieldText(deck, card.termField);
-    card.definition = FieldText(deck, card.definitionField);
+  for (std::size_t r = first; const SourceRecord* read = RecordAt(records, r);
+       ++r) {
+    const SourceRecord& record = *read;
+    const SourceField* termField = FieldAt(record, columns.term);
+    const SourceField* definitionField = FieldAt(record, columns.definition);
+    Card card{.term = FieldText(deck, termField),
+              .definition = FieldText(deck, definitionField),
+              .termField = PlaceOf(termField),
+              .definitionField = PlaceOf(definitionField)};
     if (!deck.exact && card.term.find("{{c") != std::string_view::npos &&
         MakeClozeCards(deck, card))
       continue;
@@ -312,29 +351,32 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
   }
 }
 
-bool UnlikeTheRest(const std::vector<SourceRecord>& records, std::size_t first);
+bool UnlikeTheRest(RecordStream& records, std::size_t first);
 
 // The first record that may be a card: after the export marker, or after a
 // header row named or detected.
 std::size_t FirstCardRecord(const SourceText& source,
-                            const DeckRequest& request, Deck& deck,
-                            Diagnostics& diagnostics) {
+                            const DeckRequest& request, RecordStream& records,
+                            Deck& deck, Diagnostics& diagnostics) {
   std::size_t first = 0;
-  if (!deck.records.empty() && IsExportMarker(deck.records[0])) {
+  if (Ahead(records, 0) != nullptr && IsExportMarker(records.ahead[0])) {
     deck.exact = true;
     return 1;
   }
-  while (first < deck.records.size() && IsEmptyRecord(deck.records[first]))
+  while (Ahead(records, first) != nullptr &&
+         IsEmptyRecord(records.ahead[first]))
     ++first;
-  if (first == deck.records.size()) return first;
+  if (first == records.ahead.size()) return first;
+  const SourceRecord& head = records.ahead[first];
   if (request.header) return first + 1;
-  if (deck.format != Format::Anki && LooksLikeHeader(deck.records[first])) {
-    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
-             Level::Note, "taken as a header row, not as a card");
+  if (deck.format != Format::Anki && LooksLikeHeader(head)) {
+    ReportAt(diagnostics, source, head.fields[0].start, Level::Note,
+             "taken as a header row, not as a card");
     return first + 1;
   }
-  if (UnlikeTheRest(deck.records, first)) {
-    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
+  // Read ahead, the records may move: the head is found again after.
+  if (UnlikeTheRest(records, first)) {
+    ReportAt(diagnostics, source, records.ahead[first].fields[0].start,
              Level::Warning,
              "this first row looks unlike the rest (each of its cells starts "
              "with a capital, as headers do); if it names the columns, "
@@ -362,15 +404,15 @@ bool StartsWithLetter(std::string_view text) {
 // A header row a word list does not recognise: its first two cells start
 // with capitals, while those of the rows after it (the first 50) mostly
 // start with small letters.
-bool UnlikeTheRest(const std::vector<SourceRecord>& records,
-                   std::size_t first) {
-  const SourceRecord& head = records[first];
+bool UnlikeTheRest(RecordStream& records, std::size_t first) {
+  const SourceRecord& head = records.ahead[first];
   if (head.fields.size() < 2 || !StartsWithCapital(head.fields[0].value) ||
       !StartsWithCapital(head.fields[1].value))
     return false;
   int rows = 0, capitals = 0;
-  for (std::size_t r = first + 1; r < records.size() && rows < 50; ++r) {
-    const SourceRecord& record = records[r];
+  for (std::size_t r = first + 1; rows < 50 && Ahead(records, r) != nullptr;
+       ++r) {
+    const SourceRecord& record = records.ahead[r];
     if (record.fields.size() < 2) continue;
     for (int c = 0; c < 2; ++c) {
       if (!StartsWithLetter(record.fields[c].value)) continue;
@@ -383,17 +425,15 @@ bool UnlikeTheRest(const std::vector<SourceRecord>& records,
 
 // A source of one row that gives one card from many fields, or one card
 // whose text holds many separators, was cut at the wrong places.
-void CheckOneWrongCard(const SourceText& source, const Deck& deck,
-                       Diagnostics& diagnostics) {
+void CheckOneWrongCard(const SourceText& source, const RecordStream& records,
+                       const Deck& deck, Diagnostics& diagnostics) {
   if (deck.exact || deck.format == Format::Anki || deck.cards.size() != 1 ||
-      deck.records.size() != 1)
+      records.count != 1)
     return;
   const Card& card = deck.cards[0];
   std::size_t filled = 0;
-  for (const SourceRecord& record : deck.records) {
-    for (const SourceField& field : record.fields)
-      filled += !field.value.empty();
-  }
+  for (const SourceField& field : records.ahead[0].fields)
+    filled += !field.value.empty();
   std::size_t most = 0;
   for (char c : {';', ',', '|', '\t'}) {
     most = std::max<std::size_t>(
@@ -402,8 +442,8 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
             std::count(card.definition.begin(), card.definition.end(), c));
   }
   if (filled <= 3 && most < 3) return;
-  ReportAt(diagnostics, source, card.termField ? card.termField->start : 0,
-           Level::Error,
+  ReportAt(diagnostics, source,
+           card.termField.Known() ? card.termField.start : 0, Level::Error,
            "the whole source makes one card, " +
                std::string(filled > 3 ? "from a row of " +
                                             std::to_string(filled) + " fields"
@@ -457,13 +497,18 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.breaksInFields = !request.cardSeparator.empty();
-  deck.records =
-      ReadRecords(source, from, SyntaxOf(deck.format, source, header, request),
-                  deck.texts, deck.fields, diagnostics);
-  std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
+  DelimitedSyntax syntax = SyntaxOf(deck.format, source, header, request);
+  // Room for a card a line, made at once: a table of megabytes grown step
+  // by step takes new memory at every step.
+  deck.cards.reserve(RecordsAtMost(source, from, syntax));
+  RecordStream records{
+      .cursor = StartRecords(source, from, syntax, deck.texts, diagnostics)};
+  std::size_t first =
+      FirstCardRecord(source, request, records, deck, diagnostics);
   Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
-  MakeCards(source, request, columns, first, deck, diagnostics);
-  CheckOneWrongCard(source, deck, diagnostics);
+  MakeCards(source, request, columns, first, records, deck, diagnostics);
+  deck.records = records.count;
+  CheckOneWrongCard(source, records, deck, diagnostics);
   return diagnostics.errors == errorsBefore;
 }
 
@@ -482,7 +527,7 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
     // A source that an error stopped before its first record has said why.
-    if (deck.records.empty() && diagnostics.errors > 0) return false;
+    if (deck.records == 0 && diagnostics.errors > 0) return false;
     bool rows = deck.format != Format::Kvtml && !IsPackageSource(source);
     Report(diagnostics, {.file = source.name,
                          .level = Level::Error,
@@ -496,10 +541,10 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
   if (deck.cards.size() > std::size_t{topics::kMostRecords}) {
     // Swapped, a record of one field has no term field.
     const Card& card = deck.cards[topics::kMostRecords];
-    const SourceField* field =
-        card.termField != nullptr ? card.termField : card.definitionField;
+    const FieldPlace& field =
+        card.termField.Known() ? card.termField : card.definitionField;
     ReportAt(diagnostics, source,
-             field != nullptr ? field->start : source.text.size(), Level::Error,
+             field.Known() ? field.start : source.text.size(), Level::Error,
              "card 32,768: a topic holds at most 32,767 cards");
     return false;
   }
