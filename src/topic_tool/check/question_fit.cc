@@ -171,7 +171,7 @@ std::vector<TallQuestion> TallAtLeast(const Texts& terms,
     int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
     int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
     if (termRows < 0 || rows < console::kPrintRows) return {};
-    tall.push_back({.term = i, .rows = rows});
+    tall.push_back({.term = static_cast<std::uint32_t>(i), .rows = rows});
   }
   return tall;
 }
@@ -194,7 +194,8 @@ std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
                OthersRows(tallest, i) + kPromptRows;
     // The last line end of a screen of 24 rows scrolls it.
     if (rows >= console::kPrintRows)
-      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
+      tall.push_back({.term = static_cast<std::uint32_t>(i),
+                      .rows = rows >= kTooTall ? 0 : rows});
   }
   return tall;
 }

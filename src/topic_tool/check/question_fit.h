@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace topic_tool {
 
 struct TallQuestion {
-  std::size_t term = 0;  // from 0
+  std::uint32_t term = 0;  // from 0
   // The rows the tallest of its screens takes, or at least takes; 0: more
   // than a screen.
   int rows = 0;
