@@ -9,6 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "text/byte_scan.h"
 #include "text/code_page.h"
 #include "text/code_page_text.h"
@@ -85,17 +89,37 @@ void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                    : what + " is empty"});
 }
 
+// One step of a lane of TextHash: eight bytes in, spread by a
+// multiplication.
+inline std::uint64_t Mix(std::uint64_t h, const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+  return h ^ (h >> 32);
+}
+
 // A hash of a whole text, eight bytes a multiplication: the texts of a
-// large topic are megabytes, and the table only needs them spread.
+// large topic are megabytes, and the table only needs them spread. Four
+// lanes take 32 bytes a step, so that the multiplications of a long text
+// overlap instead of each waiting for the one before.
 std::size_t TextHash(std::string_view text) {
+  const char* at = text.data();
   std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
+  if (text.size() >= 32) {
+    std::uint64_t a = h, b = ~h, c = h + 1, d = ~h - 1;
+    for (; i + 32 <= text.size(); i += 32) {
+      a = Mix(a, at + i);
+      b = Mix(b, at + i + 8);
+      c = Mix(c, at + i + 16);
+      d = Mix(d, at + i + 24);
+    }
+    // Taken in order, so that lanes that swapped their words differ.
+    h = ((a * 0xC4CEB9FE1A85EC53u + b) * 0xC4CEB9FE1A85EC53u + c) *
+            0xC4CEB9FE1A85EC53u +
+        d;
   }
+  for (; i + 8 <= text.size(); i += 8) h = Mix(h, at + i);
   for (; i < text.size(); ++i)
     h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
   // Folded, so that the low bits the table takes depend on every byte.
@@ -118,10 +142,23 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
   std::size_t size = 16;
   while (size < 2 * texts.size()) size *= 2;
   std::vector<Slot> first(size);
+  // The hashes of the texts a few places on, each slot asked for from
+  // memory while the texts before it are looked up: a large topic's table
+  // is more than the cache holds, and most of the time went waiting for it.
+  constexpr std::size_t kAhead = 8;
+  std::size_t ahead[kAhead];
+  auto hashAhead = [&](std::size_t i) {
+    if (i >= texts.size()) return;
+    std::size_t hash = TextHash(texts[i].Text());
+    ahead[i % kAhead] = hash;
+    __builtin_prefetch(&first[hash & (size - 1)]);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) hashAhead(i);
   for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::size_t hash = ahead[i % kAhead];
+    hashAhead(i + kAhead);
     std::string_view text = texts[i].Text();
     if (text.empty()) continue;
-    std::size_t hash = TextHash(text);
     auto tag = static_cast<std::uint32_t>(hash >> 32);
     std::size_t slot = hash & (size - 1);
     while (first[slot].place != 0 &&
@@ -145,6 +182,30 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
   }
 }
 
+// Whether an LF in `data` is not the second byte of a CR LF.
+bool HasLoneLf(std::string_view data) {
+  const char* at = data.data();
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time, each beside the byte before it.
+  for (i = 1; i + 16 <= data.size(); i += 16) {
+    __m128i lfs = _mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)),
+        _mm_set1_epi8('\n'));
+    __m128i crs = _mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i - 1)),
+        _mm_set1_epi8('\r'));
+    if (_mm_movemask_epi8(_mm_andnot_si128(crs, lfs)) != 0) return true;
+  }
+  if (!data.empty() && data[0] == '\n') return true;
+  if (i > data.size()) i = data.size();
+#endif
+  for (; i < data.size(); ++i) {
+    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return true;
+  }
+  return false;
+}
+
 // "A. NAME." in the menu, counted as the screen counts it.
 int MenuLineColumns(const DataFileText& fields, std::string_view name) {
   return text::TextColumns(
@@ -157,6 +218,8 @@ int MenuLineColumns(const DataFileText& fields, std::string_view name) {
 void CheckLineEnds(std::string_view bytes, const DataFileText& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
+  // Nearly every file has none: then no line need be found.
+  if (!HasLoneLf(data)) return;
   // Each line end is the byte before a line's start: an LF after a CR is
   // the pair's, any other LF is alone.
   std::vector<std::size_t> counted;
@@ -256,14 +319,17 @@ void CheckTermCount(const DataFileText& fields,
                       .text = FewChoicesText(fields.count, "term", "terms")});
 }
 
-void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
+bool CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
+  bool controls = false;
   for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
     for (bool definition : {false, true}) {
       const PlacedText& text =
           definition ? fields.seconds[i] : fields.firsts[i];
       // Most texts give no finding: their name is made only for one.
-      if (!text.Text().empty() && !text::HasControlByte(text.Text())) continue;
+      bool control = text::HasControlByte(text.Text());
+      controls |= control;
+      if (!text.Text().empty() && !control) continue;
       std::string what = TopicTextName(definition) + std::to_string(i + 1);
       CheckEmpty(bytes, fields, text, what, findings);
       CheckControlBytes(bytes, text, what, findings);
@@ -271,6 +337,7 @@ void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
   }
   CheckRepeats(fields.firsts, false, findings);
   CheckRepeats(fields.seconds, true, findings);
+  return controls;
 }
 
 void CheckListTexts(std::string_view bytes, const DataFileText& fields,

@@ -2,6 +2,7 @@
 // findings in the order check prints them.
 #include "topic_tool/check/rule_set.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -65,18 +66,18 @@ void ApplyRules(DataFileText& file, DataKind kind,
   file.firsts.resize(file.seconds.size());
   bool failed = static_cast<bool>(file.failure);
   bool list = kind == DataKind::List;
-  file.lineStarts = text::LineStarts(bytes);
   CheckLineEnds(bytes, file, findings);
   CheckEncoding(bytes, file.utf8, findings);
   if (!failed) CheckUncounted(bytes, file, list ? "topics" : "terms", findings);
   if (list) CheckListTexts(bytes, file, findings);
   if (list) CheckSharedFiles(file, findings);
-  if (!list) CheckTopicTexts(bytes, file, findings);
+  bool controls = !list && CheckTopicTexts(bytes, file, findings);
   if (list || failed) return;
   CheckTermCount(file, findings);
   tall = TallQuestionsOf(
       file.firsts, file.seconds,
-      file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
+      file.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437,
+      controls);
 }
 
 void AppendTallText(std::string& out, const TallQuestion& tall) {
@@ -108,11 +109,16 @@ int ReportTopicFindings(DataFileText& topic, Diagnostics& diagnostics) {
                .level = first.level,
                .text = std::move(first.text)};
   if (first.offset != kWholeFile) {
+    // Only the lines up to the finding's are counted, and not kept: the
+    // rest of a large topic's lines would cost more than all the rules.
+    topic.lineStarts = text::LineStarts(
+        topic.bytes.substr(0, std::min(first.offset + 1, topic.bytes.size())));
     if (std::optional<topics::TextPosition> at =
             PositionIn(topic, first.offset)) {
       told.line = at->line;
       told.column = at->column;
     }
+    topic.lineStarts.clear();
   }
   Report(diagnostics, std::move(told));
   if (count == 1) return 0;

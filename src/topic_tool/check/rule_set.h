@@ -16,8 +16,7 @@ namespace topic_tool {
 // The findings in the rules' order, and the tall question screens apart,
 // in the order of their terms: a large topic can have one for nearly every
 // term, and each is told from its numbers only as it is printed. A record
-// cut off by a failure is left out of the rules on texts; the file's line
-// starts are counted here, for the places.
+// cut off by a failure is left out of the rules on texts.
 void ApplyRules(DataFileText& file, DataKind kind,
                 std::vector<Finding>& findings,
                 std::vector<TallQuestion>& tall);
