@@ -2,16 +2,9 @@
 #include <cstdio>
 #include <new>
 
-#include <malloc.h>
-
 #include "topic_tool/tool.h"
 
 int main(int argc, char** argv) {
-  // A verb's tables of megabytes are made and freed one after another: each
-  // in pages of its own, given back when it is freed. Left to itself, the
-  // allocator moves every later table under the size of one freed into its
-  // heap, whose pages it keeps.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Memory runs out in one place for every verb: unwinding to here removes
   // the temporaries of whatever was being written.
   try {
