@@ -89,11 +89,23 @@ void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                    : what + " is empty"});
 }
 
-// One step of a lane of TextHash: eight bytes in, spread by a
-// multiplication.
-inline std::uint64_t Mix(std::uint64_t h, const char* at) {
+// A text's hash, and whether it holds a control byte, found as it is
+// hashed: the texts are read once for both.
+struct TextScan {
+  std::size_t hash = 0;
+  bool control = false;
+};
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// Eight bytes of a text: into a lane of the hash, spread by a
+// multiplication, and each byte below 20h marked in `controls` (a byte
+// that borrows in the subtraction and did not have its top bit set).
+inline std::uint64_t Mix(std::uint64_t h, const char* at,
+                         std::uint64_t& controls) {
   std::uint64_t word;
   std::memcpy(&word, at, 8);
+  controls |= (word - 0x20 * kOnes) & ~word & (0x80 * kOnes);
   h = (h ^ word) * 0xFF51AFD7ED558CCDu;
   return h ^ (h >> 32);
 }
@@ -102,36 +114,45 @@ inline std::uint64_t Mix(std::uint64_t h, const char* at) {
 // large topic are megabytes, and the table only needs them spread. Four
 // lanes take 32 bytes a step, so that the multiplications of a long text
 // overlap instead of each waiting for the one before.
-std::size_t TextHash(std::string_view text) {
+TextScan ScanText(std::string_view text) {
   const char* at = text.data();
+  std::uint64_t controls = 0;
   std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
   std::size_t i = 0;
   if (text.size() >= 32) {
     std::uint64_t a = h, b = ~h, c = h + 1, d = ~h - 1;
     for (; i + 32 <= text.size(); i += 32) {
-      a = Mix(a, at + i);
-      b = Mix(b, at + i + 8);
-      c = Mix(c, at + i + 16);
-      d = Mix(d, at + i + 24);
+      a = Mix(a, at + i, controls);
+      b = Mix(b, at + i + 8, controls);
+      c = Mix(c, at + i + 16, controls);
+      d = Mix(d, at + i + 24, controls);
     }
     // Taken in order, so that lanes that swapped their words differ.
     h = ((a * 0xC4CEB9FE1A85EC53u + b) * 0xC4CEB9FE1A85EC53u + c) *
             0xC4CEB9FE1A85EC53u +
         d;
   }
-  for (; i + 8 <= text.size(); i += 8) h = Mix(h, at + i);
-  for (; i < text.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
+  for (; i + 8 <= text.size(); i += 8) h = Mix(h, at + i, controls);
+  bool control = controls != 0;
+  for (; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    control |= byte < 0x20;
+    h = (h ^ byte) * 0xC4CEB9FE1A85EC53u;
+  }
   // Folded, so that the low bits the table takes depend on every byte.
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
-  return static_cast<std::size_t>(h);
+  return {.hash = static_cast<std::size_t>(h), .control = control};
 }
 
-// Texts that appear more than once, each told at its later places.
-void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
-                  std::vector<Finding>& findings) {
+// The texts of one side, the terms or the definitions: those empty or with
+// control bytes, and those that appear more than once, each told at its
+// later places. True when a text holds a control byte.
+bool CheckSide(std::string_view bytes, const DataFileText& fields,
+               bool definitions, std::vector<Finding>& findings) {
+  const std::vector<PlacedText>& texts =
+      definitions ? fields.seconds : fields.firsts;
   // An open table of the first place of each text (from 1; 0 is free),
   // with its hash, so that a text is only compared with those of its hash:
   // made once, since a node per text would cost more than the hashing.
@@ -142,25 +163,32 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
   std::size_t size = 16;
   while (size < 2 * texts.size()) size *= 2;
   std::vector<Slot> first(size);
-  // The hashes of the texts a few places on, each slot asked for from
-  // memory while the texts before it are looked up: a large topic's table
-  // is more than the cache holds, and most of the time went waiting for it.
+  // The texts a few places on, each slot asked for from memory while the
+  // texts before it are looked up: a large topic's table is more than the
+  // cache holds, and most of the time went waiting for it.
   constexpr std::size_t kAhead = 8;
-  std::size_t ahead[kAhead];
-  auto hashAhead = [&](std::size_t i) {
+  TextScan ahead[kAhead];
+  auto scanAhead = [&](std::size_t i) {
     if (i >= texts.size()) return;
-    std::size_t hash = TextHash(texts[i].Text());
-    ahead[i % kAhead] = hash;
-    __builtin_prefetch(&first[hash & (size - 1)]);
+    ahead[i % kAhead] = ScanText(texts[i].Text());
+    __builtin_prefetch(&first[ahead[i % kAhead].hash & (size - 1)]);
   };
-  for (std::size_t i = 0; i < kAhead; ++i) hashAhead(i);
+  for (std::size_t i = 0; i < kAhead; ++i) scanAhead(i);
+  bool controls = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::size_t hash = ahead[i % kAhead];
-    hashAhead(i + kAhead);
+    TextScan scan = ahead[i % kAhead];
+    scanAhead(i + kAhead);
     std::string_view text = texts[i].Text();
+    controls |= scan.control;
+    // Most texts give no finding: their name is made only for one.
+    if (text.empty() || scan.control) {
+      std::string what = TopicTextName(definitions) + std::to_string(i + 1);
+      CheckEmpty(bytes, fields, texts[i], what, findings);
+      CheckControlBytes(bytes, texts[i], what, findings);
+    }
     if (text.empty()) continue;
-    auto tag = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t slot = hash & (size - 1);
+    auto tag = static_cast<std::uint32_t>(scan.hash >> 32);
+    std::size_t slot = scan.hash & (size - 1);
     while (first[slot].place != 0 &&
            (first[slot].hash != tag ||
             texts[first[slot].place - 1].Text() != text))
@@ -180,6 +208,7 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                            "right"
                      : "term " + later + " is the same as term " + earlier});
   }
+  return controls;
 }
 
 // Whether an LF in `data` is not the second byte of a CR LF.
@@ -321,23 +350,10 @@ void CheckTermCount(const DataFileText& fields,
 
 bool CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
-  bool controls = false;
-  for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
-    for (bool definition : {false, true}) {
-      const PlacedText& text =
-          definition ? fields.seconds[i] : fields.firsts[i];
-      // Most texts give no finding: their name is made only for one.
-      bool control = text::HasControlByte(text.Text());
-      controls |= control;
-      if (!text.Text().empty() && !control) continue;
-      std::string what = TopicTextName(definition) + std::to_string(i + 1);
-      CheckEmpty(bytes, fields, text, what, findings);
-      CheckControlBytes(bytes, text, what, findings);
-    }
-  }
-  CheckRepeats(fields.firsts, false, findings);
-  CheckRepeats(fields.seconds, true, findings);
-  return controls;
+  // Their findings are told in the order of their places, so the terms'
+  // may all come before the definitions'.
+  bool controls = CheckSide(bytes, fields, false, findings);
+  return CheckSide(bytes, fields, true, findings) || controls;
 }
 
 void CheckListTexts(std::string_view bytes, const DataFileText& fields,
