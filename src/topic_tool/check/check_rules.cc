@@ -110,28 +110,49 @@ inline std::uint64_t Mix(std::uint64_t h, const char* at,
   return h ^ (h >> 32);
 }
 
-// A hash of a whole text, eight bytes a multiplication: the texts of a
-// large topic are megabytes, and the table only needs them spread. Four
-// lanes take 32 bytes a step, so that the multiplications of a long text
-// overlap instead of each waiting for the one before.
+#ifdef __SSE2__
+// Sixteen bytes of a text into the two lanes of `sum`: each 64-bit half,
+// mixed with its key, multiplied by its own other half, and the bytes
+// themselves added too, so that none is lost to a zero product; the key
+// moves on a step, so that the same bytes at another place add otherwise.
+// Bytes up to 1Fh, those the unsigned maximum leaves 1Fh, are marked in
+// `controls`.
+inline void Accumulate(__m128i& sum, __m128i& key, const char* at,
+                       int& controls) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i kLast = _mm_set1_epi8(0x1F);
+  controls |=
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, kLast), kLast));
+  __m128i keyed = _mm_xor_si128(bytes, key);
+  __m128i product =
+      _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+  sum = _mm_add_epi64(
+      sum, _mm_add_epi64(product,
+                         _mm_shuffle_epi32(bytes, _MM_SHUFFLE(1, 0, 3, 2))));
+  key = _mm_add_epi64(key, _mm_set1_epi64x(0x9E3779B97F4A7C15));
+}
+#endif
+
+// A hash of a whole text: the texts of a large topic are megabytes, and
+// the table only needs them spread. Sixteen bytes a step where SSE2 has
+// them, then eight bytes a multiplication, then the bytes left.
 TextScan ScanText(std::string_view text) {
   const char* at = text.data();
   std::uint64_t controls = 0;
   std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
   std::size_t i = 0;
-  if (text.size() >= 32) {
-    std::uint64_t a = h, b = ~h, c = h + 1, d = ~h - 1;
-    for (; i + 32 <= text.size(); i += 32) {
-      a = Mix(a, at + i, controls);
-      b = Mix(b, at + i + 8, controls);
-      c = Mix(c, at + i + 16, controls);
-      d = Mix(d, at + i + 24, controls);
-    }
-    // Taken in order, so that lanes that swapped their words differ.
-    h = ((a * 0xC4CEB9FE1A85EC53u + b) * 0xC4CEB9FE1A85EC53u + c) *
-            0xC4CEB9FE1A85EC53u +
-        d;
+#ifdef __SSE2__
+  if (text.size() >= 16) {
+    __m128i sum = _mm_set_epi64x(static_cast<long long>(h), 0x165667B19E3779F9);
+    __m128i key = _mm_set_epi64x(0x27D4EB2F165667C5, 0x61C8864E7A143579);
+    int marks = 0;
+    for (; i + 16 <= text.size(); i += 16) Accumulate(sum, key, at + i, marks);
+    std::uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    h = (lanes[0] ^ (lanes[0] >> 29)) * 0xC4CEB9FE1A85EC53u + lanes[1];
+    controls = static_cast<std::uint64_t>(marks);
   }
+#endif
   for (; i + 8 <= text.size(); i += 8) h = Mix(h, at + i, controls);
   bool control = controls != 0;
   for (; i < text.size(); ++i) {

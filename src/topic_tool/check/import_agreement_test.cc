@@ -55,6 +55,13 @@ const DeckCase kCases[] = {
     {.what = "control bytes the drill acts on",
      .deck = "perro\tdog\x07\ngato\t\x1b[1mcat\npez\tfi\x0csh\nrana\tfrog\n",
      .findings = 3},
+    {.what = "control bytes deep in long texts, where they are looked for "
+             "sixteen and eight bytes at a time",
+     .deck = "perro\tthe dog, which barks at the \x07 door all day\n"
+             "gato\tthe cat, which sleeps all day by the \x0c fire\n"
+             "pez\tthe fish, which swims all day in circles\n"
+             "rana\tthe frog, which sits all day on a leaf\n",
+     .findings = 2},
     {.what = "every question screen taller than the screen",
      .deck = Numbered(6, 600),
      .findings = 6},
