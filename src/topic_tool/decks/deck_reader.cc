@@ -366,9 +366,12 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.breaksInFields = !request.cardSeparator.empty();
   DelimitedSyntax syntax = SyntaxOf(deck.format, source, header, request);
-  // Room for a card a line, made at once: a table of megabytes grown step
-  // by step takes new memory at every step.
-  deck.cards.reserve(RecordsAtMost(source, from, syntax));
+  // Room for as many cards as a topic holds, or as the text has rows of
+  // four bytes, made at once: a table of megabytes grown step by step takes
+  // new memory at every step, and only the pages the cards fill are taken.
+  deck.cards.reserve(
+      std::min<std::size_t>(topics::kMostRecords + std::size_t{1},
+                            (source.text.size() - from) / 4 + 1));
   RecordStream records{
       .cursor = StartRecords(source, from, syntax, deck.texts, diagnostics)};
   std::size_t first =

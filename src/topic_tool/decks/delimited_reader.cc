@@ -4,7 +4,6 @@
 // bytes; a run of ordinary bytes is passed over with text::FindAnyOf.
 #include "topic_tool/decks/delimited_reader.h"
 
-#include <cstring>
 
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
@@ -119,19 +118,6 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   return field;
 }
 
-// How many lines `text` has, counted by their LFs and a last one without.
-std::size_t LinesIn(std::string_view text) {
-  std::size_t lines = 1;
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while ((at = static_cast<const char*>(std::memchr(
-              at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
-    ++lines;
-    ++at;
-  }
-  return lines;
-}
-
 }  // namespace
 
 bool RecordCursor::SeparatorAt(std::size_t i) const {
@@ -187,12 +173,6 @@ bool NextRecord(RecordCursor& cursor, SourceRecord& record) {
   if (cursor.Peek(cursor.at) == '\r' && cursor.at < cursor.Size()) ++cursor.at;
   if (cursor.Peek(cursor.at) == '\n' && cursor.at < cursor.Size()) ++cursor.at;
   return true;
-}
-
-std::size_t RecordsAtMost(const SourceText& source, std::size_t from,
-                          const DelimitedSyntax& syntax) {
-  if (!syntax.recordSeparator.empty() || from >= source.text.size()) return 0;
-  return LinesIn(source.text.substr(from));
 }
 
 bool IsEmptyRecord(const SourceRecord& record) {

@@ -90,11 +90,6 @@ RecordCursor StartRecords(const SourceText& source, std::size_t from,
 // last.
 bool NextRecord(RecordCursor& cursor, SourceRecord& record);
 
-// The most records the text from `from` can hold, for room made at once:
-// its lines, when lines end them; 0 when nothing tells.
-std::size_t RecordsAtMost(const SourceText& source, std::size_t from,
-                          const DelimitedSyntax& syntax);
-
 // True when every field of `record` is empty.
 bool IsEmptyRecord(const SourceRecord& record);
 
