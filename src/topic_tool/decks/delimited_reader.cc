@@ -4,7 +4,6 @@
 // bytes; a run of ordinary bytes is passed over with text::FindAnyOf.
 #include "topic_tool/decks/delimited_reader.h"
 
-
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
 
