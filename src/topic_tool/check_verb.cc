@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "text/text_position.h"
 #include "topic_tool/check/check_rules.h"
 #include "topic_tool/check/question_fit.h"
+#include "topic_tool/check/rule_set.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/temporary_files.h"
 #include "topic_tool/files/topic_files.h"
@@ -88,67 +88,6 @@ void PrintFailure(Run& run, const topics::FileFailure& failure,
   Print(run, level, unread.empty() ? line : line + " " + unread);
 }
 
-void AppendNumber(std::string& out, std::size_t number) {
-  char digits[24];
-  auto made = std::to_chars(digits, digits + sizeof digits, number);
-  out.append(digits, static_cast<std::size_t>(made.ptr - digits));
-}
-
-void AppendTallText(std::string& out, const TallQuestion& tall) {
-  out += "the question screen of term ";
-  AppendNumber(out, tall.term + 1);
-  out += " can take ";
-  if (tall.rows == 0) {
-    out += "more than a screen of";
-  } else {
-    AppendNumber(out, static_cast<std::size_t>(tall.rows));
-    out += " or more";
-  }
-  out +=
-      " rows with its definition and the three others that take the most, "
-      "and the program prints to 24: the term scrolls off the top";
-}
-
-// Two topics that name one file drill the same cards, and an edit or an
-// import --replace of one changes the other.
-void CheckSharedFiles(const DataFileText& list, std::vector<Finding>& found) {
-  for (const std::vector<std::size_t>& group : TopicsSharingFiles(list)) {
-    std::string topics = "topics " + std::to_string(group[0] + 1) + " and ";
-    topics += group.size() == 2 ? std::to_string(group[1] + 1)
-                                : CountText(static_cast<int>(group.size() - 1),
-                                            "other", "others");
-    found.push_back({.offset = list.seconds[group[1]].start,
-                     .text = topics + " name one file, " +
-                             std::string(list.seconds[group[0]].Text()) +
-                             ": they are one set of cards, and a change to "
-                             "one changes them all"});
-  }
-}
-
-// The rules one after another, the findings in their order.
-void ApplyRules(CheckedFile& checked) {
-  DataFileText& fields = checked.file;
-  std::string_view bytes = fields.bytes;
-  // A record cut off by a failure is left out of the rules on texts.
-  fields.firsts.resize(fields.seconds.size());
-  bool failed = static_cast<bool>(fields.failure);
-  bool list = checked.kind == DataKind::List;
-  std::vector<Finding>& found = checked.findings;
-  // The places of the findings are counted on the line starts.
-  fields.lineStarts = text::LineStarts(bytes);
-  CheckLineEnds(bytes, fields, found);
-  CheckEncoding(bytes, fields.utf8, found);
-  if (!failed) CheckUncounted(bytes, fields, list ? "topics" : "terms", found);
-  if (list) CheckListTexts(bytes, fields, found);
-  if (list) CheckSharedFiles(fields, found);
-  if (!list) CheckTopicTexts(bytes, fields, found);
-  if (list || failed) return;
-  CheckTermCount(fields, found);
-  checked.tall = TallQuestionsOf(
-      fields.firsts, fields.seconds,
-      fields.utf8 ? text::TextEncoding::Utf8 : text::TextEncoding::CodePage437);
-}
-
 // The program reads no record of the list past the 18th.
 void Examine(CheckedFile& checked) {
   const DataFileText& file = checked.file;
@@ -158,7 +97,7 @@ void Examine(CheckedFile& checked) {
         "(the menu shows the first 18 topics, and the program reads no "
         "further)";
   }
-  ApplyRules(checked);
+  ApplyRules(checked.file, checked.kind, checked.findings, checked.tall);
 }
 
 // A line of a file's report: a finding, or a tall screen.
@@ -339,8 +278,8 @@ void NameLeftTemporaries(Run& run) {
     ForEachLeftTemporary(listFolder, add);
   std::sort(left.begin(), left.end());
   for (const auto& [name, size] : left) {
-    std::string line = name + ": warning: a temporary file (";
-    AppendNumber(line, static_cast<std::size_t>(size));
+    std::string line =
+        name + ": warning: a temporary file (" + std::to_string(size);
     Print(run, Level::Warning,
           line +
               " bytes) left by a run of quillory-topic that was stopped; "

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "text/unicode_text.h"
+#include "topic_tool/check/rule_set.h"
 #include "topic_tool/decks/anki_package.h"
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
@@ -77,19 +78,6 @@ bool CheckSourceFile(const std::string& path, Diagnostics& diagnostics) {
   Report(diagnostics,
          {.file = path, .level = Level::Error, .text = std::move(problem)});
   return false;
-}
-
-bool CheckCardCount(const Deck& deck, const SourceText& source,
-                    Diagnostics& diagnostics) {
-  if (!CardCountFits(deck, source, diagnostics)) return false;
-  if (deck.cards.size() < static_cast<std::size_t>(kChoices)) {
-    Report(diagnostics,
-           {.file = source.name,
-            .level = Level::Warning,
-            .text = FewChoicesText(static_cast<int>(deck.cards.size()), "card",
-                                   "cards")});
-  }
-  return true;
 }
 
 std::string ListTextAsUtf8(const DataFileText& list, const std::string& text) {
@@ -218,19 +206,27 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
 }
 
 // The file written, read back whole into `written` once the deck's bytes
-// are gone, must read with the program's own reader as the cards.
-bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
-                  const PendingFile& topic, topics::FileBytes& written,
+// are gone, must read with the program's own reader as the cards; check's
+// rules then go over it as read.
+bool CheckWritten(EncodedDeck& encoded, const Plan& plan,
+                  const PendingFile& topic, DataFileText& written,
                   Diagnostics& diagnostics) {
+  topics::FileBytes bytes;
   std::string why;
-  if (!ReadWholeFile(topic.temporary, written, why)) {
+  if (!ReadWholeFile(topic.temporary, bytes, why)) {
     return Bug(diagnostics, plan.fileName,
                "the file written does not read back as the bytes made");
   }
-  if (!ReadsBackAs(written.View(), plan.fileName + " (as written)", encoded)) {
+  written = ReadDataFileBytes(std::move(bytes), plan.fileName + " (as written)",
+                              {.kind = DataKind::Topic});
+  if (!ReadsBackAs(written, encoded)) {
     return Bug(diagnostics, plan.fileName,
                "the topic file does not read back as the cards");
   }
+  written.shownName = plan.fileName;
+  // Their room goes to the rules.
+  std::vector<TextSpan>().swap(encoded.terms);
+  std::vector<TextSpan>().swap(encoded.definitions);
   ReportPendingNotes(topic, plan.fileName, diagnostics);
   return true;
 }
@@ -271,9 +267,10 @@ std::string TopicLabel(int topic) {
   return "topic " + std::to_string(topic) + " (past the menu)";
 }
 
-void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
-                  const TopicFolder& folder, const DataFileText& after,
-                  const Diagnostics& diagnostics, std::FILE* out) {
+void PrintSummary(const EncodedDeck& encoded, const DataFileText& written,
+                  const Plan& plan, const TopicFolder& folder,
+                  const DataFileText& after, const Diagnostics& diagnostics,
+                  int untold, std::FILE* out) {
   int topic = plan.listedAs != 0 ? plan.listedAs
                                  : static_cast<int>(after.seconds.size());
   std::string encoding = EncodingName(encoded.utf8);
@@ -288,11 +285,11 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
     name = ListTextAsUtf8(after, std::string(after.firsts[topic - 1].Text()));
   std::fprintf(
       out, "quillory-topic: %s written to %s (%s), %s \"%s\" of %s; %s\n",
-      CountText(static_cast<int>(encoded.terms.size()), "card", "cards")
+      CountText(static_cast<int>(written.firsts.size()), "card", "cards")
           .c_str(),
       plan.fileName.c_str(), encoding.c_str(), TopicLabel(topic).c_str(),
       name.c_str(), folder.listName.c_str(),
-      CountText(diagnostics.warnings, "warning", "warnings").c_str());
+      CountText(diagnostics.warnings + untold, "warning", "warnings").c_str());
 }
 
 // The same cards imported again would be a second topic of them.
@@ -339,7 +336,9 @@ bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
       !ReadSourceFile(options.source, read.source, diagnostics))
     return false;
   bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
-  ok = CheckCardCount(read.deck, read.source, diagnostics) && ok;
+  // Too few cards for a question's choices are check's to tell, with the
+  // rest of what it finds in the topic written.
+  ok = CardCountFits(read.deck, read.source, diagnostics) && ok;
   return ChooseName(options, read.deck, plan, diagnostics) && ok;
 }
 
@@ -351,9 +350,6 @@ Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Plan plan;
   if (!ReadCards(options, *read, plan, diagnostics))
     return Finish(diagnostics, err);
-  // The cards point into the fields, not the records: their room goes to
-  // the encoding.
-  std::vector<SourceRecord>().swap(read->deck.records);
   FolderLock lock;
   ReportRemovedTemporaries(lock, diagnostics);
   TopicFolder folder;
@@ -371,14 +367,16 @@ Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     return failed();
   // The deck and its source are done with: their room goes to the read-back.
   read.reset();
-  topics::FileBytes written;
+  DataFileText written;
   if (!CheckWritten(encoded, plan, topic, written, diagnostics))
     return failed();
-  WarnSameCards(folder, plan, written.View(), diagnostics);
+  WarnSameCards(folder, plan, written.bytes, diagnostics);
   if (!WriteFiles(folder, plan, topic, after, diagnostics)) return failed();
+  // What check will say of the topic, counted with the import's own.
+  int untold = ReportTopicFindings(written, diagnostics);
   WarnHiddenTopics(folder.listName, after, diagnostics);
   PrintMessages(diagnostics, err);
-  PrintSummary(encoded, plan, folder, after, diagnostics, out);
+  PrintSummary(encoded, written, plan, folder, after, diagnostics, untold, out);
   return Exit::Done;
 }
 

@@ -216,10 +216,9 @@ TEST_F(ImportTest, HelpAndVersion) {
 TEST_F(ImportTest, LimitsOfATopic) {
   ToolRun three = Import("a\tb\nc\td\ne\tf\n", {"--name", "Three"});
   EXPECT_EQ(three.status, 0);
-  EXPECT_EQ(
-      three.err,
-      "deck.tsv: warning: only 3 cards: each question shows four choices, so "
-      "some stay empty\n");
+  EXPECT_EQ(three.err,
+            "THREE.DAT:1:1: warning: only 3 terms: each question shows four "
+            "choices, so some stay empty\n");
 
   ToolRun none = Import("\n\n", {"--name", "None"});
   EXPECT_EQ(none.status, 1);
@@ -630,7 +629,11 @@ TEST_F(ImportTest, WarningsCheckAlsoGives) {
             "deck.tsv:2:6: warning: this text holds byte 27, which shows as an "
             "arrow glyph, not as an escape, when the program prints it\n"
             "deck.tsv:3:7: warning: this text holds byte 12, which clears the "
-            "screen when the program prints it\n");
+            "screen when the program prints it\n"
+            "CONTROLS.DAT:3:4: warning: the definition of term 1 holds byte 7, "
+            "which beeps when the program prints it\n"
+            "CONTROLS.DAT: note: check finds 3 warnings in this topic in all, "
+            "the first above; quillory-topic check CONTROLS.DAT lists them\n");
 }
 
 TEST_F(ImportTest, AHeaderRowNotKnownAndTheSameDeckAgain) {

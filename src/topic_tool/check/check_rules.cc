@@ -9,6 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "text/byte_scan.h"
 #include "text/code_page.h"
 #include "text/code_page_text.h"
@@ -85,29 +89,91 @@ void CheckEmpty(std::string_view bytes, const DataFileText& fields,
                    : what + " is empty"});
 }
 
-// A hash of a whole text, eight bytes a multiplication: the texts of a
-// large topic are megabytes, and the table only needs them spread.
-std::size_t TextHash(std::string_view text) {
+// A text's hash, and whether it holds a control byte, found as it is
+// hashed: the texts are read once for both.
+struct TextScan {
+  std::size_t hash = 0;
+  bool control = false;
+};
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// Eight bytes of a text: into a lane of the hash, spread by a
+// multiplication, and each byte below 20h marked in `controls` (a byte
+// that borrows in the subtraction and did not have its top bit set).
+inline std::uint64_t Mix(std::uint64_t h, const char* at,
+                         std::uint64_t& controls) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  controls |= (word - 0x20 * kOnes) & ~word & (0x80 * kOnes);
+  h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+  return h ^ (h >> 32);
+}
+
+#ifdef __SSE2__
+// Sixteen bytes of a text into the two lanes of `sum`: each 64-bit half,
+// mixed with its key, multiplied by its own other half, and the bytes
+// themselves added too, so that none is lost to a zero product; the key
+// moves on a step, so that the same bytes at another place add otherwise.
+// Bytes up to 1Fh, those the unsigned maximum leaves 1Fh, are marked in
+// `controls`.
+inline void Accumulate(__m128i& sum, __m128i& key, const char* at,
+                       int& controls) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i kLast = _mm_set1_epi8(0x1F);
+  controls |=
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, kLast), kLast));
+  __m128i keyed = _mm_xor_si128(bytes, key);
+  __m128i product =
+      _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+  sum = _mm_add_epi64(
+      sum, _mm_add_epi64(product,
+                         _mm_shuffle_epi32(bytes, _MM_SHUFFLE(1, 0, 3, 2))));
+  key = _mm_add_epi64(key, _mm_set1_epi64x(0x9E3779B97F4A7C15));
+}
+#endif
+
+// A hash of a whole text: the texts of a large topic are megabytes, and
+// the table only needs them spread. Sixteen bytes a step where SSE2 has
+// them, then eight bytes a multiplication, then the bytes left.
+TextScan ScanText(std::string_view text) {
+  const char* at = text.data();
+  std::uint64_t controls = 0;
   std::uint64_t h = text.size() * 0x9E3779B97F4A7C15u;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
+#ifdef __SSE2__
+  if (text.size() >= 16) {
+    __m128i sum = _mm_set_epi64x(static_cast<long long>(h), 0x165667B19E3779F9);
+    __m128i key = _mm_set_epi64x(0x27D4EB2F165667C5, 0x61C8864E7A143579);
+    int marks = 0;
+    for (; i + 16 <= text.size(); i += 16) Accumulate(sum, key, at + i, marks);
+    std::uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    h = (lanes[0] ^ (lanes[0] >> 29)) * 0xC4CEB9FE1A85EC53u + lanes[1];
+    controls = static_cast<std::uint64_t>(marks);
   }
-  for (; i < text.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(text[i])) * 0xC4CEB9FE1A85EC53u;
+#endif
+  for (; i + 8 <= text.size(); i += 8) h = Mix(h, at + i, controls);
+  bool control = controls != 0;
+  for (; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    control |= byte < 0x20;
+    h = (h ^ byte) * 0xC4CEB9FE1A85EC53u;
+  }
   // Folded, so that the low bits the table takes depend on every byte.
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
-  return static_cast<std::size_t>(h);
+  return {.hash = static_cast<std::size_t>(h), .control = control};
 }
 
-// Texts that appear more than once, each told at its later places.
-void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
-                  std::vector<Finding>& findings) {
+// The texts of one side, the terms or the definitions: those empty or with
+// control bytes, and those that appear more than once, each told at its
+// later places. True when a text holds a control byte.
+bool CheckSide(std::string_view bytes, const DataFileText& fields,
+               bool definitions, std::vector<Finding>& findings) {
+  const std::vector<PlacedText>& texts =
+      definitions ? fields.seconds : fields.firsts;
   // An open table of the first place of each text (from 1; 0 is free),
   // with its hash, so that a text is only compared with those of its hash:
   // made once, since a node per text would cost more than the hashing.
@@ -118,12 +184,32 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
   std::size_t size = 16;
   while (size < 2 * texts.size()) size *= 2;
   std::vector<Slot> first(size);
+  // The texts a few places on, each slot asked for from memory while the
+  // texts before it are looked up: a large topic's table is more than the
+  // cache holds, and most of the time went waiting for it.
+  constexpr std::size_t kAhead = 8;
+  TextScan ahead[kAhead];
+  auto scanAhead = [&](std::size_t i) {
+    if (i >= texts.size()) return;
+    ahead[i % kAhead] = ScanText(texts[i].Text());
+    __builtin_prefetch(&first[ahead[i % kAhead].hash & (size - 1)]);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) scanAhead(i);
+  bool controls = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
+    TextScan scan = ahead[i % kAhead];
+    scanAhead(i + kAhead);
     std::string_view text = texts[i].Text();
+    controls |= scan.control;
+    // Most texts give no finding: their name is made only for one.
+    if (text.empty() || scan.control) {
+      std::string what = TopicTextName(definitions) + std::to_string(i + 1);
+      CheckEmpty(bytes, fields, texts[i], what, findings);
+      CheckControlBytes(bytes, texts[i], what, findings);
+    }
     if (text.empty()) continue;
-    std::size_t hash = TextHash(text);
-    auto tag = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t slot = hash & (size - 1);
+    auto tag = static_cast<std::uint32_t>(scan.hash >> 32);
+    std::size_t slot = scan.hash & (size - 1);
     while (first[slot].place != 0 &&
            (first[slot].hash != tag ||
             texts[first[slot].place - 1].Text() != text))
@@ -143,6 +229,31 @@ void CheckRepeats(const std::vector<PlacedText>& texts, bool definitions,
                            "right"
                      : "term " + later + " is the same as term " + earlier});
   }
+  return controls;
+}
+
+// Whether an LF in `data` is not the second byte of a CR LF.
+bool HasLoneLf(std::string_view data) {
+  const char* at = data.data();
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time, each beside the byte before it.
+  for (i = 1; i + 16 <= data.size(); i += 16) {
+    __m128i lfs = _mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)),
+        _mm_set1_epi8('\n'));
+    __m128i crs = _mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i - 1)),
+        _mm_set1_epi8('\r'));
+    if (_mm_movemask_epi8(_mm_andnot_si128(crs, lfs)) != 0) return true;
+  }
+  if (!data.empty() && data[0] == '\n') return true;
+  if (i > data.size()) i = data.size();
+#endif
+  for (; i < data.size(); ++i) {
+    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) return true;
+  }
+  return false;
 }
 
 // "A. NAME." in the menu, counted as the screen counts it.
@@ -157,6 +268,8 @@ int MenuLineColumns(const DataFileText& fields, std::string_view name) {
 void CheckLineEnds(std::string_view bytes, const DataFileText& fields,
                    std::vector<Finding>& findings) {
   std::string_view data = DataOf(bytes);
+  // Nearly every file has none: then no line need be found.
+  if (!HasLoneLf(data)) return;
   // Each line end is the byte before a line's start: an LF after a CR is
   // the pair's, any other LF is alone.
   std::vector<std::size_t> counted;
@@ -256,21 +369,12 @@ void CheckTermCount(const DataFileText& fields,
                       .text = FewChoicesText(fields.count, "term", "terms")});
 }
 
-void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
+bool CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings) {
-  for (std::size_t i = 0; i < fields.firsts.size(); ++i) {
-    for (bool definition : {false, true}) {
-      const PlacedText& text =
-          definition ? fields.seconds[i] : fields.firsts[i];
-      // Most texts give no finding: their name is made only for one.
-      if (!text.Text().empty() && !text::HasControlByte(text.Text())) continue;
-      std::string what = TopicTextName(definition) + std::to_string(i + 1);
-      CheckEmpty(bytes, fields, text, what, findings);
-      CheckControlBytes(bytes, text, what, findings);
-    }
-  }
-  CheckRepeats(fields.firsts, false, findings);
-  CheckRepeats(fields.seconds, true, findings);
+  // Their findings are told in the order of their places, so the terms'
+  // may all come before the definitions'.
+  bool controls = CheckSide(bytes, fields, false, findings);
+  return CheckSide(bytes, fields, true, findings) || controls;
 }
 
 void CheckListTexts(std::string_view bytes, const DataFileText& fields,

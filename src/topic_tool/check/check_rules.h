@@ -45,8 +45,8 @@ void CheckTermCount(const DataFileText& fields, std::vector<Finding>& findings);
 
 // The texts of a topic file: empty texts and blank lines among the records,
 // a term twice, two terms with one definition, and control bytes that move
-// the cursor or clear the screen.
-void CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
+// the cursor or clear the screen. True when a text holds a control byte.
+bool CheckTopicTexts(std::string_view bytes, const DataFileText& fields,
                      std::vector<Finding>& findings);
 
 // The records of a topic list: names longer than a menu line, control

@@ -122,9 +122,9 @@ int OthersRows(const std::vector<std::pair<int, std::size_t>>& tallest,
 // The fewest rows a text can take printed from column 1 after `before`
 // columns, and the empty line after it: no row holds more than 80 columns.
 // -1 for a text with control bytes, which can move the cursor anywhere.
-int RowsAtLeast(std::string_view text, int before,
-                text::TextEncoding encoding) {
-  if (text::HasControlByte(text)) return -1;
+int RowsAtLeast(std::string_view text, int before, text::TextEncoding encoding,
+                bool controls) {
+  if (controls && text::HasControlByte(text)) return -1;
   int columns = before + text::TextColumns(text, encoding);
   return std::max(
              1, (columns + console::kScreenWidth - 1) / console::kScreenWidth) +
@@ -155,12 +155,13 @@ std::string_view TextOf(const PlacedText& text) { return text.Text(); }
 template <typename Texts>
 std::vector<TallQuestion> TallAtLeast(const Texts& terms,
                                       const Texts& definitions,
-                                      text::TextEncoding encoding) {
+                                      text::TextEncoding encoding,
+                                      bool controls) {
   std::vector<int> defRows(definitions.size());
   Tallest tallest;
   for (std::size_t i = 0; i < definitions.size(); ++i) {
     // The letter and ":  " stand before a choice; it then has 76 columns.
-    defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding);
+    defRows[i] = RowsAtLeast(TextOf(definitions[i]), 4, encoding, controls);
     if (defRows[i] < 0) return {};
     Keep(tallest, defRows[i], i);
   }
@@ -168,10 +169,10 @@ std::vector<TallQuestion> TallAtLeast(const Texts& terms,
   tall.reserve(terms.size());
   for (std::size_t i = 0; i < terms.size(); ++i) {
     // The term's colon is a column of its own.
-    int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding);
+    int termRows = RowsAtLeast(TextOf(terms[i]), 1, encoding, controls);
     int rows = termRows + defRows[i] + OthersRows(tallest, i) + kPromptRows;
     if (termRows < 0 || rows < console::kPrintRows) return {};
-    tall.push_back({.term = i, .rows = rows});
+    tall.push_back({.term = static_cast<std::uint32_t>(i), .rows = rows});
   }
   return tall;
 }
@@ -194,17 +195,19 @@ std::vector<TallQuestion> LaidOut(const Texts& terms, const Texts& definitions,
                OthersRows(tallest, i) + kPromptRows;
     // The last line end of a screen of 24 rows scrolls it.
     if (rows >= console::kPrintRows)
-      tall.push_back({.term = i, .rows = rows >= kTooTall ? 0 : rows});
+      tall.push_back({.term = static_cast<std::uint32_t>(i),
+                      .rows = rows >= kTooTall ? 0 : rows});
   }
   return tall;
 }
 
 template <typename Texts>
 std::vector<TallQuestion> TallOf(const Texts& terms, const Texts& definitions,
-                                 text::TextEncoding encoding) {
+                                 text::TextEncoding encoding, bool controls) {
   if (terms.empty()) return {};
   // Long definitions fill every screen: no need to lay them out.
-  std::vector<TallQuestion> tall = TallAtLeast(terms, definitions, encoding);
+  std::vector<TallQuestion> tall =
+      TallAtLeast(terms, definitions, encoding, controls);
   if (!tall.empty()) return tall;
   return LaidOut(terms, definitions, encoding);
 }
@@ -215,13 +218,14 @@ std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,
     const std::vector<std::string_view>& definitions,
     text::TextEncoding encoding) {
-  return TallOf(terms, definitions, encoding);
+  return TallOf(terms, definitions, encoding, true);
 }
 
 std::vector<TallQuestion> TallQuestionsOf(
     const std::vector<PlacedText>& terms,
-    const std::vector<PlacedText>& definitions, text::TextEncoding encoding) {
-  return TallOf(terms, definitions, encoding);
+    const std::vector<PlacedText>& definitions, text::TextEncoding encoding,
+    bool controls) {
+  return TallOf(terms, definitions, encoding, controls);
 }
 
 }  // namespace topic_tool

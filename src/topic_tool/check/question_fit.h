@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace topic_tool {
 
 struct TallQuestion {
-  std::size_t term = 0;  // from 0
+  std::uint32_t term = 0;  // from 0
   // The rows the tallest of its screens takes, or at least takes; 0: more
   // than a screen.
   int rows = 0;
@@ -28,9 +29,12 @@ std::vector<TallQuestion> TallQuestions(
     const std::vector<std::string_view>& terms,
     const std::vector<std::string_view>& definitions,
     text::TextEncoding encoding);
-// The same for the texts of a file as read.
+// The same for the texts of a file as read; `controls` false when no text
+// holds a control byte, as the rules on texts found, which are then not
+// looked for again.
 std::vector<TallQuestion> TallQuestionsOf(
     const std::vector<PlacedText>& terms,
-    const std::vector<PlacedText>& definitions, text::TextEncoding encoding);
+    const std::vector<PlacedText>& definitions, text::TextEncoding encoding,
+    bool controls = true);
 
 }  // namespace topic_tool

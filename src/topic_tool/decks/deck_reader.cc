@@ -6,6 +6,7 @@
 #include "topic_tool/decks/anki_header.h"
 #include "topic_tool/decks/anki_package.h"
 #include "topic_tool/decks/card_text.h"
+#include "topic_tool/decks/deck_reader_rows.h"
 #include "topic_tool/decks/html_text.h"
 #include "topic_tool/decks/kvtml_reader.h"
 #include "topics/data_format.h"
@@ -25,19 +26,7 @@ constexpr FormatRow kFormats[] = {
     {.format = Format::Kvtml, .name = "kvtml"},
 };
 
-// First cells that make the first row a header row, in lower case.
-constexpr std::string_view kHeaderWords[] = {
-    "term",     "terms",  "word",       "words",       "front",
-    "question", "prompt", "definition", "definitions", "meaning",
-    "back",     "answer", "translation"};
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-std::string LowerTrimmed(std::string_view text) {
-  std::string lower(TrimBlanks(text));
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  return lower;
-}
 
 std::string Extension(const std::string& name) {
   std::size_t slash = name.find_last_of('/');
@@ -125,25 +114,6 @@ DelimitedSyntax SyntaxOf(Format format, const SourceText& source,
   return {.separator = U'\t', .quotes = QuoteRule::Lenient};
 }
 
-bool IsExportMarker(const SourceRecord& record) {
-  if (record.fields[0].value != kExportMarker) return false;
-  for (std::size_t i = 1; i < record.fields.size(); ++i) {
-    if (!record.fields[i].value.empty()) return false;
-  }
-  return true;
-}
-
-bool LooksLikeHeader(const SourceRecord& record) {
-  if (record.fields.size() < 2) return false;
-  for (int i = 0; i < 2; ++i) {
-    std::string cell = LowerTrimmed(record.fields[i].value);
-    if (std::find(std::begin(kHeaderWords), std::end(kHeaderWords), cell) ==
-        std::end(kHeaderWords))
-      return false;
-  }
-  return true;
-}
-
 // The columns (from 0) that hold the term and the definition: the first two
 // that are not Anki's own columns (guid, note type, deck, tags).
 struct Columns {
@@ -182,6 +152,14 @@ std::string_view FieldText(Deck& deck, const SourceField* field) {
 
 const SourceField* FieldAt(const SourceRecord& record, std::size_t column) {
   return column < record.fields.size() ? &record.fields[column] : nullptr;
+}
+
+// A place past the first 4 GiB of a source, which no deck a topic can hold
+// comes near, is not told.
+FieldPlace PlaceOf(const SourceField* field) {
+  if (field == nullptr || field->end >= FieldPlace::kNone) return {};
+  return {.start = static_cast<std::uint32_t>(field->start),
+          .end = static_cast<std::uint32_t>(field->end)};
 }
 
 bool HasMoreColumns(const SourceRecord& record, const Columns& columns) {
@@ -283,17 +261,18 @@ bool MakeClozeCards(Deck& deck, const Card& note) {
 }
 
 void MakeCards(const SourceText& source, const DeckRequest& request,
-               const Columns& columns, std::size_t first, Deck& deck,
-               Diagnostics& diagnostics) {
+               const Columns& columns, std::size_t first, RecordStream& records,
+               Deck& deck, Diagnostics& diagnostics) {
   bool noted = false;
-  deck.cards.reserve(deck.records.size() -
-                     std::min(first, deck.records.size()));
-  for (std::size_t r = first; r < deck.records.size(); ++r) {
-    const SourceRecord& record = deck.records[r];
-    Card card{.termField = FieldAt(record, columns.term),
-              .definitionField = FieldAt(record, columns.definition)};
-    card.term = FieldText(deck, card.termField);
-    card.definition = FieldText(deck, card.definitionField);
+  for (std::size_t r = first; const SourceRecord* read = RecordAt(records, r);
+       ++r) {
+    const SourceRecord& record = *read;
+    const SourceField* termField = FieldAt(record, columns.term);
+    const SourceField* definitionField = FieldAt(record, columns.definition);
+    Card card{.term = FieldText(deck, termField),
+              .definition = FieldText(deck, definitionField),
+              .termField = PlaceOf(termField),
+              .definitionField = PlaceOf(definitionField)};
     if (!deck.exact && card.term.find("{{c") != std::string_view::npos &&
         MakeClozeCards(deck, card))
       continue;
@@ -312,88 +291,17 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
   }
 }
 
-bool UnlikeTheRest(const std::vector<SourceRecord>& records, std::size_t first);
-
-// The first record that may be a card: after the export marker, or after a
-// header row named or detected.
-std::size_t FirstCardRecord(const SourceText& source,
-                            const DeckRequest& request, Deck& deck,
-                            Diagnostics& diagnostics) {
-  std::size_t first = 0;
-  if (!deck.records.empty() && IsExportMarker(deck.records[0])) {
-    deck.exact = true;
-    return 1;
-  }
-  while (first < deck.records.size() && IsEmptyRecord(deck.records[first]))
-    ++first;
-  if (first == deck.records.size()) return first;
-  if (request.header) return first + 1;
-  if (deck.format != Format::Anki && LooksLikeHeader(deck.records[first])) {
-    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
-             Level::Note, "taken as a header row, not as a card");
-    return first + 1;
-  }
-  if (UnlikeTheRest(deck.records, first)) {
-    ReportAt(diagnostics, source, deck.records[first].fields[0].start,
-             Level::Warning,
-             "this first row looks unlike the rest (each of its cells starts "
-             "with a capital, as headers do); if it names the columns, "
-             "import again with --header");
-  }
-  return first;
-}
-
-bool StartsWithCapital(std::string_view text) {
-  text = TrimBlanks(text);
-  if (text.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  // Latin capitals, and those of Latin-1 Supplement in UTF-8 (C3 80..9E).
-  return (c >= 'A' && c <= 'Z') || (c == 0xC3 && text.size() > 1 &&
-                                    static_cast<unsigned char>(text[1]) < 0x9F);
-}
-
-bool StartsWithLetter(std::string_view text) {
-  text = TrimBlanks(text);
-  if (text.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC3;
-}
-
-// A header row a word list does not recognise: its first two cells start
-// with capitals, while those of the rows after it (the first 50) mostly
-// start with small letters.
-bool UnlikeTheRest(const std::vector<SourceRecord>& records,
-                   std::size_t first) {
-  const SourceRecord& head = records[first];
-  if (head.fields.size() < 2 || !StartsWithCapital(head.fields[0].value) ||
-      !StartsWithCapital(head.fields[1].value))
-    return false;
-  int rows = 0, capitals = 0;
-  for (std::size_t r = first + 1; r < records.size() && rows < 50; ++r) {
-    const SourceRecord& record = records[r];
-    if (record.fields.size() < 2) continue;
-    for (int c = 0; c < 2; ++c) {
-      if (!StartsWithLetter(record.fields[c].value)) continue;
-      ++rows;
-      capitals += StartsWithCapital(record.fields[c].value);
-    }
-  }
-  return rows >= 4 && capitals * 4 <= rows;
-}
-
 // A source of one row that gives one card from many fields, or one card
 // whose text holds many separators, was cut at the wrong places.
-void CheckOneWrongCard(const SourceText& source, const Deck& deck,
-                       Diagnostics& diagnostics) {
+void CheckOneWrongCard(const SourceText& source, const RecordStream& records,
+                       const Deck& deck, Diagnostics& diagnostics) {
   if (deck.exact || deck.format == Format::Anki || deck.cards.size() != 1 ||
-      deck.records.size() != 1)
+      records.count != 1)
     return;
   const Card& card = deck.cards[0];
   std::size_t filled = 0;
-  for (const SourceRecord& record : deck.records) {
-    for (const SourceField& field : record.fields)
-      filled += !field.value.empty();
-  }
+  for (const SourceField& field : records.ahead[0].fields)
+    filled += !field.value.empty();
   std::size_t most = 0;
   for (char c : {';', ',', '|', '\t'}) {
     most = std::max<std::size_t>(
@@ -402,8 +310,8 @@ void CheckOneWrongCard(const SourceText& source, const Deck& deck,
             std::count(card.definition.begin(), card.definition.end(), c));
   }
   if (filled <= 3 && most < 3) return;
-  ReportAt(diagnostics, source, card.termField ? card.termField->start : 0,
-           Level::Error,
+  ReportAt(diagnostics, source,
+           card.termField.Known() ? card.termField.start : 0, Level::Error,
            "the whole source makes one card, " +
                std::string(filled > 3 ? "from a row of " +
                                             std::to_string(filled) + " fields"
@@ -457,13 +365,21 @@ bool ReadDeck(const SourceText& source, const DeckRequest& request, Deck& deck,
   deck.deckName = header.deck;
   std::size_t from = deck.format == Format::Anki ? header.dataStart : 0;
   deck.breaksInFields = !request.cardSeparator.empty();
-  deck.records =
-      ReadRecords(source, from, SyntaxOf(deck.format, source, header, request),
-                  deck.texts, deck.fields, diagnostics);
-  std::size_t first = FirstCardRecord(source, request, deck, diagnostics);
+  DelimitedSyntax syntax = SyntaxOf(deck.format, source, header, request);
+  // Room for as many cards as a topic holds, or as the text has rows of
+  // four bytes, made at once: a table of megabytes grown step by step takes
+  // new memory at every step, and only the pages the cards fill are taken.
+  deck.cards.reserve(
+      std::min<std::size_t>(topics::kMostRecords + std::size_t{1},
+                            (source.text.size() - from) / 4 + 1));
+  RecordStream records{
+      .cursor = StartRecords(source, from, syntax, deck.texts, diagnostics)};
+  std::size_t first =
+      FirstCardRecord(source, request, records, deck, diagnostics);
   Columns columns = deck.format == Format::Anki ? ColumnsOf(header) : Columns{};
-  MakeCards(source, request, columns, first, deck, diagnostics);
-  CheckOneWrongCard(source, deck, diagnostics);
+  MakeCards(source, request, columns, first, records, deck, diagnostics);
+  deck.records = records.count;
+  CheckOneWrongCard(source, records, deck, diagnostics);
   return diagnostics.errors == errorsBefore;
 }
 
@@ -482,7 +398,7 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
                    Diagnostics& diagnostics) {
   if (deck.cards.empty()) {
     // A source that an error stopped before its first record has said why.
-    if (deck.records.empty() && diagnostics.errors > 0) return false;
+    if (deck.records == 0 && diagnostics.errors > 0) return false;
     bool rows = deck.format != Format::Kvtml && !IsPackageSource(source);
     Report(diagnostics, {.file = source.name,
                          .level = Level::Error,
@@ -496,10 +412,10 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
   if (deck.cards.size() > std::size_t{topics::kMostRecords}) {
     // Swapped, a record of one field has no term field.
     const Card& card = deck.cards[topics::kMostRecords];
-    const SourceField* field =
-        card.termField != nullptr ? card.termField : card.definitionField;
+    const FieldPlace& field =
+        card.termField.Known() ? card.termField : card.definitionField;
     ReportAt(diagnostics, source,
-             field != nullptr ? field->start : source.text.size(), Level::Error,
+             field.Known() ? field.start : source.text.size(), Level::Error,
              "card 32,768: a topic holds at most 32,767 cards");
     return false;
   }

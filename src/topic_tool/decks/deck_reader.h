@@ -3,6 +3,7 @@
 // which rows are headers, and each field's text after the import's rules.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +35,22 @@ struct DeckRequest {
   std::string deckName{}, noteFields{};
 };
 
+// Where a card's text came from, for messages: the bytes of its field in
+// the source text, quotation marks and all; none for a text that no field
+// holds.
+struct FieldPlace {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::uint32_t start = kNone;
+  std::uint32_t end = kNone;
+  bool Known() const { return start != kNone; }
+};
+
 // Texts are UTF-8 views into the source text or into Deck::texts.
 struct Card {
   std::string_view term{};
   std::string_view definition{};
-  // Where they came from, for messages. Point into Deck::records.
-  const SourceField* termField = nullptr;
-  const SourceField* definitionField = nullptr;
+  FieldPlace termField{};
+  FieldPlace definitionField{};
 };
 
 // Its views stay valid when it is moved, not when it is copied.
@@ -55,9 +65,8 @@ struct Deck {
   bool html = false;            // fields are HTML (Anki's "#html:true")
   bool breaksInFields = false;  // a field may hold line ends unquoted
   std::string deckName;         // Anki's "#deck:" header, if any
-  TextStore texts;  // the texts that are not stretches of the source
-  std::vector<SourceField> fields;  // every record's, in order
-  std::vector<SourceRecord> records;
+  TextStore texts;          // the texts that are not stretches of the source
+  std::size_t records = 0;  // read, of a tab- or comma-separated source
   std::vector<Card> cards;
 };
 

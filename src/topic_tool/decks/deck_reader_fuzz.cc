@@ -40,15 +40,13 @@ void Require(bool rule) {
   if (!rule) std::abort();
 }
 
-void CheckFields(const topic_tool::SourceText& source,
+void CheckPlaces(const topic_tool::SourceText& source,
                  const topic_tool::Deck& deck) {
-  std::size_t last = 0;
-  for (const topic_tool::SourceRecord& record : deck.records) {
-    Require(!record.fields.empty());
-    for (const topic_tool::SourceField& field : record.fields) {
-      Require(field.start >= last && field.start <= field.end &&
-              field.end <= source.text.size());
-      last = field.end;
+  for (const topic_tool::Card& card : deck.cards) {
+    for (const topic_tool::FieldPlace& place :
+         {card.termField, card.definitionField}) {
+      Require(!place.Known() ||
+              (place.start <= place.end && place.end <= source.text.size()));
     }
   }
 }
@@ -114,7 +112,7 @@ extern "C" int QUILLORY_DECK_FUZZ_ENTRY(const std::uint8_t* data,
   bool read = topic_tool::ReadDeck(
       source, {.format = kFormats[data[0] & 3], .header = (data[0] & 4) != 0},
       deck, diagnostics);
-  CheckFields(source, deck);
+  CheckPlaces(source, deck);
   if (!read || deck.cards.empty() ||
       deck.cards.size() > std::size_t{topics::kMostRecords})
     return 0;

@@ -282,6 +282,37 @@ TEST(ReadDeck, ALargeDeckReadsAsInOnePass) {
             "is left out\n");
 }
 
+// The header rules read the first rows ahead, as far as they look (50
+// cells: up to row 27 here); the rows after them are read one at a time.
+// The cards and messages run on across the join, without a row lost or
+// taken twice, whether the source ends before it, at it or after it.
+TEST(ReadDeck, RowsReadAheadAndThoseAfterThemJoin) {
+  for (int rows : {20, 27, 28, 60}) {
+    std::string bytes = "Hund\tDog\n";
+    Cards want{{"Hund", "Dog"}};
+    std::string messages =
+        "words.tsv:1:1: warning: this first row looks unlike the rest (each "
+        "of its cells starts with a capital, as headers do); if it names the "
+        "columns, import again with --header\n";
+    for (int row = 2; row <= rows; ++row) {
+      std::string n = std::to_string(row);
+      if (row == 10 || row == rows) {
+        bytes += "lonely" + n + "\n";
+        messages += "words.tsv:" + n +
+                    ":1: warning: a term without a definition; the row is "
+                    "left out\n";
+      } else {
+        bytes += "t" + n + "\td" + n + "\n";
+        want.emplace_back("t" + n, "d" + n);
+      }
+    }
+    Read read = ReadFrom("words.tsv", bytes);
+    EXPECT_TRUE(read.ok) << rows;
+    EXPECT_EQ(read.cards, want) << rows;
+    EXPECT_EQ(read.messages, messages) << rows;
+  }
+}
+
 TEST(DecodeSource, BytesThatAreNotUtf8AreAnErrorAtTheirPlace) {
   Read read = ReadFrom("d.csv", "a,b\ncaf\xE9,coffee\n");
   EXPECT_FALSE(read.ok);

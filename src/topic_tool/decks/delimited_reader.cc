@@ -4,60 +4,15 @@
 // bytes; a run of ordinary bytes is passed over with text::FindAnyOf.
 #include "topic_tool/decks/delimited_reader.h"
 
-#include <cstring>
-
 #include "text/byte_scan.h"
 #include "text/unicode_text.h"
-#include "topic_tool/files/large_pages.h"
 
 namespace topic_tool {
 namespace {
 
 constexpr char kQuote = '"';
 
-struct Cursor {
-  const SourceText& source;
-  TextStore& store;
-  Diagnostics& diagnostics;
-  std::string separator{};        // the separator, in UTF-8
-  std::string recordSeparator{};  // empty: line ends
-  bool oneByte = false;  // the separator is ASCII, records end at lines
-  std::size_t at = 0;
-
-  std::size_t Size() const { return source.text.size(); }
-  char Peek(std::size_t i) const { return i < Size() ? source.text[i] : '\0'; }
-  bool SeparatorAt(std::size_t i) const {
-    if (i >= Size()) return false;
-    if (oneByte) return source.text[i] == separator[0];
-    return source.text.compare(i, separator.size(), separator) == 0;
-  }
-  bool RecordSeparatorAt(std::size_t i) const {
-    return i < Size() &&
-           source.text.compare(i, recordSeparator.size(), recordSeparator) == 0;
-  }
-  bool EndsField(std::size_t i) const {
-    if (!recordSeparator.empty())
-      return i >= Size() || RecordSeparatorAt(i) || SeparatorAt(i);
-    return i >= Size() || source.text[i] == '\r' || source.text[i] == '\n' ||
-           SeparatorAt(i);
-  }
-};
-
-Cursor MakeCursor(const SourceText& source, const DelimitedSyntax& syntax,
-                  TextStore& store, Diagnostics& diagnostics,
-                  std::size_t from) {
-  Cursor cursor{.source = source, .store = store, .diagnostics = diagnostics};
-  if (syntax.separatorText.empty()) {
-    text::AppendUtf8(cursor.separator, syntax.separator);
-  } else {
-    cursor.separator = syntax.separatorText;
-  }
-  cursor.recordSeparator = syntax.recordSeparator;
-  cursor.oneByte =
-      cursor.separator.size() == 1 && cursor.recordSeparator.empty();
-  cursor.at = from;
-  return cursor;
-}
+using Cursor = RecordCursor;
 
 // The first byte from `i` on that ends a field.
 std::size_t FieldEnd(const Cursor& cursor, std::size_t i) {
@@ -162,67 +117,61 @@ SourceField TakeField(Cursor& cursor, const DelimitedSyntax& syntax) {
   return field;
 }
 
-// How many lines `text` has, counted by their LFs and a last one without.
-std::size_t LinesIn(std::string_view text) {
-  std::size_t lines = 1;
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while ((at = static_cast<const char*>(std::memchr(
-              at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
-    ++lines;
-    ++at;
-  }
-  return lines;
-}
-
 }  // namespace
 
-std::vector<SourceRecord> ReadRecords(const SourceText& source,
-                                      std::size_t from,
-                                      const DelimitedSyntax& syntax,
-                                      TextStore& store,
-                                      std::vector<SourceField>& fields,
-                                      Diagnostics& diagnostics) {
-  Cursor cursor = MakeCursor(source, syntax, store, diagnostics, from);
-  fields.clear();
-  std::vector<std::size_t> firsts;  // each record's first field
-  // Room for a record a line of two fields, as most decks have, made at
-  // once: a table of megabytes grown step by step takes new memory at
-  // every step, which costs more than counting the lines.
-  if (syntax.recordSeparator.empty()) {
-    std::size_t lines = LinesIn(source.text.substr(from));
-    firsts.reserve(lines);
-    fields.reserve(2 * lines);
-    PreferLargePages(fields.data(), fields.capacity() * sizeof(SourceField));
+bool RecordCursor::SeparatorAt(std::size_t i) const {
+  if (i >= Size()) return false;
+  if (oneByte) return source.text[i] == separator[0];
+  return source.text.compare(i, separator.size(), separator) == 0;
+}
+
+bool RecordCursor::RecordSeparatorAt(std::size_t i) const {
+  const std::string& ends = syntax.recordSeparator;
+  return i < Size() && source.text.compare(i, ends.size(), ends) == 0;
+}
+
+bool RecordCursor::EndsField(std::size_t i) const {
+  if (!syntax.recordSeparator.empty())
+    return i >= Size() || RecordSeparatorAt(i) || SeparatorAt(i);
+  return i >= Size() || source.text[i] == '\r' || source.text[i] == '\n' ||
+         SeparatorAt(i);
+}
+
+RecordCursor StartRecords(const SourceText& source, std::size_t from,
+                          const DelimitedSyntax& syntax, TextStore& store,
+                          Diagnostics& diagnostics) {
+  RecordCursor cursor{.source = source,
+                      .store = store,
+                      .diagnostics = diagnostics,
+                      .syntax = syntax};
+  if (syntax.separatorText.empty()) {
+    text::AppendUtf8(cursor.separator, syntax.separator);
+  } else {
+    cursor.separator = syntax.separatorText;
   }
-  while (cursor.at < cursor.Size()) {
-    firsts.push_back(fields.size());
-    for (;;) {
-      fields.push_back(TakeField(cursor, syntax));
-      if (!cursor.recordSeparator.empty() &&
-          cursor.RecordSeparatorAt(cursor.at))
-        break;
-      if (!cursor.SeparatorAt(cursor.at)) break;
-      cursor.at += cursor.separator.size();
-    }
-    if (!cursor.recordSeparator.empty()) {
-      if (cursor.RecordSeparatorAt(cursor.at))
-        cursor.at += cursor.recordSeparator.size();
-      continue;
-    }
-    if (cursor.Peek(cursor.at) == '\r' && cursor.at < cursor.Size())
-      ++cursor.at;
-    if (cursor.Peek(cursor.at) == '\n' && cursor.at < cursor.Size())
-      ++cursor.at;
+  cursor.oneByte =
+      cursor.separator.size() == 1 && syntax.recordSeparator.empty();
+  cursor.at = from;
+  return cursor;
+}
+
+bool NextRecord(RecordCursor& cursor, SourceRecord& record) {
+  if (cursor.at >= cursor.Size()) return false;
+  const std::string& ends = cursor.syntax.recordSeparator;
+  record.fields.clear();
+  for (;;) {
+    record.fields.push_back(TakeField(cursor, cursor.syntax));
+    if (!ends.empty() && cursor.RecordSeparatorAt(cursor.at)) break;
+    if (!cursor.SeparatorAt(cursor.at)) break;
+    cursor.at += cursor.separator.size();
   }
-  // Only now, with the table grown to its end, do the views stay put.
-  std::vector<SourceRecord> records(firsts.size());
-  for (std::size_t r = 0; r < firsts.size(); ++r) {
-    std::size_t end = r + 1 < firsts.size() ? firsts[r + 1] : fields.size();
-    records[r].fields = std::span<const SourceField>(fields).subspan(
-        firsts[r], end - firsts[r]);
+  if (!ends.empty()) {
+    if (cursor.RecordSeparatorAt(cursor.at)) cursor.at += ends.size();
+    return true;
   }
-  return records;
+  if (cursor.Peek(cursor.at) == '\r' && cursor.at < cursor.Size()) ++cursor.at;
+  if (cursor.Peek(cursor.at) == '\n' && cursor.at < cursor.Size()) ++cursor.at;
+  return true;
 }
 
 bool IsEmptyRecord(const SourceRecord& record) {

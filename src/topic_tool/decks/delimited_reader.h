@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,22 +54,41 @@ struct SourceField {
   bool quoted = false;
 };
 
+// A record's fields, at least one. Their values point into the source text
+// and the store, not into the record, so they may be copied out of it.
 struct SourceRecord {
-  std::span<const SourceField> fields;  // at least one
+  std::vector<SourceField> fields;
+};
+
+// Where the reading of records stands. It reads one record at a time, so
+// that a deck's fields are never held all at once beside its cards.
+struct RecordCursor {
+  const SourceText& source;
+  TextStore& store;
+  Diagnostics& diagnostics;
+  DelimitedSyntax syntax;
+  std::string separator{};  // the separator, in UTF-8
+  bool oneByte = false;     // the separator is ASCII, records end at lines
+  std::size_t at = 0;
+
+  std::size_t Size() const { return source.text.size(); }
+  char Peek(std::size_t i) const { return i < Size() ? source.text[i] : '\0'; }
+  bool SeparatorAt(std::size_t i) const;
+  bool RecordSeparatorAt(std::size_t i) const;
+  bool EndsField(std::size_t i) const;
 };
 
 // The records of source.text from `from` on. A line end ends a record
 // unless it stands inside a quoted field; an empty line is a record of one
 // empty field. Strict-rule errors go to `diagnostics`; the reading goes on
-// as best it can, so that every one is reported. The records' fields are
-// held in `fields`, one table for them all, and their values point into
-// `source` and `store`; all three must outlive the records.
-std::vector<SourceRecord> ReadRecords(const SourceText& source,
-                                      std::size_t from,
-                                      const DelimitedSyntax& syntax,
-                                      TextStore& store,
-                                      std::vector<SourceField>& fields,
-                                      Diagnostics& diagnostics);
+// as best it can, so that every one is reported. The fields' values point
+// into `source` and `store`, which must outlive them.
+RecordCursor StartRecords(const SourceText& source, std::size_t from,
+                          const DelimitedSyntax& syntax, TextStore& store,
+                          Diagnostics& diagnostics);
+// The next record into `record`; false, with `record` untouched, after the
+// last.
+bool NextRecord(RecordCursor& cursor, SourceRecord& record);
 
 // True when every field of `record` is empty.
 bool IsEmptyRecord(const SourceRecord& record);

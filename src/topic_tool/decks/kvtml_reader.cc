@@ -3,6 +3,7 @@
 #include "topic_tool/decks/kvtml_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -130,8 +131,7 @@ bool LessonEntries(const SourceText& source, const KvtmlFile& file,
 
 // Where a text came from, for messages: its very characters when the line
 // of its element shows them, else the start of that line.
-const SourceField* FieldOf(const SourceText& source, long line,
-                           std::string_view text, Deck& deck) {
+FieldPlace FieldOf(const SourceText& source, long line, std::string_view text) {
   if (source.lineStarts.empty()) PlaceAt(source, 0);
   std::size_t start = 0;
   if (line >= 1 && static_cast<std::size_t>(line) <= source.lineStarts.size())
@@ -144,9 +144,9 @@ const SourceField* FieldOf(const SourceText& source, long line,
     start = at;
   else
     text = {};
-  deck.fields.push_back(
-      {.start = start, .end = start + text.size(), .value = text});
-  return &deck.fields.back();
+  if (start + text.size() >= FieldPlace::kNone) return {};
+  return {.start = static_cast<std::uint32_t>(start),
+          .end = static_cast<std::uint32_t>(start + text.size())};
 }
 
 struct Texts {
@@ -183,13 +183,11 @@ bool AddCard(const SourceText& source, const Texts& texts, Deck& deck) {
   }
   std::string_view t = deck.texts.emplace_back(std::move(term));
   std::string_view d = deck.texts.emplace_back(std::move(definition));
-  const SourceField* termField = FieldOf(source, texts.term->line, t, deck);
-  const SourceField* definitionField =
-      FieldOf(source, texts.definition->line, d, deck);
-  deck.cards.push_back({.term = t,
-                        .definition = d,
-                        .termField = termField,
-                        .definitionField = definitionField});
+  deck.cards.push_back(
+      {.term = t,
+       .definition = d,
+       .termField = FieldOf(source, texts.term->line, t),
+       .definitionField = FieldOf(source, texts.definition->line, d)});
   return true;
 }
 
@@ -211,8 +209,6 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
                const KvtmlFile& file, const Sides& sides,
                const std::set<std::string>& lesson, Deck& deck,
                Diagnostics& diagnostics) {
-  // The cards point into the fields, which must not move.
-  deck.fields.reserve(2 * file.entries.size());
   int leftOut = 0;
   long firstLine = 0;
   for (const KvtmlEntry& entry : file.entries) {

@@ -30,8 +30,8 @@ Read ReadFrom(const std::string& name, const std::string& bytes,
   for (const Card& card : deck.cards) {
     read.cards.emplace_back(card.term, card.definition);
     // Messages about a text point at it where the file shows it as it is.
-    if (card.termField && !card.termField->value.empty()) {
-      EXPECT_EQ(source.text.substr(card.termField->start, card.term.size()),
+    if (card.termField.Known() && card.termField.end > card.termField.start) {
+      EXPECT_EQ(source.text.substr(card.termField.start, card.term.size()),
                 card.term);
     }
   }

@@ -123,6 +123,13 @@ DataFileText ReadDataFile(std::string bytes, std::string shownName,
   return ReadHeld(std::move(held), std::move(shownName), rules, readError);
 }
 
+DataFileText ReadDataFileBytes(topics::FileBytes bytes, std::string shownName,
+                               ReadRules rules) {
+  auto held = std::make_shared<HeldBytes>();
+  held->read = std::move(bytes);
+  return ReadHeld(std::move(held), std::move(shownName), rules, 0);
+}
+
 DataFileText ReadNamedDataFile(std::string_view name,
                                const topics::NameSource& namedBy,
                                ReadRules rules) {

@@ -91,6 +91,9 @@ struct ReadRules {
 // failed after `bytes`.
 DataFileText ReadDataFile(std::string bytes, std::string shownName,
                           ReadRules rules, int readError = 0);
+// The same for bytes read from a file, which the file as read then holds.
+DataFileText ReadDataFileBytes(topics::FileBytes bytes, std::string shownName,
+                               ReadRules rules);
 // The same for a file found by the program's name rules (".\\" and a name),
 // or opened at `path` as it is; a failure to open comes back as the
 // failure too.

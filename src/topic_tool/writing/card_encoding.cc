@@ -145,9 +145,9 @@ std::string_view Convert(Converter& converter, std::string_view text,
 // The offset in the source of the character at byte `index` of a field's
 // text: the same character counted as often in the field's own bytes, or
 // the field's start where the text no longer shows it (an HTML entity).
-std::size_t OffsetOf(const SourceText& source, const SourceField* field,
+std::size_t OffsetOf(const SourceText& source, const FieldPlace& field,
                      std::string_view text, std::size_t index) {
-  if (field == nullptr) return source.text.size();
+  if (!field.Known()) return source.text.size();
   std::size_t length = 0;
   text::CharacterAt(text, index, length);
   std::string_view c = text.substr(index, length);
@@ -155,27 +155,26 @@ std::size_t OffsetOf(const SourceText& source, const SourceField* field,
   for (std::size_t i = 0; i < index; ++i)
     before += text.substr(i).starts_with(c);
   std::string_view own =
-      source.text.substr(field->start, field->end - field->start);
+      source.text.substr(field.start, field.end - field.start);
   for (std::size_t at = 0; at < own.size(); ++at) {
-    if (own.substr(at).starts_with(c) && before-- == 0)
-      return field->start + at;
+    if (own.substr(at).starts_with(c) && before-- == 0) return field.start + at;
   }
-  return field->start;
+  return field.start;
 }
 
-std::size_t FieldStart(const SourceText& source, const SourceField* field) {
-  return field == nullptr ? source.text.size() : field->start;
+std::size_t FieldStart(const SourceText& source, const FieldPlace& field) {
+  return field.Known() ? field.start : source.text.size();
 }
 
 void ReportQuotesReplaced(Diagnostics& diagnostics, const SourceText& source,
-                          const SourceField* field) {
+                          const FieldPlace& field) {
   ReportAt(diagnostics, source, FieldStart(source, field), Level::Warning,
            "its quotation marks become apostrophes: a text that must be "
            "quoted cannot hold one");
 }
 
 void ReportTooLong(Diagnostics& diagnostics, const SourceText& source,
-                   const SourceField* field, const WrittenField& written) {
+                   const FieldPlace& field, const WrittenField& written) {
   ReportAt(diagnostics, source, FieldStart(source, field), Level::Error,
            "this text is " + std::to_string(written.size) +
                " bytes; a topic's texts hold at most " +
@@ -200,7 +199,7 @@ void HandOn(EncodedDeck& encoded, const ByteSink* sink, bool last) {
 }
 
 bool EncodeField(Converter& converter, const SourceText& source,
-                 const SourceField* field, std::string_view text,
+                 const FieldPlace& field, std::string_view text,
                  EncodedDeck& encoded, std::vector<TextSpan>& spans,
                  Diagnostics& diagnostics) {
   // Printable ASCII, as most texts are, stands for itself in either
@@ -256,7 +255,7 @@ std::size_t TopicSizeOf(const Deck& deck) {
 }
 
 // Why an automatic choice falls on UTF-8: the character at `at` of `text`.
-std::string Utf8Reason(const SourceText& source, const SourceField* field,
+std::string Utf8Reason(const SourceText& source, const FieldPlace& field,
                        std::string_view text, std::size_t at) {
   std::size_t length = 0;
   char32_t c = text::CharacterAt(text, at, length);
@@ -291,7 +290,7 @@ bool EncodeCards(const Deck& deck, const SourceText& source,
   for (const Card& card : deck.cards) {
     for (bool definition : {false, true}) {
       std::string_view text = definition ? card.definition : card.term;
-      const SourceField* field =
+      const FieldPlace& field =
           definition ? card.definitionField : card.termField;
       fits &= EncodeField(converter, source, field, text, encoded,
                           definition ? encoded.definitions : encoded.terms,

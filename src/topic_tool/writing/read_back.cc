@@ -35,6 +35,16 @@ bool TextReadsBack(topics::DataFile& file, topics::Field field,
   return text == expected;
 }
 
+// The same for a text already read: the same bytes, or like them.
+bool PlacedReadsBack(std::string_view bytes, const PlacedText& text,
+                     TextSpan span) {
+  if (span.at > bytes.size() || span.size > bytes.size() - span.at)
+    return false;
+  std::string_view expected = bytes.substr(span.at, span.size);
+  if (text.data == expected.data() && text.size == expected.size()) return true;
+  return text.Text() == expected;
+}
+
 }  // namespace
 
 bool ReadsBackAs(std::string_view bytes, const std::string& shownName,
@@ -53,6 +63,20 @@ bool ReadsBackAs(std::string_view bytes, const std::string& shownName,
   }
   topics::CloseDataFile(*file);
   return same;
+}
+
+bool ReadsBackAs(const DataFileText& read, const EncodedDeck& encoded) {
+  std::size_t count = encoded.terms.size();
+  if (read.failure || read.utf8 != encoded.utf8 || read.count < 0 ||
+      static_cast<std::size_t>(read.count) != count ||
+      read.firsts.size() != count || read.seconds.size() != count)
+    return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!PlacedReadsBack(read.bytes, read.firsts[i], encoded.terms[i]) ||
+        !PlacedReadsBack(read.bytes, read.seconds[i], encoded.definitions[i]))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace topic_tool

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/card_encoding.h"
 
 namespace topic_tool {
@@ -15,5 +16,8 @@ namespace topic_tool {
 // place.
 bool ReadsBackAs(std::string_view bytes, const std::string& shownName,
                  const EncodedDeck& encoded);
+// The same for the file as read already, which its rules then need not
+// read again.
+bool ReadsBackAs(const DataFileText& read, const EncodedDeck& encoded);
 
 }  // namespace topic_tool
