@@ -10,9 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "text/unicode_text.h"
+#include "topic_tool/decks/anki_libraries.h"
 #include "topic_tool/decks/anki_package.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/html_text.h"
@@ -21,7 +20,7 @@ namespace topic_tool {
 namespace {
 
 struct DbClose {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
+  void operator()(sqlite3* db) const { Sqlite().close(db); }
 };
 using Db = std::unique_ptr<sqlite3, DbClose>;
 
@@ -43,9 +42,9 @@ struct Collection {
 };
 
 std::string Column(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
+  const unsigned char* text = Sqlite().columnText(statement, column);
   return text ? std::string(reinterpret_cast<const char*>(text),
-                            sqlite3_column_bytes(statement, column))
+                            Sqlite().columnBytes(statement, column))
               : std::string();
 }
 
@@ -54,12 +53,12 @@ std::string Column(sqlite3_stmt* statement, int column) {
 bool Each(sqlite3* db, const char* sql,
           const std::function<void(sqlite3_stmt*)>& row, std::string& why) {
   sqlite3_stmt* statement = nullptr;
-  int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  int result = Sqlite().prepare(db, sql, -1, &statement, nullptr);
   if (result == SQLITE_OK) {
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) row(statement);
+    while ((result = Sqlite().step(statement)) == SQLITE_ROW) row(statement);
   }
-  if (result != SQLITE_DONE) why = sqlite3_errmsg(db);
-  sqlite3_finalize(statement);
+  if (result != SQLITE_DONE) why = Sqlite().errorText(db);
+  Sqlite().finalize(statement);
   return result == SQLITE_DONE;
 }
 
@@ -118,10 +117,10 @@ bool ReadTables(sqlite3* db, Collection& collection, std::string& why) {
   };
   std::unordered_map<sqlite3_int64, std::string> noteDecks;
   auto cardDeck = [&](sqlite3_stmt* s) {
-    noteDecks[sqlite3_column_int64(s, 0)] = Column(s, 1);
+    noteDecks[Sqlite().columnInt64(s, 0)] = Column(s, 1);
   };
   auto note = [&](sqlite3_stmt* s) {
-    auto found = noteDecks.find(sqlite3_column_int64(s, 0));
+    auto found = noteDecks.find(Sqlite().columnInt64(s, 0));
     collection.notes.push_back(
         {.type = Column(s, 1),
          .fields = Column(s, 2),
@@ -147,16 +146,19 @@ bool ReadCollection(const SourceText& source, std::string& bytes,
   // A collection saved in WAL mode reads the same as one that is not; a
   // database in memory has no WAL to read.
   bytes[18] = bytes[19] = 1;
+  const SqliteCalls& calls = Sqlite();
+  if (!calls.failure.empty())
+    return fail(LibraryFailureText("its library", calls.failure, "libsqlite3"));
   sqlite3* opened = nullptr;
-  sqlite3_open(":memory:", &opened);
+  calls.open(":memory:", &opened);
   Db db(opened);
   if (!db) return fail("no room");
-  if (sqlite3_deserialize(db.get(), "main",
+  if (calls.deserialize(db.get(), "main",
                           reinterpret_cast<unsigned char*>(bytes.data()),
                           static_cast<sqlite3_int64>(bytes.size()),
                           static_cast<sqlite3_int64>(bytes.size()),
                           SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
-    return fail(sqlite3_errmsg(db.get()));
+    return fail(calls.errorText(db.get()));
   std::string why;
   return ReadTables(db.get(), collection, why) || fail(why);
 }
