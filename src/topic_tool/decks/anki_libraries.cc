@@ -25,7 +25,8 @@ struct Finder {
   void operator()(const char* name, Call& call) {
     if (library == nullptr) return;
     call = reinterpret_cast<Call>(dlsym(library, name));
-    if (call == nullptr && failure.empty()) failure = Failure(soname, dlerror());
+    if (call == nullptr && failure.empty())
+      failure = Failure(soname, dlerror());
   }
 };
 
@@ -83,6 +84,7 @@ const SqliteCalls& Sqlite() {
   static const SqliteCalls sqlite = [] {
     Finder find{QUILLORY_SQLITE3_SONAME};
     SqliteCalls calls;
+    find("sqlite3_config", calls.config);
     find("sqlite3_open", calls.open);
     find("sqlite3_close", calls.close);
     find("sqlite3_deserialize", calls.deserialize);
@@ -93,6 +95,12 @@ const SqliteCalls& Sqlite() {
     find("sqlite3_column_text", calls.columnText);
     find("sqlite3_column_bytes", calls.columnBytes);
     find("sqlite3_column_int64", calls.columnInt64);
+    // One thread reads one database: its locks and the count of its
+    // memory would be work for nothing. Set before SQLite starts.
+    if (find.failure.empty()) {
+      calls.config(SQLITE_CONFIG_SINGLETHREAD);
+      calls.config(SQLITE_CONFIG_MEMSTATUS, 0);
+    }
     return Finished(find, calls);
   }();
   return sqlite;

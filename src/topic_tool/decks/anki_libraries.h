@@ -43,6 +43,7 @@ struct ZstdCalls {
 };
 
 struct SqliteCalls {
+  decltype(&sqlite3_config) config = nullptr;
   decltype(&sqlite3_open) open = nullptr;
   decltype(&sqlite3_close) close = nullptr;
   decltype(&sqlite3_deserialize) deserialize = nullptr;

@@ -71,10 +71,9 @@ bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
   char extra = 0;
   if (read != static_cast<zip_int64_t>(bytes.size()) ||
       calls.read(file.get(), &extra, 1) != 0)
-    return Fail(
-        diagnostics, source,
-        std::string(name) + " cannot be unpacked: " +
-            (file ? calls.memberText(file.get()) : calls.zipText(zip)));
+    return Fail(diagnostics, source,
+                std::string(name) + " cannot be unpacked: " +
+                    (file ? calls.memberText(file.get()) : calls.zipText(zip)));
   return true;
 }
 
@@ -132,8 +131,8 @@ bool Unzstd(const SourceText& source, const std::string& packed,
   unsigned long long size = calls.contentSize(packed.data(), packed.size());
   if (size <= kMaxCollectionBytes) {
     bytes.resize(size);
-    std::size_t result =
-        calls.decompress(bytes.data(), bytes.size(), packed.data(), packed.size());
+    std::size_t result = calls.decompress(bytes.data(), bytes.size(),
+                                          packed.data(), packed.size());
     if (calls.isError(result))
       return ZstdFailed(source, calls.errorName(result), diagnostics);
     if (result == size) return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/diagnostics.h"
@@ -35,6 +36,12 @@ bool UnpackCollection(const SourceText& source, std::string& collection,
 // for each deletion), of the deck --deck names or the only one with notes.
 bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics);
+
+// Without --deck, each deck that has notes read into a deck of its own (one
+// when there is only one), in the order of their names; with it, as
+// ReadPackageDeck.
+bool ReadPackageDecks(const SourceText& source, const DeckRequest& request,
+                      std::vector<Deck>& decks, Diagnostics& diagnostics);
 
 // A note field's text, cleaned as the Anki text import cleans a field of
 // HTML; a field that holds no markup, entity, control character, run of
