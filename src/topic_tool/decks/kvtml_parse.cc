@@ -133,6 +133,8 @@ void StartInEntries(Reader& reader, std::string_view name, int count,
   if (depth == 3 && parent == "entries" && name == "entry") {
     entries.push_back(
         {.id = AttributeOf(count, attributes, "id"), .line = Line(reader)});
+    // Most entries hold two translations: one allocation for them.
+    entries.back().translations.reserve(2);
   } else if (depth == 4 && parent == "entry" && name == "translation" &&
              !entries.empty()) {
     entries.back().translations.push_back(

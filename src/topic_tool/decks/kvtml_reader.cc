@@ -150,14 +150,14 @@ const SourceField* FieldOf(const SourceText& source, long line,
 }
 
 struct Texts {
-  const KvtmlContent* term = nullptr;
-  const KvtmlContent* definition = nullptr;
+  KvtmlContent* term = nullptr;
+  KvtmlContent* definition = nullptr;
 };
 
 // The texts of an entry's term and definition; either may be missing.
-Texts EntryTexts(const KvtmlEntry& entry, const Sides& sides) {
+Texts EntryTexts(KvtmlEntry& entry, const Sides& sides) {
   Texts texts;
-  for (const KvtmlTranslation& translation : entry.translations) {
+  for (KvtmlTranslation& translation : entry.translations) {
     if (translation.id == sides.term) {
       texts.term = &translation.text;
       if (sides.comment) texts.definition = &translation.comment;
@@ -168,21 +168,24 @@ Texts EntryTexts(const KvtmlEntry& entry, const Sides& sides) {
   return texts;
 }
 
+// A text the deck keeps, taken from the file read: cleaned, unless it is
+// this tool's own export; most hold no line break and are only trimmed.
+std::string_view CardText(std::string& text, Deck& deck) {
+  if (!deck.exact && HasLineBreak(text))
+    return deck.texts.emplace_back(CleanText(text));
+  std::string_view kept = deck.texts.emplace_back(std::move(text));
+  return deck.exact ? kept : TrimBlanks(kept);
+}
+
 // A card from two texts, or false when either is missing or empty. The
 // texts of this tool's own export are taken as they are.
 bool AddCard(const SourceText& source, const Texts& texts, Deck& deck) {
   if (texts.term == nullptr || texts.definition == nullptr ||
       !texts.term->found || !texts.definition->found)
     return false;
-  std::string term = texts.term->text;
-  std::string definition = texts.definition->text;
-  if (!deck.exact) {
-    term = CleanText(term);
-    definition = CleanText(definition);
-    if (term.empty() || definition.empty()) return false;
-  }
-  std::string_view t = deck.texts.emplace_back(std::move(term));
-  std::string_view d = deck.texts.emplace_back(std::move(definition));
+  std::string_view t = CardText(texts.term->text, deck);
+  std::string_view d = CardText(texts.definition->text, deck);
+  if (!deck.exact && (t.empty() || d.empty())) return false;
   const SourceField* termField = FieldOf(source, texts.term->line, t, deck);
   const SourceField* definitionField =
       FieldOf(source, texts.definition->line, d, deck);
@@ -208,14 +211,14 @@ void ReportLeftOut(const SourceText& source, int leftOut, long firstLine,
 // Every entry that the lesson holds (any, without --lesson) and that has
 // both texts is a card; the others are counted.
 void MakeCards(const SourceText& source, const DeckRequest& request,
-               const KvtmlFile& file, const Sides& sides,
+               KvtmlFile& file, const Sides& sides,
                const std::set<std::string>& lesson, Deck& deck,
                Diagnostics& diagnostics) {
   // The cards point into the fields, which must not move.
   deck.fields.reserve(2 * file.entries.size());
   int leftOut = 0;
   long firstLine = 0;
-  for (const KvtmlEntry& entry : file.entries) {
+  for (KvtmlEntry& entry : file.entries) {
     if (!request.lesson.empty() && !lesson.contains(entry.id)) continue;
     if (AddCard(source, EntryTexts(entry, sides), deck)) continue;
     if (leftOut++ == 0) firstLine = entry.line;
