@@ -20,7 +20,9 @@
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
+#include "topic_tool/import_decks.h"
 #include "topic_tool/import_plan.h"
+#include "topic_tool/import_steps.h"
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
@@ -38,12 +40,16 @@ constexpr std::uint64_t kMaxSourceBytes =
     std::uint64_t{4} * topics::kMostRecords * topics::kMaxFieldBytes +
     (1u << 20);
 
+}  // namespace
+
 int Finish(const Diagnostics& diagnostics, std::FILE* err) {
   PrintMessages(diagnostics, err);
   std::fprintf(err, "quillory-topic: no topic written (%s)\n",
                CountText(diagnostics.errors, "error", "errors").c_str());
   return 1;
 }
+
+namespace {
 
 // Only a regular file of a size a deck can have: a device such as
 // /dev/zero never ends, and a FIFO without a writer never starts.
@@ -69,6 +75,8 @@ bool CheckSourceFile(const std::string& path, Diagnostics& diagnostics) {
          {.file = path, .level = Level::Error, .text = std::move(problem)});
   return false;
 }
+
+}  // namespace
 
 bool CheckCardCount(const Deck& deck, const SourceText& source,
                     Diagnostics& diagnostics) {
@@ -101,6 +109,8 @@ void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
                        .text = hidden});
 }
 
+namespace {
+
 bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
                        const Plan& plan) {
   if (after.seconds.size() != before.seconds.size() + 1 ||
@@ -114,6 +124,8 @@ bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
   return after.firsts.back().Text() == plan.nameForm.text &&
          after.seconds.back().Text() == plan.fileName;
 }
+
+}  // namespace
 
 bool Bug(Diagnostics& diagnostics, const std::string& file,
          const std::string& what) {
@@ -130,6 +142,8 @@ bool WriteFailed(Diagnostics& diagnostics, const std::string& error) {
   Report(diagnostics, {.level = Level::Error, .text = error});
   return false;
 }
+
+namespace {
 
 // The new topic list's bytes, and the list as the program will read them.
 bool MakeNewList(const TopicFolder& folder, const Plan& plan,
@@ -168,6 +182,8 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
   }
   return true;
 }
+
+}  // namespace
 
 bool ResolvesTo(const std::string& fileName, const std::string& path) {
   topics::NameResolution found;
@@ -238,6 +254,8 @@ bool CheckWritten(const EncodedDeck& encoded, const Plan& plan,
   return true;
 }
 
+namespace {
+
 // The list goes to the side too; then both are flushed and renamed, the
 // topic file before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
@@ -268,17 +286,15 @@ bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
   return true;
 }
 
+}  // namespace
+
 std::string TopicLabel(int topic) {
   if (topic <= topics::kMaxTopics)
     return std::string("topic ") + static_cast<char>('A' + topic - 1);
   return "topic " + std::to_string(topic) + " (past the menu)";
 }
 
-void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
-                  const TopicFolder& folder, const DataFileText& after,
-                  const Diagnostics& diagnostics, std::FILE* out) {
-  int topic = plan.listedAs != 0 ? plan.listedAs
-                                 : static_cast<int>(after.seconds.size());
+std::string EncodingText(const EncodedDeck& encoded) {
   std::string encoding = EncodingName(encoded.utf8);
   if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
   if (encoded.transliterated > 0) {
@@ -286,6 +302,17 @@ void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
                 CountText(encoded.transliterated, "character", "characters") +
                 " transliterated";
   }
+  return encoding;
+}
+
+namespace {
+
+void PrintSummary(const EncodedDeck& encoded, const Plan& plan,
+                  const TopicFolder& folder, const DataFileText& after,
+                  const Diagnostics& diagnostics, std::FILE* out) {
+  int topic = plan.listedAs != 0 ? plan.listedAs
+                                 : static_cast<int>(after.seconds.size());
+  std::string encoding = EncodingText(encoded);
   std::string name = ListTextAsUtf8(after, plan.nameForm.text);
   if (plan.listedAs != 0)
     name = ListTextAsUtf8(after, std::string(after.firsts[topic - 1].Text()));
@@ -304,6 +331,8 @@ bool HoldsBytes(const std::string& path, std::string_view bytes) {
   std::string why;
   return ReadWholeFile(path, read, why) && read.View() == bytes;
 }
+
+}  // namespace
 
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,
                    std::string_view written, Diagnostics& diagnostics) {
@@ -329,10 +358,27 @@ void WarnSameCards(const TopicFolder& folder, const Plan& plan,
   }
 }
 
-// The deck as read, which the cards' texts point into.
+void NoteStaleTemporaries(Diagnostics& diagnostics) {
+  // Under the lock, a temporary no run is writing is one a killed run left.
+  int stale = RemoveStaleTemporaries(".");
+  if (stale > 0) {
+    Report(
+        diagnostics,
+        {.level = Level::Note,
+         .text = "removed " +
+                 CountText(stale, "temporary file", "temporary files") + " (" +
+                 kTemporaryPrefix + "*) that a stopped run left behind"});
+  }
+}
+
+namespace {
+
+// The deck as read, which the cards' texts point into; a package of
+// several decks read into each of them instead.
 struct ReadDeckSource {
   SourceText source;
   Deck deck;
+  std::vector<Deck> decks;
 };
 
 // Reads the deck and names the topic; false with the errors reported.
@@ -341,7 +387,10 @@ bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
   if (!CheckSourceFile(options.source, diagnostics) ||
       !ReadSourceFile(options.source, read.source, diagnostics))
     return false;
-  bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
+  DeckRequest request = options.deck;
+  request.severalDecks = &read.decks;
+  bool ok = ReadDeck(read.source, request, read.deck, diagnostics);
+  if (!read.decks.empty()) return ok;
   ok = CheckCardCount(read.deck, read.source, diagnostics) && ok;
   return ChooseName(options, read.deck, plan, diagnostics) && ok;
 }
@@ -354,20 +403,14 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Plan plan;
   if (!ReadCards(options, *read, plan, diagnostics))
     return Finish(diagnostics, err);
+  if (!read->decks.empty())
+    return ImportDecks(options, read->source, read->decks, diagnostics, out,
+                       err);
   // The cards point into the fields, not the records: their room goes to
   // the encoding.
   std::vector<SourceRecord>().swap(read->deck.records);
   FolderLock lock;
-  // Under the lock, a temporary no run is writing is one a killed run left.
-  int stale = RemoveStaleTemporaries(".");
-  if (stale > 0) {
-    Report(
-        diagnostics,
-        {.level = Level::Note,
-         .text = "removed " +
-                 CountText(stale, "temporary file", "temporary files") + " (" +
-                 kTemporaryPrefix + "*) that a stopped run left behind"});
-  }
+  NoteStaleTemporaries(diagnostics);
   TopicFolder folder;
   DataFileText after;
   EncodedDeck encoded;

@@ -424,8 +424,8 @@ void ReportTally(const SourceText& source, const Tally& tally,
 
 namespace {
 
-// Into `single` the one deck chosen; or, with `several`, each deck of the
-// package into one of its own.
+// Into `single` the one deck chosen; or, given `several` and a package of
+// several decks, each into one of its own there.
 bool ReadDecks(const SourceText& source, const DeckRequest& request,
                Deck* single, std::vector<Deck>* several,
                Diagnostics& diagnostics) {
@@ -452,10 +452,14 @@ bool ReadDecks(const SourceText& source, const DeckRequest& request,
   // The fields were copied out: the database's room goes to the cards.
   std::string().swap(bytes);
   Tally tally;
-  if (several != nullptr) several->resize(chosen.names.size());
-  for (std::size_t group = 0; group < chosen.names.size(); ++group) {
-    MakeDeck(collection, chosen, static_cast<int>(group), request, columns,
-             several != nullptr ? (*several)[group] : *single, tally);
+  if (chosen.names.size() == 1) {
+    MakeDeck(collection, chosen, 0, request, columns, *single, tally);
+  } else {
+    several->resize(chosen.names.size());
+    for (std::size_t group = 0; group < chosen.names.size(); ++group) {
+      MakeDeck(collection, chosen, static_cast<int>(group), request, columns,
+               (*several)[group], tally);
+    }
   }
   ReportTally(source, tally, diagnostics);
   return true;
@@ -465,12 +469,9 @@ bool ReadDecks(const SourceText& source, const DeckRequest& request,
 
 bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics) {
-  return ReadDecks(source, request, &deck, nullptr, diagnostics);
-}
-
-bool ReadPackageDecks(const SourceText& source, const DeckRequest& request,
-                      std::vector<Deck>& decks, Diagnostics& diagnostics) {
-  return ReadDecks(source, request, nullptr, &decks, diagnostics);
+  std::vector<Deck>* several =
+      request.deckName.empty() ? request.severalDecks : nullptr;
+  return ReadDecks(source, request, &deck, several, diagnostics);
 }
 
 }  // namespace topic_tool

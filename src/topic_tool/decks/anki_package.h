@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/diagnostics.h"
@@ -34,14 +33,11 @@ bool UnpackCollection(const SourceText& source, std::string& collection,
 
 // The cards of a package's collection: each note one card (a cloze note one
 // for each deletion), of the deck --deck names or the only one with notes.
+// Without --deck, a package of several decks is read into
+// request.severalDecks where it is given, one deck for each, in the order
+// of their names; without it, that is an error.
 bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics);
-
-// Without --deck, each deck that has notes read into a deck of its own (one
-// when there is only one), in the order of their names; with it, as
-// ReadPackageDeck.
-bool ReadPackageDecks(const SourceText& source, const DeckRequest& request,
-                      std::vector<Deck>& decks, Diagnostics& diagnostics);
 
 // A note field's text, cleaned as the Anki text import cleans a field of
 // HTML; a field that holds no markup, entity, control character, run of
