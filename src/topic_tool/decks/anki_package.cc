@@ -176,8 +176,7 @@ bool OpenZip(const SourceText& source, std::unique_ptr<zip_t, ZipClose>& zip,
 bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   std::string_view bytes = source.bytes.read.View();
   bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (utf16 || text::IsUtf8(bytes))
-    return DecodeSource(bytes, source, diagnostics);
+  if (utf16 || text::IsUtf8(bytes)) return DecodeReadBytes(source, diagnostics);
   std::string& text = source.bytes.owned;
   std::size_t first = text::ValidUtf8Prefix(bytes);
   while (!bytes.empty()) {
@@ -191,6 +190,8 @@ bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   }
   source.text = text;
   source.encoding = "UTF-8, with bytes of Latin-1";
+  // The text is a copy of its own: the bytes' room goes to the parser.
+  source.bytes.read = {};
   ReportAt(diagnostics, source, first, Level::Warning,
            "this byte and any others that are not UTF-8 are read as Latin-1 "
            "(ISO 8859-1), as older vocabulary programs wrote them; check "

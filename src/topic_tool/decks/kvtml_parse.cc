@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <libxml/parser.h>
@@ -127,7 +128,7 @@ void StartInLessons(Reader& reader, std::string_view name, int count,
 // <e><o> and <t>.
 void StartInEntries(Reader& reader, std::string_view name, int count,
                     const xmlChar** attributes) {
-  std::vector<KvtmlEntry>& entries = reader.file->entries;
+  std::deque<KvtmlEntry>& entries = reader.file->entries;
   std::size_t depth = reader.path.size();
   std::string_view parent = reader.path[depth - 2];
   if (depth == 3 && parent == "entries" && name == "entry") {
@@ -266,8 +267,13 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
   // The text is UTF-8 already, whatever the declaration says.
   parser.options(context.get(),
                  XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_IGNORE_ENC);
-  parser.parse(context.get(), source.text.data(),
-               static_cast<int>(source.text.size()), 1);
+  // A piece at a time, so that the parser's copy of the text stays small:
+  // given all at once it would hold a second copy of the whole file.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string_view rest = source.text;
+  for (; rest.size() > kPiece; rest.remove_prefix(kPiece))
+    parser.parse(context.get(), rest.data(), static_cast<int>(kPiece), 0);
+  parser.parse(context.get(), rest.data(), static_cast<int>(rest.size()), 1);
   // The parser keeps entity declarations in a document of its own when the
   // handler does not.
   if (context->myDoc != nullptr) {

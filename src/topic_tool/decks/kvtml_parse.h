@@ -2,6 +2,7 @@
 // identifiers, entries with their texts, and lessons. No tree is built.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ struct KvtmlFile {
   std::string generator{};
   bool declaresEntities = false;
   std::vector<KvtmlIdentifier> identifiers{};
-  std::vector<KvtmlEntry> entries{};  // of either version
+  // Of either version; a deque, so that adding one never moves the others.
+  std::deque<KvtmlEntry> entries{};
   std::vector<KvtmlLesson> lessons{};
 };
 
