@@ -201,6 +201,9 @@ bool ReadCollection(const SourceText& source, std::string& bytes,
                         static_cast<sqlite3_int64>(bytes.size()),
                         SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
     return fail(calls.errorText(db.get()));
+  // The notes' fields are fewer bytes than the database that holds them:
+  // room for them at once, of which only what they fill is ever touched.
+  collection.fields.reserve(bytes.size());
   std::string why;
   return ReadTables(db.get(), collection, why) || fail(why);
 }
@@ -384,6 +387,7 @@ void MakeDeck(Collection& collection, const Chosen& chosen, int group,
   for (std::size_t i = 0; i < collection.notes.size(); ++i) {
     if (chosen.groups[i] == group) notes.push_back(&collection.notes[i]);
   }
+  deck.cards.reserve(notes.size());
   bool whole = notes.size() == collection.notes.size();
   std::string gathered;
   for (const Note* note : notes) {

@@ -216,6 +216,7 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
                Diagnostics& diagnostics) {
   // The cards point into the fields, which must not move.
   deck.fields.reserve(2 * file.entries.size());
+  deck.cards.reserve(file.entries.size());
   int leftOut = 0;
   long firstLine = 0;
   for (KvtmlEntry& entry : file.entries) {
