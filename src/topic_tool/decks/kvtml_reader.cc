@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/kvtml_parse.h"
 #include "topic_tool/decks/kvtml_writer.h"
@@ -128,14 +129,43 @@ bool LessonEntries(const SourceText& source, const KvtmlFile& file,
   return false;
 }
 
+// The last line start found: the entries ask for their lines in the order
+// of the file, so that each is found from the one before.
+struct LineCursor {
+  long line = 1;
+  std::size_t start = 0;
+};
+
+// Where line `line` starts (lines end at LF, CR LF and CR alone, as a
+// message counts them), or 0 past the last line.
+std::size_t LineStart(const SourceText& source, long line, LineCursor& cursor) {
+  if (line < 1) return 0;
+  if (line < cursor.line) {
+    // Asked out of order: every line's start, once.
+    if (source.lineStarts.empty()) PlaceAt(source, 0);
+    return static_cast<std::size_t>(line) <= source.lineStarts.size()
+               ? source.lineStarts[line - 1]
+               : 0;
+  }
+  const char* text = source.text.data();
+  const char* end = text + source.text.size();
+  while (cursor.line < line) {
+    const char* at =
+        text::FindAnyOf(text + cursor.start, end, '\n', '\r', '\n');
+    if (at == end) return 0;
+    std::size_t next = static_cast<std::size_t>(at - text) + 1;
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++next;
+    cursor = {.line = cursor.line + 1, .start = next};
+  }
+  return cursor.start;
+}
+
 // Where a text came from, for messages: its very characters when the line
 // of its element shows them, else the start of that line.
 const SourceField* FieldOf(const SourceText& source, long line,
-                           std::string_view text, Deck& deck) {
-  if (source.lineStarts.empty()) PlaceAt(source, 0);
-  std::size_t start = 0;
-  if (line >= 1 && static_cast<std::size_t>(line) <= source.lineStarts.size())
-    start = source.lineStarts[line - 1];
+                           std::string_view text, LineCursor& cursor,
+                           Deck& deck) {
+  std::size_t start = LineStart(source, line, cursor);
   std::string_view near = source.text.substr(
       0, std::min(source.text.size(), start + text.size() + 512));
   std::size_t at =
@@ -179,16 +209,18 @@ std::string_view CardText(std::string& text, Deck& deck) {
 
 // A card from two texts, or false when either is missing or empty. The
 // texts of this tool's own export are taken as they are.
-bool AddCard(const SourceText& source, const Texts& texts, Deck& deck) {
+bool AddCard(const SourceText& source, const Texts& texts, LineCursor& cursor,
+             Deck& deck) {
   if (texts.term == nullptr || texts.definition == nullptr ||
       !texts.term->found || !texts.definition->found)
     return false;
   std::string_view t = CardText(texts.term->text, deck);
   std::string_view d = CardText(texts.definition->text, deck);
   if (!deck.exact && (t.empty() || d.empty())) return false;
-  const SourceField* termField = FieldOf(source, texts.term->line, t, deck);
+  const SourceField* termField =
+      FieldOf(source, texts.term->line, t, cursor, deck);
   const SourceField* definitionField =
-      FieldOf(source, texts.definition->line, d, deck);
+      FieldOf(source, texts.definition->line, d, cursor, deck);
   deck.cards.push_back({.term = t,
                         .definition = d,
                         .termField = termField,
@@ -219,9 +251,10 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
   deck.cards.reserve(file.entries.size());
   int leftOut = 0;
   long firstLine = 0;
+  LineCursor cursor;
   for (KvtmlEntry& entry : file.entries) {
     if (!request.lesson.empty() && !lesson.contains(entry.id)) continue;
-    if (AddCard(source, EntryTexts(entry, sides), deck)) continue;
+    if (AddCard(source, EntryTexts(entry, sides), cursor, deck)) continue;
     if (leftOut++ == 0) firstLine = entry.line;
   }
   ReportLeftOut(source, leftOut, firstLine, diagnostics);
