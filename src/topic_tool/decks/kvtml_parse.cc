@@ -69,6 +69,7 @@ struct Reader {
   KvtmlFile* file = nullptr;
   std::vector<std::string_view> path{};  // the open elements' names
   std::string* capture = nullptr;        // where an element's text goes
+  KvtmlContent* content = nullptr;       // the entry's text it is, if one
   std::size_t captureDepth = 0;
   std::vector<int> openLessons{};  // of the open containers
   FirstError first{};
@@ -104,7 +105,9 @@ void CaptureText(Reader& reader, KvtmlContent& text) {
   if (text.found) return;
   text.found = true;
   text.line = Line(reader);
-  Capture(reader, text.text);
+  text.start = reader.file->texts.size();
+  Capture(reader, reader.file->texts);
+  reader.content = &text;
 }
 
 void StartInLessons(Reader& reader, std::string_view name, int count,
@@ -198,7 +201,10 @@ void Start(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*,
 void End(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*) {
   Reader& reader = *static_cast<Reader*>(data);
   if (reader.capture != nullptr) {
-    if (reader.path.size() == reader.captureDepth) reader.capture = nullptr;
+    if (reader.path.size() == reader.captureDepth) {
+      reader.capture = nullptr;
+      reader.content = nullptr;
+    }
   } else if (Name(localName) == "container" && reader.path.size() >= 3 &&
              reader.path[1] == "lessons" && !reader.openLessons.empty()) {
     reader.openLessons.pop_back();
@@ -208,8 +214,10 @@ void End(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*) {
 
 void Characters(void* data, const xmlChar* text, int length) {
   Reader& reader = *static_cast<Reader*>(data);
-  if (reader.capture != nullptr)
-    reader.capture->append(reinterpret_cast<const char*>(text), length);
+  if (reader.capture == nullptr) return;
+  reader.capture->append(reinterpret_cast<const char*>(text), length);
+  if (reader.content != nullptr)
+    reader.content->size += static_cast<std::size_t>(length);
 }
 
 // Entities of its own would have to be expanded, and no vocabulary program

@@ -18,10 +18,12 @@ struct KvtmlIdentifier {
   std::string locale{};
 };
 
-// An element's text content, and the line its element starts on.
+// An element's text content, a stretch of KvtmlFile::texts, and the line
+// its element starts on.
 struct KvtmlContent {
   bool found = false;
-  std::string text{};
+  std::size_t start = 0;
+  std::size_t size = 0;
   long line = 0;
 };
 
@@ -55,7 +57,15 @@ struct KvtmlFile {
   // Of either version; a deque, so that adding one never moves the others.
   std::deque<KvtmlEntry> entries{};
   std::vector<KvtmlLesson> lessons{};
+  // The entries' texts one after another, so that they take no allocation
+  // each.
+  std::string texts{};
 };
+
+inline std::string_view ContentText(std::string_view texts,
+                                    const KvtmlContent& content) {
+  return texts.substr(content.start, content.size);
+}
 
 // False, with the error at the line of the parser's first fault, when the
 // text is not well-formed XML. Nothing is fetched: not the DTD the file

@@ -198,24 +198,26 @@ Texts EntryTexts(KvtmlEntry& entry, const Sides& sides) {
   return texts;
 }
 
-// A text the deck keeps, taken from the file read: cleaned, unless it is
-// this tool's own export; most hold no line break and are only trimmed.
-std::string_view CardText(std::string& text, Deck& deck) {
-  if (!deck.exact && HasLineBreak(text))
-    return deck.texts.emplace_back(CleanText(text));
-  std::string_view kept = deck.texts.emplace_back(std::move(text));
-  return deck.exact ? kept : TrimBlanks(kept);
+// A text of the deck's, a view of the file's texts it keeps: cleaned,
+// unless it is this tool's own export; most hold no line break and are
+// only trimmed.
+std::string_view CardText(std::string_view texts, const KvtmlContent& content,
+                          Deck& deck) {
+  std::string_view text = ContentText(texts, content);
+  if (deck.exact) return text;
+  if (HasLineBreak(text)) return deck.texts.emplace_back(CleanText(text));
+  return TrimBlanks(text);
 }
 
 // A card from two texts, or false when either is missing or empty. The
 // texts of this tool's own export are taken as they are.
-bool AddCard(const SourceText& source, const Texts& texts, LineCursor& cursor,
-             Deck& deck) {
+bool AddCard(const SourceText& source, std::string_view fileTexts,
+             const Texts& texts, LineCursor& cursor, Deck& deck) {
   if (texts.term == nullptr || texts.definition == nullptr ||
       !texts.term->found || !texts.definition->found)
     return false;
-  std::string_view t = CardText(texts.term->text, deck);
-  std::string_view d = CardText(texts.definition->text, deck);
+  std::string_view t = CardText(fileTexts, *texts.term, deck);
+  std::string_view d = CardText(fileTexts, *texts.definition, deck);
   if (!deck.exact && (t.empty() || d.empty())) return false;
   const SourceField* termField =
       FieldOf(source, texts.term->line, t, cursor, deck);
@@ -252,9 +254,12 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
   int leftOut = 0;
   long firstLine = 0;
   LineCursor cursor;
+  // The cards are views of the file's texts, which the deck now holds.
+  std::string_view fileTexts = deck.texts.emplace_back(std::move(file.texts));
   for (KvtmlEntry& entry : file.entries) {
     if (!request.lesson.empty() && !lesson.contains(entry.id)) continue;
-    if (AddCard(source, EntryTexts(entry, sides), cursor, deck)) continue;
+    if (AddCard(source, fileTexts, EntryTexts(entry, sides), cursor, deck))
+      continue;
     if (leftOut++ == 0) firstLine = entry.line;
   }
   ReportLeftOut(source, leftOut, firstLine, diagnostics);
