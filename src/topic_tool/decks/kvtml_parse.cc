@@ -132,32 +132,35 @@ void StartInLessons(Reader& reader, std::string_view name, int count,
 void StartInEntries(Reader& reader, std::string_view name, int count,
                     const xmlChar** attributes) {
   std::deque<KvtmlEntry>& entries = reader.file->entries;
+  std::vector<KvtmlTranslation>& translations = reader.file->translations;
   std::size_t depth = reader.path.size();
   std::string_view parent = reader.path[depth - 2];
   if (depth == 3 && parent == "entries" && name == "entry") {
-    entries.push_back(
-        {.id = AttributeOf(count, attributes, "id"), .line = Line(reader)});
-    // Most entries hold two translations: one allocation for them.
-    entries.back().translations.reserve(2);
+    entries.push_back({.id = AttributeOf(count, attributes, "id"),
+                       .line = Line(reader),
+                       .firstTranslation = translations.size()});
   } else if (depth == 4 && parent == "entry" && name == "translation" &&
              !entries.empty()) {
-    entries.back().translations.push_back(
-        {.id = AttributeOf(count, attributes, "id")});
+    translations.push_back({.id = AttributeOf(count, attributes, "id")});
+    ++entries.back().translationCount;
   } else if (depth == 5 && parent == "translation" &&
              reader.path[2] == "entry" && !entries.empty() &&
-             !entries.back().translations.empty()) {
-    KvtmlTranslation& translation = entries.back().translations.back();
+             entries.back().translationCount > 0) {
+    KvtmlTranslation& translation = translations.back();
     if (name == "text") CaptureText(reader, translation.text);
     if (name == "comment") CaptureText(reader, translation.comment);
   } else if (depth == 2 && name == "e") {
-    entries.push_back({.line = Line(reader)});
+    entries.push_back(
+        {.line = Line(reader), .firstTranslation = translations.size()});
   } else if (depth == 3 && parent == "e" && (name == "o" || name == "t") &&
              !entries.empty()) {
-    for (const KvtmlTranslation& t : entries.back().translations) {
+    for (const KvtmlTranslation& t :
+         TranslationsOf(*reader.file, entries.back())) {
       if (t.id == name) return;
     }
-    entries.back().translations.push_back({.id = std::string(name)});
-    CaptureText(reader, entries.back().translations.back().text);
+    translations.push_back({.id = std::string(name)});
+    ++entries.back().translationCount;
+    CaptureText(reader, translations.back().text);
   }
 }
 

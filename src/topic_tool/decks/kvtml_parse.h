@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,12 @@ struct KvtmlTranslation {
   KvtmlContent comment{};
 };
 
+// Its translations stand together in KvtmlFile::translations.
 struct KvtmlEntry {
   std::string id{};
   long line = 0;
-  std::vector<KvtmlTranslation> translations{};
+  std::size_t firstTranslation = 0;
+  std::size_t translationCount = 0;
 };
 
 struct KvtmlLesson {
@@ -56,11 +59,18 @@ struct KvtmlFile {
   std::vector<KvtmlIdentifier> identifiers{};
   // Of either version; a deque, so that adding one never moves the others.
   std::deque<KvtmlEntry> entries{};
+  std::vector<KvtmlTranslation> translations{};  // of every entry, in turn
   std::vector<KvtmlLesson> lessons{};
   // The entries' texts one after another, so that they take no allocation
   // each.
   std::string texts{};
 };
+
+inline std::span<KvtmlTranslation> TranslationsOf(KvtmlFile& file,
+                                                  const KvtmlEntry& entry) {
+  return std::span(file.translations)
+      .subspan(entry.firstTranslation, entry.translationCount);
+}
 
 inline std::string_view ContentText(std::string_view texts,
                                     const KvtmlContent& content) {

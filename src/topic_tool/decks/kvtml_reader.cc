@@ -185,9 +185,9 @@ struct Texts {
 };
 
 // The texts of an entry's term and definition; either may be missing.
-Texts EntryTexts(KvtmlEntry& entry, const Sides& sides) {
+Texts EntryTexts(KvtmlFile& file, const KvtmlEntry& entry, const Sides& sides) {
   Texts texts;
-  for (KvtmlTranslation& translation : entry.translations) {
+  for (KvtmlTranslation& translation : TranslationsOf(file, entry)) {
     if (translation.id == sides.term) {
       texts.term = &translation.text;
       if (sides.comment) texts.definition = &translation.comment;
@@ -258,7 +258,8 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
   std::string_view fileTexts = deck.texts.emplace_back(std::move(file.texts));
   for (KvtmlEntry& entry : file.entries) {
     if (!request.lesson.empty() && !lesson.contains(entry.id)) continue;
-    if (AddCard(source, fileTexts, EntryTexts(entry, sides), cursor, deck))
+    if (AddCard(source, fileTexts, EntryTexts(file, entry, sides), cursor,
+                deck))
       continue;
     if (leftOut++ == 0) firstLine = entry.line;
   }
