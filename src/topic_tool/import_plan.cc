@@ -2,8 +2,10 @@
 // the name in the list's encoding, decided before anything is written.
 #include "topic_tool/import_plan.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "console/program_end.h"
@@ -170,16 +172,16 @@ bool ChooseFile(const ImportOptions& options, const TopicFolder& folder,
 // The name in the list's own encoding: a new list is code page 437 unless
 // the name needs UTF-8.
 void EncodeName(const ImportOptions& options, const TopicFolder& folder,
-                Plan& plan, Diagnostics& diagnostics) {
+                bool needsUtf8, Plan& plan, Diagnostics& diagnostics) {
   if (plan.replacing != 0) {
     plan.listUtf8 = folder.list.utf8;
     plan.nameForm =
         FormOf(std::string(folder.list.firsts[plan.replacing - 1].Text()));
     return;
   }
-  plan.listUtf8 = folder.hasList ? folder.list.utf8
-                                 : options.encoding != Encoding::CodePage437 &&
-                                       !FitsCodePage(plan.name);
+  plan.listUtf8 = folder.hasList
+                      ? folder.list.utf8
+                      : options.encoding != Encoding::CodePage437 && needsUtf8;
   plan.nameForm =
       FormOf(EncodeLoneText(plan.name, plan.listUtf8, folder.listName,
                             "the topic name", diagnostics));
@@ -209,6 +211,17 @@ bool CountReadable(const TopicFolder& folder, Diagnostics& diagnostics) {
   return false;
 }
 
+void NoteListLink(const TopicFolder& folder, Diagnostics& diagnostics) {
+  struct stat link;
+  if (folder.hasList && lstat(folder.listName.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    Report(diagnostics,
+           {.file = folder.listName,
+            .level = Level::Note,
+            .text = "a link: its target " + folder.listPath + " is written"});
+  }
+}
+
 }  // namespace
 
 bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
@@ -219,15 +232,8 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
     return false;
   plan.guard = GuardFor(folder, plan.replacing, {options.source});
   // Only a list that is written: a replaced topic leaves it as it is.
-  struct stat link;
-  if (folder.hasList && plan.listedAs == 0 &&
-      lstat(folder.listName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Note,
-            .text = "a link: its target " + folder.listPath + " is written"});
-  }
-  EncodeName(options, folder, plan, diagnostics);
+  if (plan.listedAs == 0) NoteListLink(folder, diagnostics);
+  EncodeName(options, folder, !FitsCodePage(plan.name), plan, diagnostics);
   if (plan.replacing != 0) {
     Report(diagnostics,
            {.file = folder.listName,
@@ -235,6 +241,38 @@ bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
             .text = "topic " + LetterOf(plan.replacing) +
                     " is to be replaced; the list keeps its place and name"});
   } else {
+    WarnSameName(folder, plan, diagnostics);
+  }
+  return true;
+}
+
+bool PlanDeckFiles(const ImportOptions& options, TopicFolder& folder,
+                   std::vector<Plan>& plans, Diagnostics& diagnostics) {
+  if (!ReadTopicFolder(folder, diagnostics) ||
+      !CountReadable(folder, diagnostics))
+    return false;
+  NoteListLink(folder, diagnostics);
+  bool needsUtf8 = false;
+  for (const Plan& plan : plans) needsUtf8 |= !FitsCodePage(plan.name);
+  std::vector<std::string> chosen;
+  for (Plan& plan : plans) {
+    plan.fileName = NewTopicFileName(plan.name, [&](const std::string& name) {
+      return NameTaken(folder, name) ||
+             std::any_of(chosen.begin(), chosen.end(), [&](const auto& c) {
+               return strcasecmp(c.c_str(), name.c_str()) == 0;
+             });
+    });
+    if (plan.fileName.empty()) {
+      Report(diagnostics,
+             {.level = Level::Error,
+              .text = "no free file name for the topic " + plan.name});
+      return false;
+    }
+    chosen.push_back(plan.fileName);
+    plan.topicPath =
+        std::filesystem::current_path().string() + "/" + plan.fileName;
+    plan.guard = GuardFor(folder, 0, {options.source});
+    EncodeName(options, folder, needsUtf8, plan, diagnostics);
     WarnSameName(folder, plan, diagnostics);
   }
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/diagnostics.h"
@@ -33,6 +34,13 @@ bool ChooseName(const ImportOptions& options, const Deck& deck, Plan& plan,
 // reported.
 bool PlanFiles(const ImportOptions& options, TopicFolder& folder, Plan& plan,
                Diagnostics& diagnostics);
+
+// For a package's several decks, each topic's file planned as PlanFiles
+// plans one, on one reading of the folder: the names chosen for those
+// before it are taken too, and a new list is UTF-8 when any name needs it.
+// REQUIRES: each plan's name chosen.
+bool PlanDeckFiles(const ImportOptions& options, TopicFolder& folder,
+                   std::vector<Plan>& plans, Diagnostics& diagnostics);
 
 // A topic as the user names it: its letter, or its number past the menu.
 std::string LetterOf(int topic);

@@ -21,7 +21,9 @@
 #include "topic_tool/files/source_text.h"
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/files/topic_folder.h"
+#include "topic_tool/import_decks.h"
 #include "topic_tool/import_plan.h"
+#include "topic_tool/import_steps.h"
 #include "topic_tool/writing/atomic_file.h"
 #include "topic_tool/writing/read_back.h"
 #include "topic_tool/writing/topic_list_edit.h"
@@ -38,22 +40,6 @@ namespace {
 constexpr std::uint64_t kMaxSourceBytes =
     std::uint64_t{4} * topics::kMostRecords * topics::kMaxFieldBytes +
     (1u << 20);
-
-Exit Finish(Diagnostics& diagnostics, std::FILE* err) {
-  Report(diagnostics,
-         {.level = Level::Outcome,
-          .text = "no topic written (" +
-                  CountText(diagnostics.errors, "error", "errors") + ")"});
-  return FailWith(diagnostics, err);
-}
-
-// The reader's failure in a topic list is all that is told, as the program
-// tells only it.
-Exit FinishAt(const topics::FileFailure& failure, std::FILE* err) {
-  Diagnostics told;
-  ReportFailure(failure, told);
-  return FailWith(told, err);
-}
 
 // Only a regular file of a size a deck can have: a device such as
 // /dev/zero never ends, and a FIFO without a writer never starts.
@@ -80,24 +66,6 @@ bool CheckSourceFile(const std::string& path, Diagnostics& diagnostics) {
   return false;
 }
 
-std::string ListTextAsUtf8(const DataFileText& list, const std::string& text) {
-  return list.utf8 ? text : text::Utf8OfCodePage(text);
-}
-
-// The menu shows the first 18 topics; name those it leaves out.
-void WarnHiddenTopics(const std::string& listName, const DataFileText& list,
-                      Diagnostics& diagnostics) {
-  std::string hidden = HiddenTopicsText(list);
-  if (hidden.empty()) return;
-  int line = 0, column = 0;
-  PlaceInBytes(list.bytes, list.firsts[topics::kMaxTopics].start, line, column);
-  Report(diagnostics, {.file = listName,
-                       .line = line,
-                       .column = column,
-                       .level = Level::Warning,
-                       .text = hidden});
-}
-
 bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
                        const Plan& plan) {
   if (after.seconds.size() != before.seconds.size() + 1 ||
@@ -110,22 +78,6 @@ bool SameListWithTopic(const DataFileText& before, const DataFileText& after,
   }
   return after.firsts.back().Text() == plan.nameForm.text &&
          after.seconds.back().Text() == plan.fileName;
-}
-
-bool Bug(Diagnostics& diagnostics, const std::string& file,
-         const std::string& what) {
-  Report(
-      diagnostics,
-      {.file = file,
-       .level = Level::Error,
-       .text = what +
-               "; this is a bug in quillory-topic, and nothing was changed"});
-  return false;
-}
-
-bool WriteFailed(Diagnostics& diagnostics, const std::string& error) {
-  Report(diagnostics, {.level = Level::Error, .text = error});
-  return false;
 }
 
 // The new topic list's bytes, and the list as the program will read them.
@@ -166,71 +118,6 @@ bool MakeNewList(const TopicFolder& folder, const Plan& plan,
   return true;
 }
 
-bool ResolvesTo(const std::string& fileName, const std::string& path) {
-  topics::NameResolution found;
-  if (topics::ResolveDataFileName(fileName, found) != 0) return false;
-  std::error_code ignored;
-  return std::filesystem::equivalent(found.path, path, ignored);
-}
-
-// The cards encoded into the temporary file beside the topic's a piece at a
-// time, each read back from the disk as it is written, so that the whole
-// file is never held. False with the errors reported.
-bool EncodeTopic(const Deck& deck, const SourceText& source,
-                 const ImportOptions& options, const Plan& plan,
-                 EncodedDeck& encoded, PendingFile& topic,
-                 Diagnostics& diagnostics) {
-  std::string error;
-  if (!StartPending(plan.guard, WriteRole::TopicFile, plan.topicPath, topic,
-                    &error))
-    return WriteFailed(diagnostics, error);
-  bool unlike = false;  // a piece read back is not the piece written
-  std::vector<char> room;
-  ByteSink sink{.append =
-                    [&](std::string_view piece) {
-                      if (!AppendPending(topic, piece, &error)) return false;
-                      unlike = !EndHolds(topic, piece, room);
-                      return !unlike;
-                    },
-                .restart = [&] { return RestartPending(topic, &error); }};
-  int errors = diagnostics.errors;
-  if (EncodeDeck(deck, source, options.encoding, encoded, diagnostics, &sink))
-    return true;
-  // The texts' errors are what is told; the disk's only without them.
-  if (diagnostics.errors != errors || !encoded.sinkFailed) return false;
-  if (unlike) {
-    return Bug(diagnostics, plan.fileName,
-               "the file written does not read back as the bytes made");
-  }
-  return WriteFailed(diagnostics, error);
-}
-
-// The file written, read back whole into `written` once the deck's bytes
-// are gone, must read with the program's own reader as the cards; check's
-// rules then go over it as read.
-bool CheckWritten(EncodedDeck& encoded, const Plan& plan,
-                  const PendingFile& topic, DataFileText& written,
-                  Diagnostics& diagnostics) {
-  topics::FileBytes bytes;
-  std::string why;
-  if (!ReadWholeFile(topic.temporary, bytes, why)) {
-    return Bug(diagnostics, plan.fileName,
-               "the file written does not read back as the bytes made");
-  }
-  written = ReadDataFileBytes(std::move(bytes), plan.fileName + " (as written)",
-                              {.kind = DataKind::Topic});
-  if (!ReadsBackAs(written, encoded)) {
-    return Bug(diagnostics, plan.fileName,
-               "the topic file does not read back as the cards");
-  }
-  written.shownName = plan.fileName;
-  // Their room goes to the rules.
-  std::vector<TextSpan>().swap(encoded.terms);
-  std::vector<TextSpan>().swap(encoded.definitions);
-  ReportPendingNotes(topic, plan.fileName, diagnostics);
-  return true;
-}
-
 // The list goes to the side too; then both are flushed and renamed, the
 // topic file before the list that names it.
 bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
@@ -261,25 +148,13 @@ bool WriteFiles(const TopicFolder& folder, const Plan& plan, PendingFile& topic,
   return true;
 }
 
-std::string TopicLabel(int topic) {
-  if (topic <= topics::kMaxTopics)
-    return std::string("topic ") + static_cast<char>('A' + topic - 1);
-  return "topic " + std::to_string(topic) + " (past the menu)";
-}
-
 void PrintSummary(const EncodedDeck& encoded, const DataFileText& written,
                   const Plan& plan, const TopicFolder& folder,
                   const DataFileText& after, const Diagnostics& diagnostics,
                   int untold, std::FILE* out) {
   int topic = plan.listedAs != 0 ? plan.listedAs
                                  : static_cast<int>(after.seconds.size());
-  std::string encoding = EncodingName(encoded.utf8);
-  if (!encoded.utf8Reason.empty()) encoding += ": " + encoded.utf8Reason;
-  if (encoded.transliterated > 0) {
-    encoding += ", " +
-                CountText(encoded.transliterated, "character", "characters") +
-                " transliterated";
-  }
+  std::string encoding = EncodingText(encoded);
   std::string name = ListTextAsUtf8(after, plan.nameForm.text);
   if (plan.listedAs != 0)
     name = ListTextAsUtf8(after, std::string(after.firsts[topic - 1].Text()));
@@ -292,41 +167,12 @@ void PrintSummary(const EncodedDeck& encoded, const DataFileText& written,
       CountText(diagnostics.warnings + untold, "warning", "warnings").c_str());
 }
 
-// The same cards imported again would be a second topic of them.
-bool HoldsBytes(const std::string& path, std::string_view bytes) {
-  topics::FileBytes read;
-  std::string why;
-  return ReadWholeFile(path, read, why) && read.View() == bytes;
-}
-
-void WarnSameCards(const TopicFolder& folder, const Plan& plan,
-                   std::string_view written, Diagnostics& diagnostics) {
-  for (std::size_t i = 0; i < folder.list.seconds.size(); ++i) {
-    int topic = static_cast<int>(i + 1);
-    if (topic == plan.replacing) continue;
-    topics::NameResolution found;
-    struct stat info;
-    if (topics::ResolveDataFileName(std::string(folder.list.seconds[i].Text()),
-                                    found) != 0 ||
-        stat(found.path.c_str(), &info) != 0 ||
-        static_cast<std::size_t>(info.st_size) != written.size() ||
-        !HoldsBytes(found.path, written))
-      continue;
-    Report(diagnostics,
-           {.file = folder.listName,
-            .level = Level::Warning,
-            .text = "topic " + LetterOf(topic) + " (" +
-                    std::string(folder.list.seconds[i].Text()) +
-                    ") already holds these cards, and this import adds them "
-                    "again; --replace " +
-                    LetterOf(topic) + " writes over that topic instead"});
-  }
-}
-
-// The deck as read, which the cards' texts point into.
+// The deck as read, which the cards' texts point into; a package of
+// several decks read into each of them instead.
 struct ReadDeckSource {
   SourceText source;
   Deck deck;
+  std::vector<Deck> decks;
 };
 
 // Reads the deck and names the topic; false with the errors reported.
@@ -335,7 +181,10 @@ bool ReadCards(const ImportOptions& options, ReadDeckSource& read, Plan& plan,
   if (!CheckSourceFile(options.source, diagnostics) ||
       !ReadSourceFile(options.source, read.source, diagnostics))
     return false;
-  bool ok = ReadDeck(read.source, options.deck, read.deck, diagnostics);
+  DeckRequest request = options.deck;
+  request.severalDecks = &read.decks;
+  bool ok = ReadDeck(read.source, request, read.deck, diagnostics);
+  if (!read.decks.empty()) return ok;
   // Too few cards for a question's choices are check's to tell, with the
   // rest of what it finds in the topic written.
   ok = CardCountFits(read.deck, read.source, diagnostics) && ok;
@@ -350,6 +199,9 @@ Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   Plan plan;
   if (!ReadCards(options, *read, plan, diagnostics))
     return Finish(diagnostics, err);
+  if (!read->decks.empty())
+    return ImportDecks(options, read->source, read->decks, diagnostics, out,
+                       err);
   FolderLock lock;
   ReportRemovedTemporaries(lock, diagnostics);
   TopicFolder folder;

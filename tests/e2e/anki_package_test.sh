@@ -69,10 +69,12 @@ def collection(types, decks, notes, new=False):
     return db.serialize()
 
 
-def raw_zstd(data):
-    # A zstd frame of raw (stored) blocks: magic, a window of 128 KiB, then
-    # blocks of at most that size, the last one marked.
-    out = bytearray(struct.pack("<I", 0xFD2FB528) + bytes([0x00, 0x38]))
+def raw_zstd(data, size=None):
+    # A zstd frame of raw (stored) blocks: magic, a window of 128 KiB (or,
+    # as Anki writes it, the size it unpacks to), then blocks of at most
+    # 128 KiB, the last one marked.
+    out = bytearray(struct.pack("<I", 0xFD2FB528))
+    out += bytes([0x00, 0x38]) if size is None else b"\xe0" + struct.pack("<Q", size)
     chunks = [data[i:i + 131072] for i in range(0, len(data), 131072)] or [b""]
     for n, chunk in enumerate(chunks):
         header = (len(chunk) << 3) | (1 if n == len(chunks) - 1 else 0)
@@ -141,9 +143,56 @@ two_decks = collection({**BASIC, **CLOZE}, {1: "Default", 10: "Spanish", 11: "Sp
     (2, ["{{c1::Paris}} is the capital of {{c2::France::a country}}", "extra"], 12),
     (2, ["{{c1::Lima}} lies in {{c1::Peru}}", ""], 12)])
 decks = package("decks.apkg", {"collection.anki21": two_decks})
-expect("several decks", decks, [],
-       err="the package holds 3 decks; choose one with --deck NAME: Geography (2 notes), "
-           "Spanish (2 notes), Spanish::Verbs (2 notes)")
+
+
+def listed(folder):
+    """The topic list's (name, file) records, in order."""
+    lines = open(os.path.join(folder, "DATLOC.DAT"), encoding="cp437", newline="").read().split("\r\n")
+    return [(lines[1 + 2 * i], lines[2 + 2 * i]) for i in range(int(lines[0]))]
+
+
+def exported(folder, topic):
+    out = subprocess.run([tool, "export", topic, "--exact"], cwd=folder,
+                         capture_output=True, text=True, check=True).stdout
+    return [tuple(line.split("\t")) for line in out.splitlines()[1:]]
+
+
+# Without --deck, each deck its own topic, added after those listed before
+# in one change of the list.
+folder = os.path.join(work, "several")
+os.mkdir(folder)
+with open(os.path.join(folder, "DATLOC.DAT"), "w", newline="") as f:
+    f.write("1\r\nOld\r\nOLD.DAT\r\n")
+with open(os.path.join(folder, "OLD.DAT"), "w", newline="") as f:
+    f.write("1\r\nold\r\nalt\r\n")
+imported = subprocess.run([tool, "import", decks], cwd=folder, capture_output=True, text=True)
+wanted = [("Old", "OLD.DAT"), ("Geography", "GEOGRAPH.DAT"), ("Spanish", "SPANISH.DAT"),
+          ("Spanish::Verbs", "SPANISHV.DAT")]
+if imported.returncode != 0 or listed(folder) != wanted:
+    failures.append("several decks: exit %d, list %r; %s" % (imported.returncode, listed(folder), imported.stderr))
+else:
+    for topic, cards in (("B", 3), ("C", 2), ("D", 2)):
+        if len(exported(folder, topic)) != cards:
+            failures.append("several decks: topic %s holds %r" % (topic, exported(folder, topic)))
+    if exported(folder, "D") != [("ir", "to go"), ("ser", "to be")]:
+        failures.append("several decks: the subdeck's topic holds %r" % (exported(folder, "D"),))
+    if 'topic D "Spanish::Verbs" of DATLOC.DAT' not in imported.stdout or \
+            "3 topics added to DATLOC.DAT, one for each deck of" not in imported.stdout:
+        failures.append("several decks: summary %r" % imported.stdout)
+
+# One deck that cannot be a topic stops them all: nothing is written.
+bare = collection(BASIC, {10: "Spanish", 11: "Empty"},
+                  [(1, ["uno", "one"], 10), (1, ["vacío", ""], 11)])
+folder = os.path.join(work, "several-failed")
+os.mkdir(folder)
+imported = subprocess.run([tool, "import", package("bare.apkg", {"collection.anki2": bare})],
+                          cwd=folder, capture_output=True, text=True)
+if imported.returncode != 1 or os.listdir(folder) or "that is the deck Empty" not in imported.stderr:
+    failures.append("a deck without cards: exit %d, left %r; %s"
+                    % (imported.returncode, os.listdir(folder), imported.stderr))
+expect("several decks, --name", decks, ["--name", "Mine"],
+       err="--name names one topic, and the package holds 3 decks (Geography, Spanish, "
+           "Spanish::Verbs); choose one with --deck NAME")
 expect("a deck and its subdeck", decks, ["--deck", "Spanish"],
        [("uno", "one"), ("dos", "two"), ("ir", "to go"), ("ser", "to be")],
        summary='4 cards written to SPANISH.DAT')
@@ -178,6 +227,12 @@ broken = bytearray(newest)
 broken[100:4096] = b"\x55" * (4096 - 100)
 expect("a damaged database", package("broken.apkg", {"collection.anki21": bytes(broken)}), [],
        err="broken.apkg: error: the package's collection cannot be read: ")
+sized = package("sized.colpkg", {"collection.anki21b": raw_zstd(newest, len(newest))})
+expect("zstd, its size given", sized, [],
+       [("Oslo", "Norway"), ("Bern", "Switzerland"), ("Rome", "Italy"), ("Kyiv", "Ukraine")])
+expect("zstd, a size too small given",
+       package("short.colpkg", {"collection.anki21b": raw_zstd(newest, len(newest) - 1)}), [],
+       err="short.colpkg: error: collection.anki21b cannot be unpacked: ")
 expect("a damaged zstd frame", package("badzstd.apkg", {"collection.anki21b": raw_zstd(newest)[:-100]}), [],
        err="badzstd.apkg: error: collection.anki21b cannot be unpacked")
 

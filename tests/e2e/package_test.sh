@@ -45,8 +45,10 @@ tags=$(grep -E '^[EW]: ' "$work/lintian.txt" || true)
 
 [ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section: $(dpkg-deb -f "$deb" Section)"
 depends=$(dpkg-deb -f "$deb" Depends)
-# ALSA and libxml2 are loaded when wanted, so they are named by hand.
-[[ "$depends" == *libncursesw6* && "$depends" == *libasound2* && "$depends" == *libxml2* ]] ||
+# ALSA and the deck readers' libraries are loaded when wanted, so they are
+# named apart from those the binaries need.
+[[ "$depends" == *libncursesw6* && "$depends" == *libasound2* && "$depends" == *libxml2* &&
+  "$depends" == *libzip* && "$depends" == *libzstd1* && "$depends" == *libsqlite3-0* ]] ||
   fail "library dependencies not worked out: Depends: $depends"
 
 root="$work/root"

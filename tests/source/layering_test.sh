@@ -117,7 +117,7 @@ if grep -rn -E 'console::(Install|Current)\b' topic_tool --include='*.cc' --incl
 fi
 
 # What the tool's binary needs of the system: neither the sound nor the
-# terminal library.
+# terminal library, nor those of the decks that are not text.
 if [ -n "$tool_binary" ]; then
   command -v readelf >/dev/null || { echo "FAIL: readelf is missing (binutils)" >&2; exit 1; }
   needed=$(readelf -d "$tool_binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -125,6 +125,10 @@ if [ -n "$tool_binary" ]; then
     case $lib in
       libasound* | libncurses* | libtinfo* | libpulse* | libpipewire*)
         echo "FAIL: $tool_binary needs $lib, a library of the terminal or sound" >&2
+        failed=1
+        ;;
+      libxml2* | libzip* | libzstd* | libsqlite3*)
+        echo "FAIL: $tool_binary needs $lib, which it loads only when a deck needs it" >&2
         failed=1
         ;;
     esac

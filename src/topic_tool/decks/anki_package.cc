@@ -8,10 +8,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zip.h>
-#include <zstd.h>
 
 #include "text/unicode_text.h"
+#include "topic_tool/decks/anki_libraries.h"
 
 namespace topic_tool {
 namespace {
@@ -41,10 +40,10 @@ std::string MiB(std::uint64_t bytes) {
 }
 
 struct ZipClose {
-  void operator()(zip_t* zip) const { zip_discard(zip); }
+  void operator()(zip_t* zip) const { Zip().discard(zip); }
 };
 struct MemberClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { Zip().close(file); }
 };
 
 // The member's bytes as it claims them, read whole; a claim past the limit
@@ -52,59 +51,123 @@ struct MemberClose {
 bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
                 const char* name, std::string& bytes,
                 Diagnostics& diagnostics) {
+  const ZipCalls& calls = Zip();
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+  calls.statInit(&stat);
+  if (calls.statIndex(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
       !(stat.valid & ZIP_STAT_SIZE))
     return Fail(diagnostics, source,
-                std::string(name) + " cannot be read: " + zip_strerror(zip));
+                std::string(name) + " cannot be read: " + calls.zipText(zip));
   if (stat.size > kMaxCollectionBytes)
     return Fail(diagnostics, source,
                 std::string(name) + " claims " + MiB(stat.size) +
                     ", more than a collection this tool reads (at most " +
                     MiB(kMaxCollectionBytes) + "); it is not unpacked");
   std::unique_ptr<zip_file_t, MemberClose> file(
-      zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
+      calls.openMember(zip, static_cast<zip_uint64_t>(index), 0));
   bytes.resize(stat.size);
   zip_int64_t read =
-      file ? zip_fread(file.get(), bytes.data(), bytes.size()) : -1;
+      file ? calls.read(file.get(), bytes.data(), bytes.size()) : -1;
   char extra = 0;
   if (read != static_cast<zip_int64_t>(bytes.size()) ||
-      zip_fread(file.get(), &extra, 1) != 0)
+      calls.read(file.get(), &extra, 1) != 0)
     return Fail(diagnostics, source,
                 std::string(name) + " cannot be unpacked: " +
-                    (file ? zip_file_strerror(file.get()) : zip_strerror(zip)));
+                    (file ? calls.memberText(file.get()) : calls.zipText(zip)));
   return true;
 }
 
-// A zstd frame unpacked, as far as the limit allows.
-bool Unzstd(const SourceText& source, const std::string& packed,
-            std::string& bytes, Diagnostics& diagnostics) {
-  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(
-      ZSTD_createDCtx(), ZSTD_freeDCtx);
+bool TooLarge(const SourceText& source, Diagnostics& diagnostics) {
+  return Fail(diagnostics, source,
+              "collection.anki21b unpacks to more than " +
+                  MiB(kMaxCollectionBytes) +
+                  ", more than a collection this tool reads");
+}
+
+// A frame that does not say its size, unpacked a piece at a time.
+bool UnzstdPieces(const SourceText& source, const std::string& packed,
+                  std::string& bytes, Diagnostics& diagnostics) {
+  const ZstdCalls& calls = Zstd();
+  std::unique_ptr<ZSTD_DCtx, decltype(calls.freeContext)> context(
+      calls.createContext(), calls.freeContext);
   ZSTD_inBuffer in{packed.data(), packed.size(), 0};
   std::size_t result = 1;
   bytes.clear();
   while (in.pos < in.size && result != 0) {
     if (bytes.size() >= kMaxCollectionBytes)
-      return Fail(diagnostics, source,
-                  "collection.anki21b unpacks to more than " +
-                      MiB(kMaxCollectionBytes) +
-                      ", more than a collection this tool reads");
+      return TooLarge(source, diagnostics);
     std::size_t had = bytes.size();
     bytes.resize(had + (std::size_t{1} << 20));
     ZSTD_outBuffer out{bytes.data() + had, bytes.size() - had, 0};
-    result = ZSTD_decompressStream(context.get(), &out, &in);
+    result = calls.decompressStream(context.get(), &out, &in);
     bytes.resize(had + out.pos);
-    if (ZSTD_isError(result))
+    if (calls.isError(result))
       return Fail(diagnostics, source,
                   std::string("collection.anki21b cannot be unpacked: ") +
-                      ZSTD_getErrorName(result));
+                      calls.errorName(result));
   }
   if (result != 0)
     return Fail(diagnostics, source,
                 "collection.anki21b cannot be unpacked: it is cut short");
   return true;
+}
+
+bool ZstdFailed(const SourceText& source, const char* why,
+                Diagnostics& diagnostics) {
+  return Fail(diagnostics, source,
+              std::string("collection.anki21b cannot be unpacked: ") + why);
+}
+
+// A zstd frame unpacked, as far as the limit allows: at once when the frame
+// says its size, as Anki writes it, else a piece at a time.
+bool Unzstd(const SourceText& source, const std::string& packed,
+            std::string& bytes, Diagnostics& diagnostics) {
+  const ZstdCalls& calls = Zstd();
+  if (!calls.failure.empty())
+    return Fail(diagnostics, source,
+                LibraryFailureText("collection.anki21b is compressed with "
+                                   "zstd, and its library",
+                                   calls.failure, "libzstd"));
+  unsigned long long size = calls.contentSize(packed.data(), packed.size());
+  if (size <= kMaxCollectionBytes) {
+    bytes.resize(size);
+    std::size_t result = calls.decompress(bytes.data(), bytes.size(),
+                                          packed.data(), packed.size());
+    if (calls.isError(result))
+      return ZstdFailed(source, calls.errorName(result), diagnostics);
+    if (result == size) return true;
+    return ZstdFailed(source, "it is cut short", diagnostics);
+  }
+  if (size != ZSTD_CONTENTSIZE_UNKNOWN && size != ZSTD_CONTENTSIZE_ERROR)
+    return TooLarge(source, diagnostics);
+  return UnzstdPieces(source, packed, bytes, diagnostics);
+}
+
+// The package's zip, read from its bytes in memory.
+bool OpenZip(const SourceText& source, std::unique_ptr<zip_t, ZipClose>& zip,
+             Diagnostics& diagnostics) {
+  const ZipCalls& calls = Zip();
+  if (!calls.failure.empty())
+    return Fail(diagnostics, source,
+                LibraryFailureText("a package is a zip, and its library",
+                                   calls.failure, "libzip"));
+  std::string_view bytes = source.bytes.read.View();
+  zip_error_t error;
+  calls.errorInit(&error);
+  zip_source_t* from =
+      calls.sourceBuffer(bytes.data(), bytes.size(), 0, &error);
+  zip.reset(from ? calls.open(from, ZIP_RDONLY, &error) : nullptr);
+  if (zip) {
+    calls.errorFini(&error);
+    return true;
+  }
+  if (from) calls.sourceFree(from);
+  bool notZip = calls.errorCode(&error) == ZIP_ER_NOZIP;
+  std::string why = calls.errorText(&error);
+  calls.errorFini(&error);
+  return Fail(diagnostics, source,
+              notZip ? std::string("not an Anki package: not a zip file")
+                     : "not an Anki package: the zip cannot be read: " + why);
 }
 
 // Vocabulary programs of the first versions wrote Latin-1 whatever the
@@ -113,8 +176,7 @@ bool Unzstd(const SourceText& source, const std::string& packed,
 bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   std::string_view bytes = source.bytes.read.View();
   bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (utf16 || text::IsUtf8(bytes))
-    return DecodeSource(bytes, source, diagnostics);
+  if (utf16 || text::IsUtf8(bytes)) return DecodeReadBytes(source, diagnostics);
   std::string& text = source.bytes.owned;
   std::size_t first = text::ValidUtf8Prefix(bytes);
   while (!bytes.empty()) {
@@ -128,6 +190,8 @@ bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   }
   source.text = text;
   source.encoding = "UTF-8, with bytes of Latin-1";
+  // The text is a copy of its own: the bytes' room goes to the parser.
+  source.bytes.read = {};
   ReportAt(diagnostics, source, first, Level::Warning,
            "this byte and any others that are not UTF-8 are read as Latin-1 "
            "(ISO 8859-1), as older vocabulary programs wrote them; check "
@@ -167,25 +231,10 @@ bool ReadSourceFile(const std::string& path, SourceText& source,
 
 bool UnpackCollection(const SourceText& source, std::string& collection,
                       Diagnostics& diagnostics) {
-  std::string_view bytes = source.bytes.read.View();
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* from =
-      zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  std::unique_ptr<zip_t, ZipClose> zip(
-      from ? zip_open_from_source(from, ZIP_RDONLY, &error) : nullptr);
-  if (!zip) {
-    if (from) zip_source_free(from);
-    bool notZip = zip_error_code_zip(&error) == ZIP_ER_NOZIP;
-    std::string why = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return Fail(diagnostics, source,
-                notZip ? std::string("not an Anki package: not a zip file")
-                       : "not an Anki package: the zip cannot be read: " + why);
-  }
-  zip_error_fini(&error);
+  std::unique_ptr<zip_t, ZipClose> zip;
+  if (!OpenZip(source, zip, diagnostics)) return false;
   for (const char* name : kCollections) {
-    zip_int64_t index = zip_name_locate(zip.get(), name, 0);
+    zip_int64_t index = Zip().locate(zip.get(), name, 0);
     if (index < 0) continue;
     std::string member;
     if (!ReadMember(source, zip.get(), index, name, member, diagnostics))

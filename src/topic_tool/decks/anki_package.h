@@ -33,6 +33,9 @@ bool UnpackCollection(const SourceText& source, std::string& collection,
 
 // The cards of a package's collection: each note one card (a cloze note one
 // for each deletion), of the deck --deck names or the only one with notes.
+// Without --deck, a package of several decks is read into
+// request.severalDecks where it is given, one deck for each, in the order
+// of their names; without it, that is an error.
 bool ReadPackageDeck(const SourceText& source, const DeckRequest& request,
                      Deck& deck, Diagnostics& diagnostics);
 

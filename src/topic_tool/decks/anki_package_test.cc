@@ -33,6 +33,19 @@ TEST(AnkiPackageTest, PlainFieldsReadAsTheHtmlParserReadsThem) {
       {"<b>bold</b>", false},
       {"x [sound:a.mp3]", false},
       {"bad \xFF byte", false},
+      // Past 16 bytes, each mark at the end of a stretch of 16 and past it.
+      {"a long field of plain words, no more than that", true},
+      {"fifteen letters  then two blanks", false},
+      {"sixteen letters! ", true},
+      {"sixteen letters!  ", false},
+      {"seventeen letters<i>", false},
+      {"a field long enough [sound:x.mp3]", false},
+      {"a field long enough, a no\xC2\xA0"
+       "break",
+       false},
+      {"a field long enough, \xC2\xA9 but a copyright sign", true},
+      {"a field long enough to end in a bad byte \xC3", false},
+      {"a field long enough, then a tab\tthere", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPlainField(c.field), c.plain) << c.field;

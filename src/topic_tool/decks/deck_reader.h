@@ -21,6 +21,8 @@ enum class Format { Tsv, Csv, Anki, Kvtml };
 // exactly as written: no blanks trimmed, line breaks kept, no header row.
 inline constexpr std::string_view kExportMarker = "#quillory-topic export";
 
+struct Deck;
+
 struct DeckRequest {
   std::optional<Format> format{};  // none: found from the source
   bool header = false;             // the first record is a header row
@@ -33,6 +35,9 @@ struct DeckRequest {
   std::string from{}, to{}, lesson{};
   // A package's deck (with its subdecks) and its note fields, "TERM,DEF".
   std::string deckName{}, noteFields{};
+  // Where each deck of a package goes when it holds several and no
+  // deckName chooses one; none: that is an error.
+  std::vector<Deck>* severalDecks = nullptr;
 };
 
 // Where a card's text came from, for messages: the bytes of its field in

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <libxml/parser.h>
@@ -68,6 +69,7 @@ struct Reader {
   KvtmlFile* file = nullptr;
   std::vector<std::string_view> path{};  // the open elements' names
   std::string* capture = nullptr;        // where an element's text goes
+  KvtmlContent* content = nullptr;       // the entry's text it is, if one
   std::size_t captureDepth = 0;
   std::vector<int> openLessons{};  // of the open containers
   FirstError first{};
@@ -103,7 +105,9 @@ void CaptureText(Reader& reader, KvtmlContent& text) {
   if (text.found) return;
   text.found = true;
   text.line = Line(reader);
-  Capture(reader, text.text);
+  text.start = reader.file->texts.size();
+  Capture(reader, reader.file->texts);
+  reader.content = &text;
 }
 
 void StartInLessons(Reader& reader, std::string_view name, int count,
@@ -127,31 +131,36 @@ void StartInLessons(Reader& reader, std::string_view name, int count,
 // <e><o> and <t>.
 void StartInEntries(Reader& reader, std::string_view name, int count,
                     const xmlChar** attributes) {
-  std::vector<KvtmlEntry>& entries = reader.file->entries;
+  std::deque<KvtmlEntry>& entries = reader.file->entries;
+  std::vector<KvtmlTranslation>& translations = reader.file->translations;
   std::size_t depth = reader.path.size();
   std::string_view parent = reader.path[depth - 2];
   if (depth == 3 && parent == "entries" && name == "entry") {
-    entries.push_back(
-        {.id = AttributeOf(count, attributes, "id"), .line = Line(reader)});
+    entries.push_back({.id = AttributeOf(count, attributes, "id"),
+                       .line = Line(reader),
+                       .firstTranslation = translations.size()});
   } else if (depth == 4 && parent == "entry" && name == "translation" &&
              !entries.empty()) {
-    entries.back().translations.push_back(
-        {.id = AttributeOf(count, attributes, "id")});
+    translations.push_back({.id = AttributeOf(count, attributes, "id")});
+    ++entries.back().translationCount;
   } else if (depth == 5 && parent == "translation" &&
              reader.path[2] == "entry" && !entries.empty() &&
-             !entries.back().translations.empty()) {
-    KvtmlTranslation& translation = entries.back().translations.back();
+             entries.back().translationCount > 0) {
+    KvtmlTranslation& translation = translations.back();
     if (name == "text") CaptureText(reader, translation.text);
     if (name == "comment") CaptureText(reader, translation.comment);
   } else if (depth == 2 && name == "e") {
-    entries.push_back({.line = Line(reader)});
+    entries.push_back(
+        {.line = Line(reader), .firstTranslation = translations.size()});
   } else if (depth == 3 && parent == "e" && (name == "o" || name == "t") &&
              !entries.empty()) {
-    for (const KvtmlTranslation& t : entries.back().translations) {
+    for (const KvtmlTranslation& t :
+         TranslationsOf(*reader.file, entries.back())) {
       if (t.id == name) return;
     }
-    entries.back().translations.push_back({.id = std::string(name)});
-    CaptureText(reader, entries.back().translations.back().text);
+    translations.push_back({.id = std::string(name)});
+    ++entries.back().translationCount;
+    CaptureText(reader, translations.back().text);
   }
 }
 
@@ -195,7 +204,10 @@ void Start(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*,
 void End(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*) {
   Reader& reader = *static_cast<Reader*>(data);
   if (reader.capture != nullptr) {
-    if (reader.path.size() == reader.captureDepth) reader.capture = nullptr;
+    if (reader.path.size() == reader.captureDepth) {
+      reader.capture = nullptr;
+      reader.content = nullptr;
+    }
   } else if (Name(localName) == "container" && reader.path.size() >= 3 &&
              reader.path[1] == "lessons" && !reader.openLessons.empty()) {
     reader.openLessons.pop_back();
@@ -205,8 +217,10 @@ void End(void* data, const xmlChar* localName, const xmlChar*, const xmlChar*) {
 
 void Characters(void* data, const xmlChar* text, int length) {
   Reader& reader = *static_cast<Reader*>(data);
-  if (reader.capture != nullptr)
-    reader.capture->append(reinterpret_cast<const char*>(text), length);
+  if (reader.capture == nullptr) return;
+  reader.capture->append(reinterpret_cast<const char*>(text), length);
+  if (reader.content != nullptr)
+    reader.content->size += static_cast<std::size_t>(length);
 }
 
 // Entities of its own would have to be expanded, and no vocabulary program
@@ -264,8 +278,13 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
   // The text is UTF-8 already, whatever the declaration says.
   parser.options(context.get(),
                  XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_IGNORE_ENC);
-  parser.parse(context.get(), source.text.data(),
-               static_cast<int>(source.text.size()), 1);
+  // A piece at a time, so that the parser's copy of the text stays small:
+  // given all at once it would hold a second copy of the whole file.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string_view rest = source.text;
+  for (; rest.size() > kPiece; rest.remove_prefix(kPiece))
+    parser.parse(context.get(), rest.data(), static_cast<int>(kPiece), 0);
+  parser.parse(context.get(), rest.data(), static_cast<int>(rest.size()), 1);
   // The parser keeps entity declarations in a document of its own when the
   // handler does not.
   if (context->myDoc != nullptr) {

@@ -2,6 +2,8 @@
 // identifiers, entries with their texts, and lessons. No tree is built.
 #pragma once
 
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +19,12 @@ struct KvtmlIdentifier {
   std::string locale{};
 };
 
-// An element's text content, and the line its element starts on.
+// An element's text content, a stretch of KvtmlFile::texts, and the line
+// its element starts on.
 struct KvtmlContent {
   bool found = false;
-  std::string text{};
+  std::size_t start = 0;
+  std::size_t size = 0;
   long line = 0;
 };
 
@@ -31,10 +35,12 @@ struct KvtmlTranslation {
   KvtmlContent comment{};
 };
 
+// Its translations stand together in KvtmlFile::translations.
 struct KvtmlEntry {
   std::string id{};
   long line = 0;
-  std::vector<KvtmlTranslation> translations{};
+  std::size_t firstTranslation = 0;
+  std::size_t translationCount = 0;
 };
 
 struct KvtmlLesson {
@@ -51,9 +57,25 @@ struct KvtmlFile {
   std::string generator{};
   bool declaresEntities = false;
   std::vector<KvtmlIdentifier> identifiers{};
-  std::vector<KvtmlEntry> entries{};  // of either version
+  // Of either version; a deque, so that adding one never moves the others.
+  std::deque<KvtmlEntry> entries{};
+  std::vector<KvtmlTranslation> translations{};  // of every entry, in turn
   std::vector<KvtmlLesson> lessons{};
+  // The entries' texts one after another, so that they take no allocation
+  // each.
+  std::string texts{};
 };
+
+inline std::span<KvtmlTranslation> TranslationsOf(KvtmlFile& file,
+                                                  const KvtmlEntry& entry) {
+  return std::span(file.translations)
+      .subspan(entry.firstTranslation, entry.translationCount);
+}
+
+inline std::string_view ContentText(std::string_view texts,
+                                    const KvtmlContent& content) {
+  return texts.substr(content.start, content.size);
+}
 
 // False, with the error at the line of the parser's first fault, when the
 // text is not well-formed XML. Nothing is fetched: not the DTD the file

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "topic_tool/decks/card_text.h"
 #include "topic_tool/decks/kvtml_parse.h"
 #include "topic_tool/decks/kvtml_writer.h"
@@ -129,13 +130,42 @@ bool LessonEntries(const SourceText& source, const KvtmlFile& file,
   return false;
 }
 
+// The last line start found: the entries ask for their lines in the order
+// of the file, so that each is found from the one before.
+struct LineCursor {
+  long line = 1;
+  std::size_t start = 0;
+};
+
+// Where line `line` starts (lines end at LF, CR LF and CR alone, as a
+// message counts them), or 0 past the last line.
+std::size_t LineStart(const SourceText& source, long line, LineCursor& cursor) {
+  if (line < 1) return 0;
+  if (line < cursor.line) {
+    // Asked out of order: every line's start, once.
+    if (source.lineStarts.empty()) PlaceAt(source, 0);
+    return static_cast<std::size_t>(line) <= source.lineStarts.size()
+               ? source.lineStarts[line - 1]
+               : 0;
+  }
+  const char* text = source.text.data();
+  const char* end = text + source.text.size();
+  while (cursor.line < line) {
+    const char* at =
+        text::FindAnyOf(text + cursor.start, end, '\n', '\r', '\n');
+    if (at == end) return 0;
+    std::size_t next = static_cast<std::size_t>(at - text) + 1;
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++next;
+    cursor = {.line = cursor.line + 1, .start = next};
+  }
+  return cursor.start;
+}
+
 // Where a text came from, for messages: its very characters when the line
 // of its element shows them, else the start of that line.
-FieldPlace FieldOf(const SourceText& source, long line, std::string_view text) {
-  if (source.lineStarts.empty()) PlaceAt(source, 0);
-  std::size_t start = 0;
-  if (line >= 1 && static_cast<std::size_t>(line) <= source.lineStarts.size())
-    start = source.lineStarts[line - 1];
+FieldPlace FieldOf(const SourceText& source, long line, std::string_view text,
+                   LineCursor& cursor) {
+  std::size_t start = LineStart(source, line, cursor);
   std::string_view near = source.text.substr(
       0, std::min(source.text.size(), start + text.size() + 512));
   std::size_t at =
@@ -150,14 +180,14 @@ FieldPlace FieldOf(const SourceText& source, long line, std::string_view text) {
 }
 
 struct Texts {
-  const KvtmlContent* term = nullptr;
-  const KvtmlContent* definition = nullptr;
+  KvtmlContent* term = nullptr;
+  KvtmlContent* definition = nullptr;
 };
 
 // The texts of an entry's term and definition; either may be missing.
-Texts EntryTexts(const KvtmlEntry& entry, const Sides& sides) {
+Texts EntryTexts(KvtmlFile& file, const KvtmlEntry& entry, const Sides& sides) {
   Texts texts;
-  for (const KvtmlTranslation& translation : entry.translations) {
+  for (KvtmlTranslation& translation : TranslationsOf(file, entry)) {
     if (translation.id == sides.term) {
       texts.term = &translation.text;
       if (sides.comment) texts.definition = &translation.comment;
@@ -168,26 +198,32 @@ Texts EntryTexts(const KvtmlEntry& entry, const Sides& sides) {
   return texts;
 }
 
+// A text of the deck's, a view of the file's texts it keeps: cleaned,
+// unless it is this tool's own export; most hold no line break and are
+// only trimmed.
+std::string_view CardText(std::string_view texts, const KvtmlContent& content,
+                          Deck& deck) {
+  std::string_view text = ContentText(texts, content);
+  if (deck.exact) return text;
+  if (HasLineBreak(text)) return deck.texts.emplace_back(CleanText(text));
+  return TrimBlanks(text);
+}
+
 // A card from two texts, or false when either is missing or empty. The
 // texts of this tool's own export are taken as they are.
-bool AddCard(const SourceText& source, const Texts& texts, Deck& deck) {
+bool AddCard(const SourceText& source, std::string_view fileTexts,
+             const Texts& texts, LineCursor& cursor, Deck& deck) {
   if (texts.term == nullptr || texts.definition == nullptr ||
       !texts.term->found || !texts.definition->found)
     return false;
-  std::string term = texts.term->text;
-  std::string definition = texts.definition->text;
-  if (!deck.exact) {
-    term = CleanText(term);
-    definition = CleanText(definition);
-    if (term.empty() || definition.empty()) return false;
-  }
-  std::string_view t = deck.texts.emplace_back(std::move(term));
-  std::string_view d = deck.texts.emplace_back(std::move(definition));
+  std::string_view t = CardText(fileTexts, *texts.term, deck);
+  std::string_view d = CardText(fileTexts, *texts.definition, deck);
+  if (!deck.exact && (t.empty() || d.empty())) return false;
   deck.cards.push_back(
       {.term = t,
        .definition = d,
-       .termField = FieldOf(source, texts.term->line, t),
-       .definitionField = FieldOf(source, texts.definition->line, d)});
+       .termField = FieldOf(source, texts.term->line, t, cursor),
+       .definitionField = FieldOf(source, texts.definition->line, d, cursor)});
   return true;
 }
 
@@ -206,14 +242,20 @@ void ReportLeftOut(const SourceText& source, int leftOut, long firstLine,
 // Every entry that the lesson holds (any, without --lesson) and that has
 // both texts is a card; the others are counted.
 void MakeCards(const SourceText& source, const DeckRequest& request,
-               const KvtmlFile& file, const Sides& sides,
+               KvtmlFile& file, const Sides& sides,
                const std::set<std::string>& lesson, Deck& deck,
                Diagnostics& diagnostics) {
+  deck.cards.reserve(file.entries.size());
   int leftOut = 0;
   long firstLine = 0;
-  for (const KvtmlEntry& entry : file.entries) {
+  LineCursor cursor;
+  // The cards are views of the file's texts, which the deck now holds.
+  std::string_view fileTexts = deck.texts.emplace_back(std::move(file.texts));
+  for (KvtmlEntry& entry : file.entries) {
     if (!request.lesson.empty() && !lesson.contains(entry.id)) continue;
-    if (AddCard(source, EntryTexts(entry, sides), deck)) continue;
+    if (AddCard(source, fileTexts, EntryTexts(file, entry, sides), cursor,
+                deck))
+      continue;
     if (leftOut++ == 0) firstLine = entry.line;
   }
   ReportLeftOut(source, leftOut, firstLine, diagnostics);

@@ -34,6 +34,12 @@ Read ReadFrom(const std::string& name, const std::string& bytes,
       EXPECT_EQ(source.text.substr(card.termField.start, card.term.size()),
                 card.term);
     }
+    if (card.definitionField.Known() &&
+        card.definitionField.end > card.definitionField.start) {
+      EXPECT_EQ(source.text.substr(card.definitionField.start,
+                                   card.definition.size()),
+                card.definition);
+    }
   }
   read.deckName = deck.deckName;
   for (const Message& message : diagnostics.messages)
@@ -180,6 +186,18 @@ const KvtmlCase kCases[] = {
      .cards = {{"hus", "house"}, {"bil", "car"}},
      .messages = "v1.kvtml:5: warning: 1 entry without both a term and a "
                  "definition left out (the first of them here)\n"},
+    {.what = "lines ending in CR LF and CR alone, definitions before terms",
+     .name = "crlf.kvtml",
+     .bytes = "<kvtml version=\"2.0\">\r\n<identifiers><identifier id=\"0\"/>"
+              "<identifier id=\"1\"/></identifiers>\r<entries>\r\n"
+              "<entry id=\"0\">\r<translation id=\"0\"><text>cat</text>"
+              "</translation>\r\n<translation id=\"1\"><text>Katze</text>"
+              "</translation>\r</entry>\r\n<entry id=\"1\"><translation "
+              "id=\"0\"><text>dog</text></translation>\r<translation "
+              "id=\"1\"><text>Hund</text></translation></entry>\r\n"
+              "</entries></kvtml>\r\n",
+     .request = {.from = "1", .to = "0"},
+     .cards = {{"Katze", "cat"}, {"Hund", "dog"}}},
     {.what = "not well-formed: the line of the fault",
      .name = "bad.kvtml",
      .bytes = "<kvtml version=\"2.0\">\n<entries>\n<entry id=\"0\">\n"
@@ -223,6 +241,39 @@ TEST(KvtmlReaderTest, ReadsCardsAsAsked) {
     EXPECT_EQ(read.ok, c.ok) << c.what << "\n" << read.messages;
     EXPECT_EQ(read.cards, c.cards) << c.what;
     EXPECT_EQ(read.messages, c.messages) << c.what;
+  }
+}
+
+// A message about a text names the line its element is on, in lines that
+// end in LF or CR LF, also where the same text stands on a line before it
+// and where the definition comes before the term.
+TEST(KvtmlReaderTest, TextsArePlacedOnTheirLines) {
+  const std::string bytes =
+      "<kvtml version=\"2.0\">\r\n<identifiers><identifier id=\"0\"/>"
+      "<identifier id=\"1\"/></identifiers>\n<entries>\r\n<entry id=\"0\">"
+      "<translation id=\"0\"><text>cat</text></translation>\n"
+      "<translation id=\"1\"><text>Katze</text></translation></entry>\r\n"
+      "<entry id=\"1\"><translation id=\"0\"><text>cat</text></translation>"
+      "\n<translation id=\"1\"><text>Kater</text></translation></entry>\n"
+      "</entries></kvtml>\r\n";
+  for (bool swapped : {false, true}) {
+    Diagnostics diagnostics;
+    SourceText source;
+    source.name = "lines.kvtml";
+    Deck deck;
+    DeckRequest request;
+    if (swapped) request = {.from = "1", .to = "0"};
+    ASSERT_TRUE(DecodeSource(bytes, source, diagnostics) &&
+                ReadDeck(source, request, deck, diagnostics));
+    ASSERT_EQ(deck.cards.size(), 2u);
+    const int catLines[] = {4, 6}, otherLines[] = {5, 7};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Card& card = deck.cards[i];
+      const FieldPlace& cat = swapped ? card.definitionField : card.termField;
+      const FieldPlace& other = swapped ? card.termField : card.definitionField;
+      EXPECT_EQ(PlaceAt(source, cat.start).line, catLines[i]) << swapped;
+      EXPECT_EQ(PlaceAt(source, other.start).line, otherLines[i]) << swapped;
+    }
   }
 }
 

@@ -81,6 +81,10 @@ bool DecodeSource(std::string_view bytes, SourceText& source,
   return Decode(source.bytes.owned, source, diagnostics);
 }
 
+bool DecodeReadBytes(SourceText& source, Diagnostics& diagnostics) {
+  return Decode(source.bytes.read.View(), source, diagnostics);
+}
+
 bool ReadSource(const std::string& path, SourceText& source,
                 Diagnostics& diagnostics) {
   source.name = path;

@@ -42,6 +42,9 @@ struct SourcePlace {
 bool DecodeSource(std::string_view bytes, SourceText& source,
                   Diagnostics& diagnostics);
 
+// Decodes the bytes read into `source.bytes.read` as above, in place.
+bool DecodeReadBytes(SourceText& source, Diagnostics& diagnostics);
+
 // Reads the file at `path` and decodes it as above. A file that changed
 // while it was read is an error.
 bool ReadSource(const std::string& path, SourceText& source,

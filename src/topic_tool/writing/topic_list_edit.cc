@@ -69,9 +69,8 @@ std::vector<std::size_t> NameFieldEnds(const DataFileText& list) {
 
 }  // namespace
 
-std::optional<std::string> ListWithTopic(const DataFileText& list,
-                                         const FieldForm& name,
-                                         const FieldForm& file) {
+std::optional<std::string> ListWithTopics(
+    const DataFileText& list, const std::vector<NewRecord>& records) {
   std::string_view bytes = list.bytes;
   std::size_t countEnd = list.countStart + list.countBytes.size();
   // The field's bytes must be exactly those the reader collected.
@@ -81,10 +80,12 @@ std::optional<std::string> ListWithTopic(const DataFileText& list,
     return std::nullopt;
   int counted = list.count < 1 ? 0 : list.count;
   std::string record;
-  AppendField(record, name);
-  AppendField(record, file);
+  for (const NewRecord& added : records) {
+    AppendField(record, added.name);
+    AppendField(record, added.file);
+  }
   std::string out(bytes.substr(0, list.countStart));
-  out += std::to_string(counted + 1);
+  out += std::to_string(counted + records.size());
   if (!list.endMet) {
     out.append(bytes, countEnd, list.end - countEnd);
     out += record;
@@ -101,6 +102,12 @@ std::optional<std::string> ListWithTopic(const DataFileText& list,
   }
   out.append(bytes, list.end);
   return out;
+}
+
+std::optional<std::string> ListWithTopic(const DataFileText& list,
+                                         const FieldForm& name,
+                                         const FieldForm& file) {
+  return ListWithTopics(list, {{.name = name, .file = file}});
 }
 
 std::optional<std::string> ListWithoutTopic(const DataFileText& list,
@@ -146,13 +153,19 @@ std::optional<std::string> ListWithTopicMoved(const DataFileText& list,
   return Joined(split, count);
 }
 
+std::string NewTopicList(bool utf8, const std::vector<NewRecord>& records) {
+  std::string bytes = utf8 ? std::string(kUtf8Mark) : std::string();
+  bytes += std::to_string(records.size()) + "\r\n";
+  for (const NewRecord& record : records) {
+    AppendField(bytes, record.name);
+    AppendField(bytes, record.file);
+  }
+  return bytes;
+}
+
 std::string NewTopicList(bool utf8, const FieldForm& name,
                          const FieldForm& file) {
-  std::string bytes = utf8 ? std::string(kUtf8Mark) : std::string();
-  bytes += "1\r\n";
-  AppendField(bytes, name);
-  AppendField(bytes, file);
-  return bytes;
+  return NewTopicList(utf8, {{.name = name, .file = file}});
 }
 
 }  // namespace topic_tool

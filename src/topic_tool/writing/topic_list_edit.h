@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "topic_tool/files/topic_files.h"
 #include "topic_tool/writing/field_writer.h"
@@ -41,6 +42,18 @@ std::optional<std::string> ListWithTopicMoved(const DataFileText& list,
 // A new topic list holding only the record (name, file).
 std::string NewTopicList(bool utf8, const FieldForm& name,
                          const FieldForm& file);
+
+// A record of a topic that an import adds.
+struct NewRecord {
+  FieldForm name;
+  FieldForm file;
+};
+
+// As ListWithTopic and NewTopicList, with several records, in their order,
+// in one change.
+std::optional<std::string> ListWithTopics(
+    const DataFileText& list, const std::vector<NewRecord>& records);
+std::string NewTopicList(bool utf8, const std::vector<NewRecord>& records);
 
 }  // namespace topic_tool
 

@@ -180,5 +180,34 @@ TEST(NewTopicList, OneRecord) {
             "1\r\nПтицы\r\nPTITSY.DAT\r\n");
 }
 
+// Several records go in together, in order, after the last counted one,
+// and the count grows by all of them at once.
+TEST(ListWithTopics, SeveralRecordsInOneChange) {
+  std::vector<NewRecord> records = {
+      {.name = FormOf("Spanish"), .file = FormOf("SPANISH.DAT")},
+      {.name = FormOf("Spanish::Verbs"), .file = FormOf("SPANISHV.DAT")}};
+  const std::string kRecords =
+      "Spanish\r\nSPANISH.DAT\r\nSpanish::Verbs\r\nSPANISHV.DAT\r\n";
+  struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"uncounted records stay after them",
+       "1\r\nA\r\nA.DAT\r\nOld\r\nOLD.DAT\r\n",
+       "3\r\nA\r\nA.DAT\r\n" + kRecords + "Old\r\nOLD.DAT\r\n"},
+      {"no final line end", "1\r\nA\r\nA.DAT",
+       "3\r\nA\r\nA.DAT\r\n" + kRecords},
+      {"a count of 0 at the very end", "0", "2\r\n" + kRecords},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> after = ListWithTopics(
+        testing_fakes::ReadTopicList(c.before, "DATLOC.DAT"), records);
+    ASSERT_TRUE(after.has_value()) << c.what;
+    EXPECT_EQ(*after, c.after) << c.what;
+  }
+  EXPECT_EQ(NewTopicList(false, records), "2\r\n" + kRecords);
+}
+
 }  // namespace
 }  // namespace topic_tool
