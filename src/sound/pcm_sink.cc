@@ -190,8 +190,8 @@ std::optional<std::chrono::nanoseconds> PcmSink::Slack() {
   return std::chrono::nanoseconds(std::max<std::int64_t>(slack, 0));
 }
 
-// The run's sound runs out: more silence, up to the lead and a block ahead
-// of now, until the stream has been silent for kIdleMicros; then it stops.
+// The run's sound runs out: more silence, up to the lead ahead of now,
+// until the stream has been silent for kIdleMicros; then it stops.
 void PcmSink::Finish(const std::atomic<bool>& cut) {
   if (!inRun || !pcm) return;
   // Once silence has gone on for the idle time and all the stream has not
@@ -204,14 +204,17 @@ void PcmSink::Finish(const std::atomic<bool>& cut) {
     Check(pcm->Stop());
     return;
   }
-  std::int64_t ahead = clock.MonotonicNanos() +
-                       FramesToNanos(leadFrames + format.periodFrames) -
-                       SoundEndNanos();
-  // Never more than that at once: a stream that runs behind the clock
+  // No further ahead than the lead: a run that starts meanwhile goes on
+  // after all the silence written, and is heard as late as that reaches.
+  // Hence small steps, each some way past the margin.
+  std::int64_t ahead =
+      clock.MonotonicNanos() + FramesToNanos(leadFrames) - SoundEndNanos();
+  std::int64_t step = std::max<std::int64_t>(
+      leadFrames - marginNanos * format.rate / 1'000'000'000, 1);
+  // Never more than the lead at once: a stream that runs behind the clock
   // (its server plays it late) would otherwise be handed the whole delay.
   std::int64_t frames = std::clamp<std::int64_t>(
-      ahead * format.rate / 1'000'000'000, format.periodFrames,
-      leadFrames + format.periodFrames);
+      ahead * format.rate / 1'000'000'000, step, leadFrames);
   Check(WriteWave(0, frames, cut) && pcm->Start());
 }
 

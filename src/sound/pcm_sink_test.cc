@@ -189,6 +189,35 @@ TEST_F(PcmSinkTest, ARunSoonAfterTheLastGoesOnInTheSameStream) {
   EXPECT_EQ(parts[0].frames, kLead);
 }
 
+// The silence kept going after a run reaches no further than the lead
+// beyond now, so a run that starts in it is heard as soon as one that
+// starts the stream: its first tone as far behind its schedule as the lead,
+// however long the silence has gone on.
+TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsAsPromptAsAFreshOne) {
+  for (std::int64_t silentMillis : {5, 30, 100, 250}) {
+    record = StreamRecord();
+    sink =
+        MakePcmSink(std::make_unique<FakePcm>(record), kFormat, kTiming, clock);
+    std::int64_t start = clock.monotonic;
+    Play(200, 33, 0);
+    std::int64_t toneEnd = start + 2718 * 1'000'000'000LL / 48000;
+    while (clock.monotonic < toneEnd + silentMillis * 1'000'000) {
+      clock.monotonic += sink->Slack()->count() + 1;
+      sink->Finish(cut);
+    }
+    std::int64_t at = clock.monotonic;
+    sink->Play(
+        {.frequency = 60, .periods = 66, .firstPeriod = 0, .startNanos = at},
+        cut);
+    std::vector<Stretch> parts = Stretches(record.frames);
+    ASSERT_EQ(parts.size(), 4u) << silentMillis;
+    std::int64_t before = static_cast<std::int64_t>(
+        parts[0].frames + parts[1].frames + parts[2].frames);
+    EXPECT_NEAR(before, kLead + (at - start) * 48000 / 1'000'000'000, 1)
+        << "after " << silentMillis << " ms of silence";
+  }
+}
+
 TEST_F(PcmSinkTest, EachToneStartsAtTheHighHalfOfItsSquareWave) {
   Play(200, 33, 0);
   Play(300, 33, 33);
