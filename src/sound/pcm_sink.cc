@@ -54,6 +54,10 @@ class PcmSink : public ToneSink {
   console::Clock& clock;
   std::int64_t leadFrames = 0;
   std::int64_t marginNanos = 0;
+  // The silence after a run: how far ahead it is kept, and the margin at
+  // which it is topped up.
+  std::int64_t silenceAheadFrames = 0;
+  std::int64_t silenceMarginNanos = 0;
   std::int64_t openedAt;  // the last open, on the monotonic clock
   std::vector<std::int16_t> chunk;
   std::atomic<bool> failed{false};
@@ -72,6 +76,10 @@ void PcmSink::SetFormat(const PcmFormat& newFormat) {
   format = newFormat;
   leadFrames = timing.leadMicros * format.rate / 1'000'000;
   marginNanos = timing.marginMicros * 1000;
+  silenceAheadFrames = timing.silenceAheadMicros * format.rate / 1'000'000;
+  silenceMarginNanos = std::max(
+      marginNanos,
+      (timing.silenceAheadMicros - timing.leadMicros) * 1000 + marginNanos);
 }
 
 // Sample boundaries come from the run's period count, not from summed tone
@@ -186,12 +194,15 @@ void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
 
 std::optional<std::chrono::nanoseconds> PcmSink::Slack() {
   if (!inRun || !pcm) return std::nullopt;
-  std::int64_t slack = SoundEndNanos() - marginNanos - clock.MonotonicNanos();
+  // Past the last tone only silence is written, in steps.
+  std::int64_t margin =
+      runFrames > lastToneEndFrames ? silenceMarginNanos : marginNanos;
+  std::int64_t slack = SoundEndNanos() - margin - clock.MonotonicNanos();
   return std::chrono::nanoseconds(std::max<std::int64_t>(slack, 0));
 }
 
-// The run's sound runs out: more silence, up to the lead ahead of now,
-// until the stream has been silent for kIdleMicros; then it stops.
+// The run's sound runs out: more silence, up to kSilenceAheadMicros ahead
+// of now, until the stream has been silent for kIdleMicros; then it stops.
 void PcmSink::Finish(const std::atomic<bool>& cut) {
   if (!inRun || !pcm) return;
   // Once silence has gone on for the idle time and all the stream has not
@@ -204,17 +215,16 @@ void PcmSink::Finish(const std::atomic<bool>& cut) {
     Check(pcm->Stop());
     return;
   }
-  // No further ahead than the lead: a run that starts meanwhile goes on
-  // after all the silence written, and is heard as late as that reaches.
-  // Hence small steps, each some way past the margin.
-  std::int64_t ahead =
-      clock.MonotonicNanos() + FramesToNanos(leadFrames) - SoundEndNanos();
+  // No further ahead than that: a run that starts meanwhile goes on after
+  // all the silence written, and is heard as late as that reaches.
+  std::int64_t ahead = clock.MonotonicNanos() +
+                       FramesToNanos(silenceAheadFrames) - SoundEndNanos();
   std::int64_t step = std::max<std::int64_t>(
-      leadFrames - marginNanos * format.rate / 1'000'000'000, 1);
-  // Never more than the lead at once: a stream that runs behind the clock
+      silenceAheadFrames - silenceMarginNanos * format.rate / 1'000'000'000, 1);
+  // Never more than that at once: a stream that runs behind the clock
   // (its server plays it late) would otherwise be handed the whole delay.
   std::int64_t frames = std::clamp<std::int64_t>(
-      ahead * format.rate / 1'000'000'000, step, leadFrames);
+      ahead * format.rate / 1'000'000'000, step, silenceAheadFrames);
   Check(WriteWave(0, frames, cut) && pcm->Start());
 }
 

@@ -45,6 +45,7 @@ struct PcmFormat {
 struct PcmTiming {
   std::int64_t leadMicros = kLeadMicros;
   std::int64_t marginMicros = kMarginMicros;
+  std::int64_t silenceAheadMicros = kSilenceAheadMicros;
 };
 
 // Opens the device's stream again, setting its format; null when it does

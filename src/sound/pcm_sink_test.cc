@@ -21,7 +21,8 @@ namespace sound {
 namespace {
 
 constexpr PcmFormat kFormat{.rate = 48000, .channels = 1, .periodFrames = 256};
-constexpr PcmTiming kTiming{.leadMicros = 10'000, .marginMicros = 4'000};
+constexpr PcmTiming kTiming{
+    .leadMicros = 10'000, .marginMicros = 4'000, .silenceAheadMicros = 12'000};
 constexpr std::size_t kLead = 480;     // 10 ms at 48 kHz
 constexpr std::size_t kIdle = 14'400;  // 300 ms
 
@@ -189,10 +190,10 @@ TEST_F(PcmSinkTest, ARunSoonAfterTheLastGoesOnInTheSameStream) {
   EXPECT_EQ(parts[0].frames, kLead);
 }
 
-// The silence kept going after a run reaches no further than the lead
-// beyond now, so a run that starts in it is heard as soon as one that
-// starts the stream: its first tone as far behind its schedule as the lead,
-// however long the silence has gone on.
+// The silence kept going after a run reaches no further than its own
+// reach beyond now (12 ms here), so a run that starts in it is heard
+// hardly later than one that starts the stream, however long the silence
+// has gone on.
 TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsAsPromptAsAFreshOne) {
   for (std::int64_t silentMillis : {5, 30, 100, 250}) {
     record = StreamRecord();
@@ -213,8 +214,9 @@ TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsAsPromptAsAFreshOne) {
     ASSERT_EQ(parts.size(), 4u) << silentMillis;
     std::int64_t before = static_cast<std::int64_t>(
         parts[0].frames + parts[1].frames + parts[2].frames);
-    EXPECT_NEAR(before, kLead + (at - start) * 48000 / 1'000'000'000, 1)
-        << "after " << silentMillis << " ms of silence";
+    std::int64_t late = before - (at - start) * 48000 / 1'000'000'000;
+    EXPECT_GE(late, static_cast<std::int64_t>(kLead)) << silentMillis;
+    EXPECT_LE(late, 576 + 1) << "after " << silentMillis << " ms of silence";
   }
 }
 
