@@ -8,6 +8,7 @@
 #include "sound/pcm_sink.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace sound {
@@ -45,6 +46,7 @@ class PcmSink : public ToneSink {
   bool WriteWave(int frequency, std::int64_t frames,
                  const std::atomic<bool>& cut);
   bool WriteChunk(std::int64_t frames, const std::atomic<bool>& cut);
+  void Returned();
   void Check(bool ok);
 
   std::unique_ptr<Pcm> pcm;  // null once it failed
@@ -62,6 +64,10 @@ class PcmSink : public ToneSink {
   std::vector<std::int16_t> chunk;
   std::atomic<bool> failed{false};
   std::uint64_t returns = 0;  // stalls restarted, failures opened again
+  bool away = false;          // a call of the device was held by its server
+  // When the tone being written is late by more than its own length: a
+  // stream restarted after a stall past it drops the tone.
+  std::int64_t toneDueNanos = INT64_MAX;
   // The run being played: when its first frame was written, how many frames
   // it has so far, lead included, and when its last tone ends (on the clock,
   // and in frames).
@@ -102,7 +108,7 @@ std::int64_t PcmSink::SoundEndNanos() const {
 bool PcmSink::WriteWave(int frequency, std::int64_t frames,
                         const std::atomic<bool>& cut) {
   std::int64_t f = frequency;
-  for (std::int64_t done = 0; done < frames && !cut;) {
+  for (std::int64_t done = 0; done < frames && !cut && !away;) {
     std::int64_t n = std::min(kChunkFrames, frames - done);
     chunk.resize(n * format.channels);
     for (std::int64_t i = 0; i < n; ++i) {
@@ -129,6 +135,8 @@ bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
     std::int64_t took =
         pcm->Write(chunk.data() + done * format.channels, frames - done, cut);
     if (took < 0) return false;
+    if (pcm->WasAway()) away = true;
+    if (away) return true;
     done += took;
     runFrames += took;
     if (took > 0) restarted = false;
@@ -138,6 +146,10 @@ bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
     ++returns;
     runStartNanos = clock.MonotonicNanos();
     runFrames = 0;
+    if (runStartNanos > toneDueNanos) {
+      away = true;
+      return true;
+    }
   }
   return true;
 }
@@ -170,6 +182,7 @@ void PcmSink::Play(const SinkTone& tone, const std::atomic<bool>& cut) {
 
 void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
   if (cut) return;
+  away = false;
   if (!inRun) {
     inRun = true;
     runStartNanos = clock.MonotonicNanos();
@@ -184,12 +197,27 @@ void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
   }
   std::int64_t frames =
       SampleAt(tone.firstPeriod + tone.periods) - SampleAt(tone.firstPeriod);
-  if (pcm) Check(WriteWave(tone.frequency, frames, cut));
+  toneDueNanos =
+      tone.startNanos + FramesToNanos(leadFrames) + 2 * FramesToNanos(frames);
+  if (pcm && !away) Check(WriteWave(tone.frequency, frames, cut));
+  toneDueNanos = INT64_MAX;
   lastToneEndNanos = SoundEndNanos();
   lastToneEndFrames = runFrames;
   // A run shorter than the stream's buffer never fills it, which is what
   // starts the stream by itself.
-  if (pcm) Check(pcm->Start());
+  if (pcm && !away) Check(pcm->Start());
+  if (pcm && (away || pcm->WasAway())) Returned();
+}
+
+// A server that stopped answering while it was handed sound holds that
+// sound for then, and plays it once it runs again, late: it is dropped, the
+// tone being written with it. The player judges the tones that waited
+// meanwhile by their time.
+void PcmSink::Returned() {
+  away = false;
+  ++returns;
+  inRun = false;
+  Check(pcm->Stop());
 }
 
 std::optional<std::chrono::nanoseconds> PcmSink::Slack() {
@@ -225,7 +253,9 @@ void PcmSink::Finish(const std::atomic<bool>& cut) {
   // (its server plays it late) would otherwise be handed the whole delay.
   std::int64_t frames = std::clamp<std::int64_t>(
       ahead * format.rate / 1'000'000'000, step, silenceAheadFrames);
+  away = false;
   Check(WriteWave(0, frames, cut) && pcm->Start());
+  if (pcm && (away || pcm->WasAway())) Returned();
 }
 
 void PcmSink::Cut() {

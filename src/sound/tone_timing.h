@@ -81,6 +81,9 @@ inline constexpr std::chrono::milliseconds kOpenWait{250};
 // it back. The pulse plugin, beside a stream of another client's, at times
 // takes nothing for over a second while it plays on.
 inline constexpr std::chrono::milliseconds kWaitForRoom{20};
+// One call of the device that takes this long (not a wait for room) was held
+// by a server that stopped answering: the device was away.
+inline constexpr std::chrono::milliseconds kAwayLimit{500};
 inline constexpr std::chrono::milliseconds kStallLimit{2000};
 
 // A tone that joins late still finds the stream ahead of it by more than the
