@@ -8,7 +8,10 @@
 # that holds the first sample, which arrives after its samples were played;
 # "about" places the sample within its chunk at the sink's rate. Each route
 # prints the median and the 95th percentile of both, for all its keys and for
-# each kind of answer. A server that cannot start here is left out.
+# each kind of answer, and how often the program wakes at rest, in one more
+# session: 1 s to 3 s after its last tone (the device open, its stream
+# stopped) and 6 s to 16 s (the device closed for quiet). A server that
+# cannot start here is left out.
 # Usage: sound_latency.sh <path-to-quillory>
 set -euo pipefail
 
@@ -71,6 +74,12 @@ for label, columns in kinds:
           "at most p50 %5.1f p95 %5.1f ms" % (label, len(about), pct(about, 50), pct(about, 95),
                                               over, pct(most, 50), pct(most, 95)))
 STATS
+  # shellcheck disable=SC2086
+  if line=$(python3 "$session" "$program" "$dir" --rest $options 2>/dev/null); then
+    echo "  at rest: ${line##*; }"
+  else
+    echo "  at rest: (the session failed)"
+  fi
   bash "$lab" down "$dir" >/dev/null 2>&1 || true
   dir=
 done

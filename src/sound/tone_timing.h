@@ -116,6 +116,9 @@ inline constexpr std::int64_t kPeriodFrames =
 // The stall limit is a whole number of waits, and many of them.
 static_assert(kStallLimit % kWaitForRoom == std::chrono::milliseconds(0));
 static_assert(kStallLimit / kWaitForRoom >= 10);
+// A call held as long as that is none of the waits for room, and is seen
+// well before the stream would count as stalled.
+static_assert(kAwayLimit >= 10 * kWaitForRoom && kAwayLimit < kStallLimit);
 static_assert(kBeepPeriods > 0 && kBeepPeriods <= 65535);
 
 }  // namespace sound
