@@ -10,7 +10,7 @@
 # prints the median and the 95th percentile of both, for all its keys and for
 # each kind of answer, and how often the program wakes at rest, in one more
 # session: 1 s to 3 s after its last tone (the device open, its stream
-# stopped) and 6 s to 16 s (the device closed for quiet). A server that
+# stopped) and 10 s to 20 s (the device closed for quiet). A server that
 # cannot start here is left out.
 # Usage: sound_latency.sh <path-to-quillory>
 set -euo pipefail

@@ -54,8 +54,8 @@ inline constexpr std::int64_t kMarginMicros = 10'000;
 // PulseAudio takes a stream that holds less than its sink's block to have
 // run dry, and then waits for a stream's start level of sound again (a
 // right answer after a wrong one was heard 40 to 55 ms late with the
-// silence kept only a lead ahead).
-inline constexpr std::int64_t kSilenceAheadMicros = 20'000;
+// silence kept only a lead ahead, and now and then with 13 to 17 ms).
+inline constexpr std::int64_t kSilenceAheadMicros = 18'000;
 // After a run's last tone the stream is kept going with silence this long,
 // so that a run that follows soon goes on in the same stream, never waiting
 // for the last one to drain; then it is stopped (only silence is dropped)

@@ -17,7 +17,7 @@ the device has opened.
 
 --rest measures as well how often the program's threads wake once the
 tones are over: from 1 s to 3 s after the last answer's tones (the device
-still open), and from 6 s to 16 s (after it was closed for quiet).
+still open), and from 10 s to 20 s (after it was closed for quiet).
 
 --plugin NAME: the ALSA plugin the program must have loaded once it played
 (pipewire, pulse), so that the route tested is the route meant."""
@@ -244,8 +244,8 @@ rest = None
 if rest_wanted:
     # The last run's tones end a run's length after its key.
     over = keys_sent[-1] + sum(n for _, n in WANT[-1]) / RATE
-    rest = "wakeups from 1 s to 3 s after the last tone %s, from 6 s to 16 s %s" % (
-        wakeups(over, 1.0, 3.0), wakeups(over, 6.0, 16.0))
+    rest = "wakeups from 1 s to 3 s after the last tone %s, from 10 s to 20 s %s" % (
+        wakeups(over, 1.0, 3.0), wakeups(over, 10.0, 20.0))
 proc.stdin.close()
 try:
     proc.wait(timeout=TIMEOUT)
