@@ -46,7 +46,7 @@ class PcmSink : public ToneSink {
   bool WriteWave(int frequency, std::int64_t frames,
                  const std::atomic<bool>& cut);
   bool WriteChunk(std::int64_t frames, const std::atomic<bool>& cut);
-  void Returned();
+  void DropHeldSound();
   void Check(bool ok);
 
   std::unique_ptr<Pcm> pcm;  // null once it failed
@@ -206,14 +206,14 @@ void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
   // A run shorter than the stream's buffer never fills it, which is what
   // starts the stream by itself.
   if (pcm && !away) Check(pcm->Start());
-  if (pcm && (away || pcm->WasAway())) Returned();
+  if (pcm && (away || pcm->WasAway())) DropHeldSound();
 }
 
 // A server that stopped answering while it was handed sound holds that
 // sound for then, and plays it once it runs again, late: it is dropped, the
 // tone being written with it. The player judges the tones that waited
 // meanwhile by their time.
-void PcmSink::Returned() {
+void PcmSink::DropHeldSound() {
   away = false;
   ++returns;
   inRun = false;
@@ -255,7 +255,7 @@ void PcmSink::Finish(const std::atomic<bool>& cut) {
       ahead * format.rate / 1'000'000'000, step, silenceAheadFrames);
   away = false;
   Check(WriteWave(0, frames, cut) && pcm->Start());
-  if (pcm && (away || pcm->WasAway())) Returned();
+  if (pcm && (away || pcm->WasAway())) DropHeldSound();
 }
 
 void PcmSink::Cut() {

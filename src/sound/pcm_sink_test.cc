@@ -206,11 +206,11 @@ TEST_F(PcmSinkTest, ARunSoonAfterTheLastGoesOnInTheSameStream) {
   EXPECT_EQ(parts[0].frames, kLead);
 }
 
-// The silence kept going after a run reaches no further than its own
-// reach beyond now (12 ms here), so a run that starts in it is heard
-// hardly later than one that starts the stream, however long the silence
-// has gone on.
-TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsAsPromptAsAFreshOne) {
+// The silence kept going after a run reaches at most its set distance
+// beyond now (12 ms here), so a run that starts in it is heard hardly later
+// than one that starts the stream, however long the silence has gone on.
+TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsHardlyLaterThanAFreshOne) {
+  constexpr std::int64_t kSilenceAhead = 576;  // 12 ms at 48 kHz
   for (std::int64_t silentMillis : {5, 30, 100, 250}) {
     record = StreamRecord();
     sink =
@@ -232,7 +232,8 @@ TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsAsPromptAsAFreshOne) {
         parts[0].frames + parts[1].frames + parts[2].frames);
     std::int64_t late = before - (at - start) * 48000 / 1'000'000'000;
     EXPECT_GE(late, static_cast<std::int64_t>(kLead)) << silentMillis;
-    EXPECT_LE(late, 576 + 1) << "after " << silentMillis << " ms of silence";
+    EXPECT_LE(late, kSilenceAhead + 1)
+        << "after " << silentMillis << " ms of silence";
   }
 }
 
