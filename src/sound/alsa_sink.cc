@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include <alsa/asoundlib.h>
@@ -122,13 +123,23 @@ class AlsaPcm : public Pcm {
   bool Drop() override;
   bool Stop() override;
   std::int64_t Unplayed() override;
+  bool WasAway() override;
 
  private:
   bool Fail();
+  // Makes one call of ALSA, noting whether it kept the player for long.
+  template <typename Call>
+  auto Timed(Call call) {
+    auto before = std::chrono::steady_clock::now();
+    auto result = call();
+    if (std::chrono::steady_clock::now() - before >= kAwayLimit) away = true;
+    return result;
+  }
 
   const AlsaCalls& alsa;
   snd_pcm_t* pcm;
   unsigned channels;
+  bool away = false;
 };
 
 // A stream that takes nothing for the stall limit is left to the sink.
@@ -137,13 +148,15 @@ std::int64_t AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
   std::int64_t took = 0;
   int waits = 0;
   int recoveries = 0;
-  if (pcm && alsa.state(pcm) == SND_PCM_STATE_SETUP && alsa.prepare(pcm) < 0) {
+  if (pcm && alsa.state(pcm) == SND_PCM_STATE_SETUP &&
+      Timed([&] { return alsa.prepare(pcm); }) < 0) {
     Fail();
     return -1;
   }
   while (pcm && took < frames && !cut) {
-    snd_pcm_sframes_t written =
-        alsa.writei(pcm, samples + took * channels, frames - took);
+    snd_pcm_sframes_t written = Timed([&] {
+      return alsa.writei(pcm, samples + took * channels, frames - took);
+    });
     if (written > 0) {
       took += written;
       waits = 0;
@@ -162,7 +175,7 @@ std::int64_t AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
     // straight after its recovery: pipewire's plugin, its server gone,
     // prepares again and again and fails every write.
     if (++recoveries > kRecoveriesWithoutSound ||
-        alsa.recover(pcm, err, 1) < 0) {
+        Timed([&] { return alsa.recover(pcm, err, 1); }) < 0) {
       Fail();
       return -1;
     }
@@ -173,7 +186,7 @@ std::int64_t AlsaPcm::Write(const std::int16_t* samples, std::int64_t frames,
 bool AlsaPcm::Start() {
   if (!pcm) return false;
   if (alsa.state(pcm) != SND_PCM_STATE_PREPARED) return true;
-  return alsa.start(pcm) >= 0 || Fail();
+  return Timed([&] { return alsa.start(pcm); }) >= 0 || Fail();
 }
 
 bool AlsaPcm::Drop() {
@@ -193,6 +206,12 @@ std::int64_t AlsaPcm::Unplayed() {
   snd_pcm_sframes_t delay = 0;
   if (!pcm || alsa.delay(pcm, &delay) < 0 || delay < 0) return 0;
   return delay;
+}
+
+bool AlsaPcm::WasAway() {
+  bool was = away;
+  away = false;
+  return was;
 }
 
 bool AlsaPcm::Fail() {
@@ -275,6 +294,9 @@ std::unique_ptr<Pcm> OpenAlsaPcm(PcmFormat* format) {
       !device->Start() || !device->Stop()) {
     return nullptr;
   }
+  // A slow open is the player's to judge, as the device's return; the
+  // stream holds nothing of it.
+  device->WasAway();
   return device;
 }
 

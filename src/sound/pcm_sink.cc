@@ -8,6 +8,7 @@
 #include "sound/pcm_sink.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace sound {
@@ -45,6 +46,7 @@ class PcmSink : public ToneSink {
   bool WriteWave(int frequency, std::int64_t frames,
                  const std::atomic<bool>& cut);
   bool WriteChunk(std::int64_t frames, const std::atomic<bool>& cut);
+  void DropHeldSound();
   void Check(bool ok);
 
   std::unique_ptr<Pcm> pcm;  // null once it failed
@@ -54,10 +56,18 @@ class PcmSink : public ToneSink {
   console::Clock& clock;
   std::int64_t leadFrames = 0;
   std::int64_t marginNanos = 0;
+  // The silence after a run: how far ahead it is kept, and the margin at
+  // which it is topped up.
+  std::int64_t silenceAheadFrames = 0;
+  std::int64_t silenceMarginNanos = 0;
   std::int64_t openedAt;  // the last open, on the monotonic clock
   std::vector<std::int16_t> chunk;
   std::atomic<bool> failed{false};
   std::uint64_t returns = 0;  // stalls restarted, failures opened again
+  bool away = false;          // a call of the device was held by its server
+  // When the tone being written is late by more than its own length: a
+  // stream restarted after a stall past it drops the tone.
+  std::int64_t toneDueNanos = INT64_MAX;
   // The run being played: when its first frame was written, how many frames
   // it has so far, lead included, and when its last tone ends (on the clock,
   // and in frames).
@@ -72,6 +82,10 @@ void PcmSink::SetFormat(const PcmFormat& newFormat) {
   format = newFormat;
   leadFrames = timing.leadMicros * format.rate / 1'000'000;
   marginNanos = timing.marginMicros * 1000;
+  silenceAheadFrames = timing.silenceAheadMicros * format.rate / 1'000'000;
+  silenceMarginNanos = std::max(
+      marginNanos,
+      (timing.silenceAheadMicros - timing.leadMicros) * 1000 + marginNanos);
 }
 
 // Sample boundaries come from the run's period count, not from summed tone
@@ -94,7 +108,7 @@ std::int64_t PcmSink::SoundEndNanos() const {
 bool PcmSink::WriteWave(int frequency, std::int64_t frames,
                         const std::atomic<bool>& cut) {
   std::int64_t f = frequency;
-  for (std::int64_t done = 0; done < frames && !cut;) {
+  for (std::int64_t done = 0; done < frames && !cut && !away;) {
     std::int64_t n = std::min(kChunkFrames, frames - done);
     chunk.resize(n * format.channels);
     for (std::int64_t i = 0; i < n; ++i) {
@@ -121,6 +135,8 @@ bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
     std::int64_t took =
         pcm->Write(chunk.data() + done * format.channels, frames - done, cut);
     if (took < 0) return false;
+    if (pcm->WasAway()) away = true;
+    if (away) return true;
     done += took;
     runFrames += took;
     if (took > 0) restarted = false;
@@ -130,6 +146,10 @@ bool PcmSink::WriteChunk(std::int64_t frames, const std::atomic<bool>& cut) {
     ++returns;
     runStartNanos = clock.MonotonicNanos();
     runFrames = 0;
+    if (runStartNanos > toneDueNanos) {
+      away = true;
+      return true;
+    }
   }
   return true;
 }
@@ -162,6 +182,7 @@ void PcmSink::Play(const SinkTone& tone, const std::atomic<bool>& cut) {
 
 void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
   if (cut) return;
+  away = false;
   if (!inRun) {
     inRun = true;
     runStartNanos = clock.MonotonicNanos();
@@ -176,21 +197,39 @@ void PcmSink::PlayOnStream(const SinkTone& tone, const std::atomic<bool>& cut) {
   }
   std::int64_t frames =
       SampleAt(tone.firstPeriod + tone.periods) - SampleAt(tone.firstPeriod);
-  if (pcm) Check(WriteWave(tone.frequency, frames, cut));
+  toneDueNanos =
+      tone.startNanos + FramesToNanos(leadFrames) + 2 * FramesToNanos(frames);
+  if (pcm && !away) Check(WriteWave(tone.frequency, frames, cut));
+  toneDueNanos = INT64_MAX;
   lastToneEndNanos = SoundEndNanos();
   lastToneEndFrames = runFrames;
   // A run shorter than the stream's buffer never fills it, which is what
   // starts the stream by itself.
-  if (pcm) Check(pcm->Start());
+  if (pcm && !away) Check(pcm->Start());
+  if (pcm && (away || pcm->WasAway())) DropHeldSound();
+}
+
+// A server that stopped answering while it was handed sound holds that
+// sound for then, and plays it once it runs again, late: it is dropped, the
+// tone being written with it. The player judges the tones that waited
+// meanwhile by their time.
+void PcmSink::DropHeldSound() {
+  away = false;
+  ++returns;
+  inRun = false;
+  Check(pcm->Stop());
 }
 
 std::optional<std::chrono::nanoseconds> PcmSink::Slack() {
   if (!inRun || !pcm) return std::nullopt;
-  std::int64_t slack = SoundEndNanos() - marginNanos - clock.MonotonicNanos();
+  // Past the last tone only silence is written, in steps.
+  std::int64_t margin =
+      runFrames > lastToneEndFrames ? silenceMarginNanos : marginNanos;
+  std::int64_t slack = SoundEndNanos() - margin - clock.MonotonicNanos();
   return std::chrono::nanoseconds(std::max<std::int64_t>(slack, 0));
 }
 
-// The run's sound runs out: more silence, up to the lead and a block ahead
+// The run's sound runs out: more silence, up to kSilenceAheadMicros ahead
 // of now, until the stream has been silent for kIdleMicros; then it stops.
 void PcmSink::Finish(const std::atomic<bool>& cut) {
   if (!inRun || !pcm) return;
@@ -204,15 +243,19 @@ void PcmSink::Finish(const std::atomic<bool>& cut) {
     Check(pcm->Stop());
     return;
   }
+  // No further ahead than that: a run that starts meanwhile goes on after
+  // all the silence written, and is heard as late as that reaches.
   std::int64_t ahead = clock.MonotonicNanos() +
-                       FramesToNanos(leadFrames + format.periodFrames) -
-                       SoundEndNanos();
+                       FramesToNanos(silenceAheadFrames) - SoundEndNanos();
+  std::int64_t step = std::max<std::int64_t>(
+      silenceAheadFrames - silenceMarginNanos * format.rate / 1'000'000'000, 1);
   // Never more than that at once: a stream that runs behind the clock
   // (its server plays it late) would otherwise be handed the whole delay.
   std::int64_t frames = std::clamp<std::int64_t>(
-      ahead * format.rate / 1'000'000'000, format.periodFrames,
-      leadFrames + format.periodFrames);
+      ahead * format.rate / 1'000'000'000, step, silenceAheadFrames);
+  away = false;
   Check(WriteWave(0, frames, cut) && pcm->Start());
+  if (pcm && (away || pcm->WasAway())) DropHeldSound();
 }
 
 void PcmSink::Cut() {

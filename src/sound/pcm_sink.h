@@ -33,6 +33,10 @@ class Pcm {
   virtual bool Stop() { return Drop(); }
   // How many of the frames written have not been heard yet (0 if unknown).
   virtual std::int64_t Unplayed() { return 0; }
+  // Whether a call since the last asking kept its caller for kAwayLimit or
+  // more (a server that stopped answering): what the stream holds was
+  // meant for then, not for now.
+  virtual bool WasAway() { return false; }
 };
 
 struct PcmFormat {
@@ -45,6 +49,7 @@ struct PcmFormat {
 struct PcmTiming {
   std::int64_t leadMicros = kLeadMicros;
   std::int64_t marginMicros = kMarginMicros;
+  std::int64_t silenceAheadMicros = kSilenceAheadMicros;
 };
 
 // Opens the device's stream again, setting its format; null when it does

@@ -21,7 +21,8 @@ namespace sound {
 namespace {
 
 constexpr PcmFormat kFormat{.rate = 48000, .channels = 1, .periodFrames = 256};
-constexpr PcmTiming kTiming{.leadMicros = 10'000, .marginMicros = 4'000};
+constexpr PcmTiming kTiming{
+    .leadMicros = 10'000, .marginMicros = 4'000, .silenceAheadMicros = 12'000};
 constexpr std::size_t kLead = 480;     // 10 ms at 48 kHz
 constexpr std::size_t kIdle = 14'400;  // 300 ms
 
@@ -35,6 +36,11 @@ struct StreamRecord {
   std::int64_t stallAt = -1;
   bool stallAgain = false;
   std::int64_t unplayed = 0;  // what the stream says it has still to play
+  // A stall takes this long on `clock`, when given.
+  testing_fakes::FakeClock* clock = nullptr;
+  std::int64_t stallNanos = 0;
+  // Once this many frames have been written, a call was held by the server.
+  std::int64_t awayAt = -1;
   std::vector<std::int16_t> dropped;  // everything written before a drop
 };
 
@@ -46,8 +52,12 @@ class FakePcm : public Pcm {
     if (record.failWrites) return -1;
     std::int64_t have =
         static_cast<std::int64_t>(record.frames.size() + record.dropped.size());
-    if (record.stallAt >= 0)
+    if (record.stallAt >= 0) {
+      std::int64_t asked = count;
       count = std::clamp<std::int64_t>(record.stallAt - have, 0, count);
+      if (count < asked && record.clock)
+        record.clock->monotonic += record.stallNanos;
+    }
     record.frames.insert(record.frames.end(), samples, samples + count);
     if (record.calls.empty() || record.calls.back() != "write") {
       record.calls.push_back("write");
@@ -56,6 +66,13 @@ class FakePcm : public Pcm {
   }
   bool Start() override { return Note("start"); }
   std::int64_t Unplayed() override { return record.unplayed; }
+  bool WasAway() override {
+    std::int64_t have =
+        static_cast<std::int64_t>(record.frames.size() + record.dropped.size());
+    if (record.awayAt < 0 || have < record.awayAt) return false;
+    record.awayAt = -1;
+    return true;
+  }
   // Unplayed sound is gone: here, all of it.
   bool Drop() override {
     record.dropped.insert(record.dropped.end(), record.frames.begin(),
@@ -99,7 +116,7 @@ class PcmSinkTest : public ::testing::Test {
     sink->Play({.frequency = frequency,
                 .periods = periods,
                 .firstPeriod = firstPeriod,
-                .startNanos = 0},
+                .startNanos = clock.monotonic},
                cut);
   }
 
@@ -189,6 +206,37 @@ TEST_F(PcmSinkTest, ARunSoonAfterTheLastGoesOnInTheSameStream) {
   EXPECT_EQ(parts[0].frames, kLead);
 }
 
+// The silence kept going after a run reaches at most its set distance
+// beyond now (12 ms here), so a run that starts in it is heard hardly later
+// than one that starts the stream, however long the silence has gone on.
+TEST_F(PcmSinkTest, ARunInTheLastOnesSilenceIsHardlyLaterThanAFreshOne) {
+  constexpr std::int64_t kSilenceAhead = 576;  // 12 ms at 48 kHz
+  for (std::int64_t silentMillis : {5, 30, 100, 250}) {
+    record = StreamRecord();
+    sink =
+        MakePcmSink(std::make_unique<FakePcm>(record), kFormat, kTiming, clock);
+    std::int64_t start = clock.monotonic;
+    Play(200, 33, 0);
+    std::int64_t toneEnd = start + 2718 * 1'000'000'000LL / 48000;
+    while (clock.monotonic < toneEnd + silentMillis * 1'000'000) {
+      clock.monotonic += sink->Slack()->count() + 1;
+      sink->Finish(cut);
+    }
+    std::int64_t at = clock.monotonic;
+    sink->Play(
+        {.frequency = 60, .periods = 66, .firstPeriod = 0, .startNanos = at},
+        cut);
+    std::vector<Stretch> parts = Stretches(record.frames);
+    ASSERT_EQ(parts.size(), 4u) << silentMillis;
+    std::int64_t before = static_cast<std::int64_t>(
+        parts[0].frames + parts[1].frames + parts[2].frames);
+    std::int64_t late = before - (at - start) * 48000 / 1'000'000'000;
+    EXPECT_GE(late, static_cast<std::int64_t>(kLead)) << silentMillis;
+    EXPECT_LE(late, kSilenceAhead + 1)
+        << "after " << silentMillis << " ms of silence";
+  }
+}
+
 TEST_F(PcmSinkTest, EachToneStartsAtTheHighHalfOfItsSquareWave) {
   Play(200, 33, 0);
   Play(300, 33, 33);
@@ -260,6 +308,42 @@ TEST_F(PcmSinkTest, AStreamThatStallsAgainAfterTheRestartHasFailed) {
   EXPECT_FALSE(sink->Audible());
   EXPECT_FALSE(sink->Slack());
   EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "drop"), 1);
+}
+
+// A server that stopped answering while a tone was handed over (a call held
+// for long), or a stall restarted once the tone's time has passed by more
+// than its length: what the stream holds is dropped, the rest of the tone is
+// not written, and the next run starts afresh with its lead.
+TEST_F(PcmSinkTest, SoundHeldWhileTheDeviceWasAwayIsDroppedWithItsTone) {
+  struct {
+    const char* what;
+    std::int64_t awayAt, stallAt, stallNanos;
+  } kCases[] = {
+      {"a call held by the server", kLead + 1000, -1, 0},
+      {"a stall past the tone's time", -1, kLead + 1000, 2'000'000'000},
+  };
+  for (const auto& c : kCases) {
+    record = StreamRecord();
+    record.awayAt = c.awayAt;
+    record.stallAt = c.stallAt;
+    record.clock = &clock;
+    record.stallNanos = c.stallNanos;
+    sink =
+        MakePcmSink(std::make_unique<FakePcm>(record), kFormat, kTiming, clock);
+    Play(60, 66, 0);
+    EXPECT_TRUE(sink->Audible()) << c.what;
+    EXPECT_GE(sink->Returns(), 1u) << c.what;
+    EXPECT_TRUE(record.frames.empty()) << c.what << ": the tone written on";
+    EXPECT_EQ(record.calls.back(), "drop") << c.what;
+    EXPECT_FALSE(sink->Slack()) << c.what;
+    record.frames.clear();
+    record.stallAt = -1;
+    Play(200, 33, 0);
+    std::vector<Stretch> parts = Stretches(record.frames);
+    ASSERT_EQ(parts.size(), 2u) << c.what;
+    EXPECT_EQ(parts[0].frames, kLead) << c.what;
+    EXPECT_EQ(parts[1].frames, 2718u) << c.what;
+  }
 }
 
 TEST_F(PcmSinkTest, AFailedDeviceStaysSilent) {

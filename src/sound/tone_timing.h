@@ -27,7 +27,7 @@ inline constexpr std::int64_t kJoinGraceMicros = 4'000;
 // samples at 48 kHz), so that cycle never finds it short.
 inline constexpr unsigned kWantedRate = 48000;
 inline constexpr unsigned kBufferMicros = 100'000;
-inline constexpr unsigned kPeriodMicros = 20'000;
+inline constexpr unsigned kPeriodMicros = 10'000;
 inline constexpr std::int64_t kLongestServerCycle = 2048;  // samples
 
 // Once a stream plays, a server takes a whole cycle of it at the start of
@@ -36,18 +36,26 @@ inline constexpr std::int64_t kLongestServerCycle = 2048;  // samples
 // time), 512 samples for 20 ms at 48 kHz, so the sound written must always
 // reach more than that far beyond now, or the cycle finds it short and
 // plays a hole.
-inline constexpr std::int64_t kStreamCycle = 512;  // samples
+inline constexpr std::int64_t kStreamCycle = 256;  // samples
 
 // Silence before the first tone of a run: the stream then runs this far
 // behind the player's schedule, so the next tone of a run, which the program
 // asks for just before the one sounding ends, is written before the stream
 // needs it.
-inline constexpr std::int64_t kLeadMicros = 20'000;
+inline constexpr std::int64_t kLeadMicros = 14'000;
 // The sink is asked to go on (with silence, or by ending the run) when the
 // sound written runs out within this time and no tone has come to continue
 // it: more than the stream's cycle, with room for the sound's way to the
 // server and a player woken late.
-inline constexpr std::int64_t kMarginMicros = 16'000;
+inline constexpr std::int64_t kMarginMicros = 10'000;
+// The silence kept going after a run reaches this far beyond now, topped up
+// each time it falls to the lead's step short of it. A run that starts in
+// it is heard that much behind its schedule, so no further than it must:
+// PulseAudio takes a stream that holds less than its sink's block to have
+// run dry, and then waits for a stream's start level of sound again (a
+// right answer after a wrong one was heard 40 to 55 ms late with the
+// silence kept only a lead ahead, and now and then with 13 to 17 ms).
+inline constexpr std::int64_t kSilenceAheadMicros = 18'000;
 // After a run's last tone the stream is kept going with silence this long,
 // so that a run that follows soon goes on in the same stream, never waiting
 // for the last one to drain; then it is stopped (only silence is dropped)
@@ -73,6 +81,9 @@ inline constexpr std::chrono::milliseconds kOpenWait{250};
 // it back. The pulse plugin, beside a stream of another client's, at times
 // takes nothing for over a second while it plays on.
 inline constexpr std::chrono::milliseconds kWaitForRoom{20};
+// One call of the device that takes this long (not a wait for room) was held
+// by a server that stopped answering: the device was away.
+inline constexpr std::chrono::milliseconds kAwayLimit{500};
 inline constexpr std::chrono::milliseconds kStallLimit{2000};
 
 // A tone that joins late still finds the stream ahead of it by more than the
@@ -84,9 +95,12 @@ static_assert(kMarginMicros * kWantedRate / 1'000'000 >= kStreamCycle + 192);
 static_assert(kStreamCycle <= kPeriodMicros * kWantedRate / 1'000'000 &&
               2 * kStreamCycle > kPeriodMicros * kWantedRate / 1'000'000 &&
               (kStreamCycle & (kStreamCycle - 1)) == 0);
-// The silence kept going after a run tops the stream up to the lead and a
-// block, which the buffer holds.
-static_assert(kLeadMicros + kPeriodMicros <= kBufferMicros);
+// The silence kept going after a run is never less ahead than the margin
+// nor than a run's lead, and a block beyond it fits in the buffer.
+static_assert(kSilenceAheadMicros >= kLeadMicros &&
+              kSilenceAheadMicros - (kLeadMicros - kMarginMicros) >=
+                  kMarginMicros);
+static_assert(kSilenceAheadMicros + kPeriodMicros <= kBufferMicros);
 // The longest first cycle after a silence finds the buffer holding more.
 static_assert(std::int64_t{kBufferMicros} * kWantedRate / 1'000'000 >=
               kLongestServerCycle + kPeriodMicros * kWantedRate / 1'000'000);
@@ -102,6 +116,9 @@ inline constexpr std::int64_t kPeriodFrames =
 // The stall limit is a whole number of waits, and many of them.
 static_assert(kStallLimit % kWaitForRoom == std::chrono::milliseconds(0));
 static_assert(kStallLimit / kWaitForRoom >= 10);
+// A call held as long as that is none of the waits for room, and is seen
+// well before the stream would count as stalled.
+static_assert(kAwayLimit >= 10 * kWaitForRoom && kAwayLimit < kStallLimit);
 static_assert(kBeepPeriods > 0 && kBeepPeriods <= 65535);
 
 }  // namespace sound

@@ -14,9 +14,9 @@ lab (LAB: its folder; STORE: where it keeps the servers) started in LABDIR:
 - late: no server when the sound is turned on; once it has started, the
   next answer's tones are heard, whole;
 - back: the server stops for 3 s while tones wait for it and runs again:
-  the next answer sounds whole; through pipewire-alsa the tones asked for
-  meanwhile are not played late (through the pulse plugin libpulse has
-  queued them, and the server plays them once it runs).
+  the next answer sounds whole, and nothing of the answers given meanwhile
+  is heard late, neither what the player held nor what it had handed to
+  the server's client library (the pulse plugin's libpulse) or its stream.
 
 It prints the time each end took and the tones heard. Every wait is for a
 condition with a generous time-out."""
@@ -305,9 +305,8 @@ def late():
 
 
 def back():
-    """The run being written when the server stopped is in its hands (what it
-    plays of it, it plays late); the tones asked for while it was stopped
-    are the player's, and are never played late."""
+    """The tones asked for while the server was stopped, held by the player
+    or already handed to the server's stream, are never played late."""
     global last_recorder
     recorder = last_recorder = sound_capture.Recorder(labdir, "--filler" in options)
     s = Session(folder)
@@ -315,7 +314,7 @@ def back():
     s.answer()
     first = recorder.wait_for_tones(2)
     stop_server()
-    s.answer()  # in the server's hands
+    s.answer()  # handed to the server's stream
     s.answer(wrong=True)  # held by the player
     # The server away for longer than a stream may take nothing while its
     # server plays on (the player's stall limit, 2 s): a stream that only
@@ -335,14 +334,11 @@ def back():
     heard = recorder.tones()
     recorder.stop()
     late = heard[len(first):-2]
-    # Through the pulse plugin the sound written goes on into libpulse's own
-    # queue while the server is stopped, out of the player's reach, and the
-    # server plays it once it runs: only the next answer's tones are checked.
-    if route == "pw-alsa" and any(abs(hz - 60) < 5 for hz, _ in late):
-        fail("a tone asked for while the server was stopped was played late: %s" % (
+    if late:
+        fail("tones asked for while the server was stopped were played late: %s" % (
             sound_capture.shown(late)))
     return ("server stopped with tones waiting, then running again: the next answer "
-            "whole; late: %s" % (sound_capture.shown(late) or "nothing"))
+            "whole, nothing played late")
 
 
 folder = tempfile.mkdtemp()

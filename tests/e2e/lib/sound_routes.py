@@ -245,16 +245,27 @@ class Session:
 
 
 def cpu_and_switches(pid):
-    ticks = switches = 0
+    """Each thread's CPU ticks and context switches so far."""
+    counts = {}
     for task in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        ticks += int(fields[11]) + int(fields[12])
-        with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-            for line in f:
-                if line.endswith("ctxt_switches:\t" + line.split("\t")[-1]) and "ctxt" in line:
-                    switches += int(line.split()[1])
-    return ticks, switches
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                switches = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except FileNotFoundError:
+            continue  # a thread that ended meanwhile
+        counts[task] = (int(fields[11]) + int(fields[12]), switches)
+    return counts
+
+
+def spent(before, after):
+    """CPU ticks and context switches between two readings, of the threads
+    in both: a thread that ended between them (libpulse's, its device closed
+    for quiet) would otherwise count its whole life against the rest."""
+    common = [t for t in before if t in after]
+    return (sum(after[t][0] - before[t][0] for t in common),
+            sum(after[t][1] - before[t][1] for t in common))
 
 
 def resident_kib(pid):
@@ -318,6 +329,7 @@ time.sleep(max(0.0, last_tone + 1.0 - time.monotonic()))
 before = cpu_and_switches(session.proc.pid)
 time.sleep(2.0)
 after = cpu_and_switches(session.proc.pid)
+ticks, switches = spent(before, after)
 check_tones(recorder.tones(), want, "%d answers" % answers)
 recorder.stop()
 
@@ -325,8 +337,7 @@ if "--no-restart" in options:
     session.end()
     print("seed %d: %d answers whole (%d tones); plugin %s; from 1 s to 3 s after the last "
           "tone %d CPU ticks, %d context switches; %d KiB resident with the sound on" % (
-              seed, answers, len(want), PLUGIN[route], after[0] - before[0],
-              after[1] - before[1], resident))
+              seed, answers, len(want), PLUGIN[route], ticks, switches, resident))
     sys.exit(0)
 
 # 3. The server goes and comes back; the device opens again.
@@ -356,4 +367,4 @@ print("seed %d: %d answers whole (%d tones), after a restart whole (the first an
       "from 1 s to 3 s after the last tone %d CPU ticks, %d context switches; "
       "%d KiB resident with the sound on" % (
           seed, answers, len(want), "heard" if first_heard else "lost", PLUGIN[route],
-          after[0] - before[0], after[1] - before[1], resident))
+          ticks, switches, resident))

@@ -1,4 +1,4 @@
-"""sound_session.py PROGRAM LABDIR [--filler] [--latency] [--plugin NAME]
+"""sound_session.py PROGRAM LABDIR [--filler] [--latency] [--rest] [--plugin NAME]
 
 A reviewing session with the sound on, through a sound server that the sound
 lab (tests/sound/lab.sh) started in LABDIR: a wrong answer, then a right one.
@@ -14,6 +14,10 @@ holds it, and about that less the chunk's later samples. The recorder then
 runs at a low latency, and the session
 pauses after turning the sound on, as a user reading the menu does, so that
 the device has opened.
+
+--rest measures as well how often the program's threads wake once the
+tones are over: from 1 s to 3 s after the last answer's tones (the device
+still open), and from 10 s to 20 s (after it was closed for quiet).
 
 --plugin NAME: the ALSA plugin the program must have loaded once it played
 (pipewire, pulse), so that the route tested is the route meant."""
@@ -37,6 +41,7 @@ WANT = [[(60, 5437)], [(200, 2718), (300, 2719)]]  # the runs, in order
 program, labdir = sys.argv[1:3]
 filler_wanted = "--filler" in sys.argv[3:]
 latency_wanted = "--latency" in sys.argv[3:]
+rest_wanted = "--rest" in sys.argv[3:]
 plugin_wanted = (sys.argv[sys.argv.index("--plugin") + 1]
                  if "--plugin" in sys.argv[3:] else None)
 here = os.path.dirname(os.path.abspath(__file__))
@@ -210,6 +215,37 @@ if plugin_wanted:
     if "libasound_module_pcm_%s.so" % plugin_wanted not in loaded:
         fail("the program played through %s, not ALSA's %s plugin" % (
             ", ".join(loaded) or "no ALSA plugin", plugin_wanted))
+
+
+def switches(pid):
+    """Each thread's context switches so far."""
+    counts = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                counts[task] = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return counts
+
+
+def wakeups(since, start, end):
+    """Wakeups a second from `start` to `end` seconds after `since`, of the
+    threads there at both ends, and how many threads there were."""
+    time.sleep(max(0.0, since + start - time.monotonic()))
+    first = switches(proc.pid)
+    time.sleep(max(0.0, since + end - time.monotonic()))
+    last = switches(proc.pid)
+    woke = sum(last[t] - first[t] for t in first if t in last)
+    return "%.2f a second (%d threads, then %d)" % (woke / (end - start), len(first), len(last))
+
+
+rest = None
+if rest_wanted:
+    # The last run's tones end a run's length after its key.
+    over = keys_sent[-1] + sum(n for _, n in WANT[-1]) / RATE
+    rest = "wakeups from 1 s to 3 s after the last tone %s, from 10 s to 20 s %s" % (
+        wakeups(over, 1.0, 3.0), wakeups(over, 10.0, 20.0))
 proc.stdin.close()
 try:
     proc.wait(timeout=TIMEOUT)
@@ -250,6 +286,9 @@ for heard, want in zip(runs, WANT):
     if abs(total - want_total) > TOLERANCE:
         fail("a run of %d samples, want %d: %s" % (total, want_total, shown))
 
+if rest:
+    print("tones whole and joined: %s; %s" % (shown, rest))
+    sys.exit(0)
 if not latency_wanted:
     print("tones whole and joined: %s" % shown)
     sys.exit(0)
