@@ -36,3 +36,21 @@ grep -qx 'quillory-topic: error: out of memory' err.txt ||
 left=$(ls -A | grep -v -x -e deck.tsv -e out.txt -e err.txt || true)
 [ -z "$left" ] || fail "left in the folder: $left"
 echo "out of memory: ok (limit $limit KiB)"
+
+# A deck of far more cards than a topic holds is refused at the first card
+# past the limit, in about the deck's own memory: the records after it are
+# not read. Two million short rows, 8 MB, would take many times that.
+python3 -c '
+import sys
+sys.stdout.write("a\tb\n" * 2000000)' >over.tsv
+limit=$((high + 2 * $(stat -c %s over.tsv) / 1024))
+status=0
+(ulimit -v "$limit" && exec "$tool" import over.tsv --name Over --file OVER.DAT) \
+  >out.txt 2>err.txt || status=$?
+[ "$status" -eq 1 ] || fail "oversized deck: status $status under $limit KiB: $(cat err.txt)"
+printf '%s\n' 'over.tsv:32768:1: error: card 32,768: a topic holds at most 32,767 cards' \
+  'quillory-topic: no topic written (1 error)' | cmp -s - err.txt ||
+  fail "oversized deck under $limit KiB: $(cat err.txt)"
+left=$(ls -A | grep -v -x -e deck.tsv -e over.tsv -e out.txt -e err.txt || true)
+[ -z "$left" ] || fail "left in the folder: $left"
+echo "oversized deck: ok (limit $limit KiB)"

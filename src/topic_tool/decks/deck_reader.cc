@@ -264,8 +264,12 @@ void MakeCards(const SourceText& source, const DeckRequest& request,
                const Columns& columns, std::size_t first, RecordStream& records,
                Deck& deck, Diagnostics& diagnostics) {
   bool noted = false;
-  for (std::size_t r = first; const SourceRecord* read = RecordAt(records, r);
-       ++r) {
+  // One card past what a topic holds is where the error is told: the
+  // records after it would only take memory, the deck's size many times.
+  for (std::size_t r = first;
+       deck.cards.size() <= std::size_t{topics::kMostRecords}; ++r) {
+    const SourceRecord* read = RecordAt(records, r);
+    if (read == nullptr) break;
     const SourceRecord& record = *read;
     const SourceField* termField = FieldAt(record, columns.term);
     const SourceField* definitionField = FieldAt(record, columns.definition);
@@ -414,9 +418,15 @@ bool CardCountFits(const Deck& deck, const SourceText& source,
     const Card& card = deck.cards[topics::kMostRecords];
     const FieldPlace& field =
         card.termField.Known() ? card.termField : card.definitionField;
-    ReportAt(diagnostics, source,
-             field.Known() ? field.start : source.text.size(), Level::Error,
-             "card 32,768: a topic holds at most 32,767 cards");
+    // The reader stopped at this card; the lines after it are not counted.
+    SourcePlace place = PlaceCountedTo(
+        source, field.Known() ? field.start : source.text.size());
+    Report(diagnostics, {.file = source.name,
+                         .line = place.line,
+                         .column = place.column,
+                         .level = Level::Error,
+                         .text = "card 32,768: a topic holds at most 32,767 "
+                                 "cards"});
     return false;
   }
   return true;

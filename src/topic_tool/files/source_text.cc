@@ -116,6 +116,14 @@ SourcePlace PlaceAt(const SourceText& source, std::size_t offset) {
   return {.line = at.line, .column = at.column};
 }
 
+SourcePlace PlaceCountedTo(const SourceText& source, std::size_t offset) {
+  if (!source.lineStarts.empty()) return PlaceAt(source, offset);
+  std::string_view upTo = source.text.substr(0, offset + 1);
+  text::TextPosition at = text::PositionAt(source.text, text::LineStarts(upTo),
+                                           offset, text::TextEncoding::Utf8);
+  return {.line = at.line, .column = at.column};
+}
+
 void ReportAt(Diagnostics& diagnostics, const SourceText& source,
               std::size_t offset, Level level, std::string text) {
   SourcePlace place = PlaceAt(source, offset);

@@ -53,6 +53,10 @@ bool ReadSource(const std::string& path, SourceText& source,
 // `offset` in bytes. REQUIRES: offset <= source.text.size().
 SourcePlace PlaceAt(const SourceText& source, std::size_t offset);
 
+// The same, counting only the lines up to `offset` and keeping none of
+// them: for a place in a source that may have millions of lines after it.
+SourcePlace PlaceCountedTo(const SourceText& source, std::size_t offset);
+
 // A message about the place at `offset`.
 void ReportAt(Diagnostics& diagnostics, const SourceText& source,
               std::size_t offset, Level level, std::string text);
