@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -123,8 +124,8 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
 // rules then go over it as read.
 bool CheckWritten(EncodedDeck& encoded, const Plan& plan,
                   const PendingFile& topic, DataFileText& written,
-                  Diagnostics& diagnostics) {
-  topics::FileBytes bytes;
+                  Diagnostics& diagnostics, topics::FileBytes room) {
+  topics::FileBytes bytes = std::move(room);
   std::string why;
   if (!ReadWholeFile(topic.temporary, bytes, why)) {
     return Bug(diagnostics, plan.fileName,

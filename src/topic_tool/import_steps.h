@@ -51,9 +51,10 @@ bool EncodeTopic(const Deck& deck, const SourceText& source,
 
 // The temporary file read back whole into `written` must read with the
 // program's own reader as the cards; the cards' spans are let go of then.
+// It is read into `room` (the deck's bytes, done with) where it fits.
 bool CheckWritten(EncodedDeck& encoded, const Plan& plan,
                   const PendingFile& topic, DataFileText& written,
-                  Diagnostics& diagnostics);
+                  Diagnostics& diagnostics, topics::FileBytes room = {});
 
 // Warns of a listed topic whose file holds exactly `written`.
 void WarnSameCards(const TopicFolder& folder, const Plan& plan,

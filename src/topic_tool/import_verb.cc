@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -217,10 +218,13 @@ Exit Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
       !EncodeTopic(read->deck, read->source, options, plan, encoded, topic,
                    diagnostics))
     return failed();
-  // The deck and its source are done with: their room goes to the read-back.
+  // The deck and its source are done with: their room goes to the read-back,
+  // the source's own buffer (its pages in memory already) where it fits.
+  topics::FileBytes room = std::move(read->source.bytes.read);
   read.reset();
   DataFileText written;
-  if (!CheckWritten(encoded, plan, topic, written, diagnostics))
+  if (!CheckWritten(encoded, plan, topic, written, diagnostics,
+                    std::move(room)))
     return failed();
   WarnSameCards(folder, plan, written.bytes, diagnostics);
   if (!WriteFiles(folder, plan, topic, after, diagnostics)) return failed();

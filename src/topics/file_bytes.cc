@@ -53,6 +53,8 @@ bool MakeRoom(std::unique_ptr<char[]>& data, std::size_t keep,
 }  // namespace
 
 bool ReadFileBytes(int fd, FileBytes& bytes) {
+  std::unique_ptr<char[]> kept = std::move(bytes.data);
+  std::size_t keptRoom = bytes.room;
   bytes = FileBytes{};
   struct stat info;
   bool ordinary = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -64,10 +66,17 @@ bool ReadFileBytes(int fd, FileBytes& bytes) {
     ordinary = false;
   }
   std::size_t room = ordinary ? expected + 1 : kFirstRoom;
-  if (!MakeRoom(bytes.data, 0, room)) {
-    bytes.systemError = ENOMEM;
-    return false;
+  if (kept && keptRoom >= room) {
+    bytes.data = std::move(kept);
+    room = keptRoom;
+  } else {
+    kept.reset();  // before the new room, not beside it
+    if (!MakeRoom(bytes.data, 0, room)) {
+      bytes.systemError = ENOMEM;
+      return false;
+    }
   }
+  bytes.room = room;
   for (;;) {
     if (bytes.size == room) {
       // Only a pipe, or an ordinary file that grew, comes here.
@@ -80,6 +89,7 @@ bool ReadFileBytes(int fd, FileBytes& bytes) {
         return false;
       }
       room *= 2;
+      bytes.room = room;
     }
     ssize_t n = read(fd, bytes.data.get() + bytes.size, room - bytes.size);
     if (n > 0) {

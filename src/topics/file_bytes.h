@@ -12,6 +12,7 @@ namespace topics {
 struct FileBytes {
   std::unique_ptr<char[]> data;
   std::size_t size = 0;  // bytes read
+  std::size_t room = 0;  // bytes `data` has room for
   int systemError = 0;   // errno of a read that failed; 0 otherwise
   // The file was an ordinary file whose size at the start was not the size
   // read: it was cut short or written to while it was read.
@@ -21,10 +22,12 @@ struct FileBytes {
 };
 
 // Reads the file open on `fd` from where it stands to its end; the caller
-// still closes it. False when a read failed (`systemError`) or there was no
-// memory for the bytes (`systemError` is ENOMEM); `bytes` then holds what
-// came before. An ordinary file is read into room for its size and one byte
-// more, so that a file that grew is seen without a second buffer.
+// still closes it. The room `bytes` holds already is read into when the
+// file fits it (its pages are in memory already), and let go of otherwise.
+// False when a read failed (`systemError`) or there was no memory for the bytes
+// (`systemError` is ENOMEM); `bytes` then holds what came before. An ordinary
+// file is read into room for its size and one byte more, so that a file that
+// grew is seen without a second buffer.
 bool ReadFileBytes(int fd, FileBytes& bytes);
 
 }  // namespace topics

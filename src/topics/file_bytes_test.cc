@@ -33,6 +33,37 @@ TEST(ReadFileBytes, ReadsAnOrdinaryFileFromWhereItStands) {
   }
 }
 
+// A file read into the room of one read before: into that same buffer
+// where it fits, into one of its own where it does not, its bytes either
+// way and none of the first file's after them.
+TEST(ReadFileBytes, ReadsIntoTheRoomItHoldsWhereTheFileFits) {
+  struct {
+    std::size_t first, second;
+    bool sameRoom;
+  } kCases[] = {{1000, 1000, true}, {5000, 10, true}, {10, 0, true},
+                {10, 5000, false},  {0, 1, true},     {0, 2, false}};
+  for (const auto& c : kCases) {
+    testing_fakes::TempFolder dir;
+    dir.Write("A.DAT", std::string(c.first, 'a'));
+    dir.Write("B.DAT", std::string(c.second, 'b'));
+    FileBytes bytes;
+    for (const char* name : {"/A.DAT", "/B.DAT"}) {
+      int fd = open((dir.Path() + name).c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      const char* before = bytes.data.get();
+      EXPECT_TRUE(ReadFileBytes(fd, bytes));
+      close(fd);
+      // (A new room may be where the old one was, once that is freed.)
+      if (before != nullptr && c.sameRoom) {
+        EXPECT_EQ(bytes.data.get(), before) << c.first;
+      }
+    }
+    EXPECT_EQ(bytes.View(), std::string(c.second, 'b')) << c.first;
+    EXPECT_FALSE(bytes.changed);
+    EXPECT_GE(bytes.room, c.second + 1);
+  }
+}
+
 TEST(ReadFileBytes, ReadsAPipeOfAnyLength) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

@@ -190,20 +190,20 @@ bool HoldsExactly(const PendingFile& pending, std::string_view bytes) {
 
 bool EndHolds(const PendingFile& pending, std::string_view bytes,
               std::vector<char>& room) {
-  // Opened again, as above, so that the bytes come from the file.
-  int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Read at their place in the file through the writer's own descriptor,
+  // which the temporary file was opened to read too: the bytes come from
+  // the file wherever the writer stands, and no piece opens it again.
+  if (pending.fd < 0) return false;
   room.resize(bytes.size());
   off_t at = pending.written - static_cast<off_t>(bytes.size());
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = pread(fd, room.data() + got, bytes.size() - got,
+    ssize_t n = pread(pending.fd, room.data() + got, bytes.size() - got,
                       at + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  close(fd);
   return got == bytes.size() &&
          std::memcmp(room.data(), bytes.data(), bytes.size()) == 0;
 }
