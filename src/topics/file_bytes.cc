@@ -3,10 +3,9 @@
 #include "topics/file_bytes.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -21,30 +20,28 @@ constexpr std::size_t kFirstRoom = 64 * 1024;
 
 // The size of the system's large pages, and the least room worth asking
 // them for.
-constexpr std::uintptr_t kLargePage = 2 << 20;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeRoom = 2 * kLargePage;
 
 // Fresh memory costs a fault a page when it is first written, and for a
-// file of megabytes those faults cost as much as reading it: the whole
-// large pages within the room are asked for as such. Only a hint; where the
-// system has no large pages nothing changes.
-void AskForLargePages(char* data, std::size_t room) {
-  if (room < kLargeRoom) return;
-  auto from = reinterpret_cast<std::uintptr_t>(data);
-  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
-  std::uintptr_t end = (from + room) / kLargePage * kLargePage;
-  if (end > start) {
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
+// file of megabytes those faults cost as much as reading it: a large room
+// starts at a large page, and its whole large pages are asked for as such,
+// so that all but its last part come a large page at a time. Only a hint;
+// where the system has no large pages nothing changes.
+char* NewRoom(std::size_t room) {
+  void* data = nullptr;
+  if (room < kLargeRoom) return static_cast<char*>(std::malloc(room));
+  if (posix_memalign(&data, kLargePage, room) != 0) return nullptr;
+  madvise(data, room / kLargePage * kLargePage, MADV_HUGEPAGE);
+  return static_cast<char*>(data);
 }
 
 // Room for `room` bytes, keeping the first `keep` of `data`; false without
 // memory.
-bool MakeRoom(std::unique_ptr<char[]>& data, std::size_t keep,
+bool MakeRoom(std::unique_ptr<char[], FreeRoom>& data, std::size_t keep,
               std::size_t room) {
-  std::unique_ptr<char[]> bigger(new (std::nothrow) char[room]);
+  std::unique_ptr<char[], FreeRoom> bigger(NewRoom(room));
   if (!bigger) return false;
-  AskForLargePages(bigger.get(), room);
   if (keep > 0) std::memcpy(bigger.get(), data.get(), keep);
   data = std::move(bigger);
   return true;
@@ -53,7 +50,7 @@ bool MakeRoom(std::unique_ptr<char[]>& data, std::size_t keep,
 }  // namespace
 
 bool ReadFileBytes(int fd, FileBytes& bytes) {
-  std::unique_ptr<char[]> kept = std::move(bytes.data);
+  std::unique_ptr<char[], FreeRoom> kept = std::move(bytes.data);
   std::size_t keptRoom = bytes.room;
   bytes = FileBytes{};
   struct stat info;

@@ -4,13 +4,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 namespace topics {
 
+// Frees a room of ReadFileBytes, which may start at a large page.
+struct FreeRoom {
+  void operator()(char* data) const { std::free(data); }
+};
+
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<char[], FreeRoom> data;
   std::size_t size = 0;  // bytes read
   std::size_t room = 0;  // bytes `data` has room for
   int systemError = 0;   // errno of a read that failed; 0 otherwise
