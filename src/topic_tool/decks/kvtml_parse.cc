@@ -5,6 +5,7 @@
 #include "topic_tool/decks/kvtml_parse.h"
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -104,8 +105,8 @@ void Capture(Reader& reader, std::string& into) {
 void CaptureText(Reader& reader, KvtmlContent& text) {
   if (text.found) return;
   text.found = true;
-  text.line = Line(reader);
-  text.start = reader.file->texts.size();
+  text.line = static_cast<std::int32_t>(Line(reader));
+  text.start = static_cast<std::uint32_t>(reader.file->texts.size());
   Capture(reader, reader.file->texts);
   reader.content = &text;
 }
@@ -220,7 +221,7 @@ void Characters(void* data, const xmlChar* text, int length) {
   if (reader.capture == nullptr) return;
   reader.capture->append(reinterpret_cast<const char*>(text), length);
   if (reader.content != nullptr)
-    reader.content->size += static_cast<std::size_t>(length);
+    reader.content->size += static_cast<std::uint32_t>(length);
 }
 
 // Entities of its own would have to be expanded, and no vocabulary program
@@ -241,6 +242,16 @@ const xmlStructuredErrorFunc kKeepFirst = [](void* data, auto error) {
          (first.text.back() == '\n' || first.text.back() == ' '))
     first.text.pop_back();
 };
+
+// A second version's translation of one text takes at least 48 bytes of
+// the file, and the texts are never longer than the file's own: room for
+// that many at once, of which only what they fill is ever touched, so that
+// neither is moved as it grows.
+void Reserve(std::size_t bytes, KvtmlFile& file) {
+  constexpr std::size_t kLeastTranslation = 48;
+  file.translations.reserve(bytes / kLeastTranslation);
+  file.texts.reserve(bytes);
+}
 
 }  // namespace
 
@@ -271,6 +282,7 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
   handler.entityDecl = EntityDeclared;
   handler.serror = kKeepFirst;
   Reader reader{.file = &file};
+  Reserve(source.text.size(), file);
   std::unique_ptr<xmlParserCtxt, ContextFree> context(
       parser.create(&handler, &reader, nullptr, 0, nullptr));
   if (!context) throw std::bad_alloc();
