@@ -82,6 +82,64 @@ struct MemberClose {
   void operator()(zip_file_t* file) const { Zip().close(file); }
 };
 
+// Whether a member can be unpacked in one call: deflated, not encrypted,
+// its sizes and CRC told, no larger packed than the package, and the
+// library there.
+bool InOneCall(const zip_stat_t& stat, std::size_t packageSize) {
+  constexpr zip_uint64_t kTold = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
+                                 ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                 ZIP_STAT_ENCRYPTION_METHOD;
+  return (stat.valid & kTold) == kTold && stat.comp_method == ZIP_CM_DEFLATE &&
+         stat.encryption_method == ZIP_EM_NONE &&
+         stat.comp_size <= packageSize && Deflate().failure.empty();
+}
+
+// libzip's words for a fault, so that a member reads as damaged in the same
+// words however it was unpacked.
+std::string ZipWords(int code) {
+  const ZipCalls& calls = Zip();
+  zip_error_t error;
+  calls.errorInitWithCode(&error, code);
+  std::string words = calls.errorText(&error);
+  calls.errorFini(&error);
+  return words;
+}
+
+// A deflated member's bytes, read packed as they lie in the package and
+// unpacked into `bytes`, which has room for the size the member claims.
+bool Inflate(const SourceText& source, zip_t* zip, zip_int64_t index,
+             const zip_stat_t& stat, const char* name, topics::FileBytes& bytes,
+             Diagnostics& diagnostics) {
+  const ZipCalls& calls = Zip();
+  const DeflateCalls& deflate = Deflate();
+  auto fault = [&](const std::string& why) {
+    return Fail(diagnostics, source,
+                std::string(name) + " cannot be unpacked: " + why);
+  };
+  std::unique_ptr<zip_file_t, MemberClose> file(calls.openMember(
+      zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+  std::unique_ptr<char[]> packed(new (std::nothrow) char[stat.comp_size]);
+  std::unique_ptr<libdeflate_decompressor, decltype(deflate.freeContext)>
+      context(deflate.createContext(), deflate.freeContext);
+  if (!packed || !context)
+    return NoRoom(source, name, stat.comp_size, diagnostics);
+  zip_int64_t read =
+      file ? calls.read(file.get(), packed.get(), stat.comp_size) : -1;
+  if (read != static_cast<zip_int64_t>(stat.comp_size))
+    return fault(file ? calls.memberText(file.get()) : calls.zipText(zip));
+  std::size_t unpacked = 0;
+  libdeflate_result result =
+      deflate.decompress(context.get(), packed.get(), stat.comp_size,
+                         bytes.data.get(), bytes.size, &unpacked);
+  if (result == LIBDEFLATE_BAD_DATA)
+    return fault(ZipWords(ZIP_ER_COMPRESSED_DATA));
+  if (result != LIBDEFLATE_SUCCESS || unpacked != bytes.size)
+    return fault(ZipWords(ZIP_ER_INCONS));
+  if (deflate.crc32(0, bytes.data.get(), bytes.size) != stat.crc)
+    return fault(ZipWords(ZIP_ER_CRC));
+  return true;
+}
+
 // The member's bytes as it claims them, read whole; a claim past the limit
 // is refused before anything is unpacked.
 bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
@@ -99,10 +157,12 @@ bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
                 std::string(name) + " claims " + MiB(stat.size) +
                     ", more than a collection this tool reads (at most " +
                     MiB(kMaxCollectionBytes) + "); it is not unpacked");
-  std::unique_ptr<zip_file_t, MemberClose> file(
-      calls.openMember(zip, static_cast<zip_uint64_t>(index), 0));
   if (!MakeRoom(bytes, stat.size, 0))
     return NoRoom(source, name, stat.size, diagnostics);
+  if (InOneCall(stat, source.bytes.read.size))
+    return Inflate(source, zip, index, stat, name, bytes, diagnostics);
+  std::unique_ptr<zip_file_t, MemberClose> file(
+      calls.openMember(zip, static_cast<zip_uint64_t>(index), 0));
   zip_int64_t read =
       file ? calls.read(file.get(), bytes.data.get(), bytes.size) : -1;
   char extra = 0;
