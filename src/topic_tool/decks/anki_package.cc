@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "text/text_encoding.h"
 #include "text/unicode_text.h"
 #include "topic_tool/decks/anki_libraries.h"
 
@@ -277,9 +278,18 @@ bool OpenZip(const SourceText& source, std::unique_ptr<zip_t, ZipClose>& zip,
 bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   std::string_view bytes = source.bytes.read.View();
   bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (utf16 || text::IsUtf8(bytes)) return DecodeReadBytes(source, diagnostics);
+  std::size_t first = utf16 ? 0 : text::ValidUtf8Prefix(bytes);
+  // UTF-8 without a byte-order mark, as nearly every one is, is taken as
+  // it is rather than looked through a second time.
+  if (!utf16 && first == bytes.size() &&
+      !bytes.starts_with(text::kUtf8ByteOrderMark)) {
+    source.text = bytes;
+    source.encoding = "UTF-8";
+    return true;
+  }
+  if (utf16 || first == bytes.size())
+    return DecodeReadBytes(source, diagnostics);
   std::string& text = source.bytes.owned;
-  std::size_t first = text::ValidUtf8Prefix(bytes);
   while (!bytes.empty()) {
     std::size_t valid = text::ValidUtf8Prefix(bytes);
     text.append(bytes, 0, valid);
