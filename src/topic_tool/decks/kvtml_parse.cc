@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 #include <libxml/parser.h>
+#include <sys/mman.h>
 
 namespace topic_tool {
 namespace {
@@ -243,6 +244,22 @@ const xmlStructuredErrorFunc kKeepFirst = [](void* data, auto error) {
     first.text.pop_back();
 };
 
+// The size of the system's large pages, and the least room worth asking
+// them for.
+constexpr std::uintptr_t kLargePage = 2 << 20;
+constexpr std::size_t kLargeRoom = 2 * kLargePage;
+
+// Fresh room costs a fault a page when it is first written: the whole
+// large pages within it are asked for as such. Only a hint.
+void AskForLargePages(void* data, std::size_t room) {
+  if (room < kLargeRoom) return;
+  auto from = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + room) / kLargePage * kLargePage;
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // A second version's translation of one text takes at least 48 bytes of
 // the file, and the texts are never longer than the file's own: room for
 // that many at once, of which only what they fill is ever touched, so that
@@ -251,6 +268,9 @@ void Reserve(std::size_t bytes, KvtmlFile& file) {
   constexpr std::size_t kLeastTranslation = 48;
   file.translations.reserve(bytes / kLeastTranslation);
   file.texts.reserve(bytes);
+  AskForLargePages(file.translations.data(),
+                   file.translations.capacity() * sizeof(KvtmlTranslation));
+  AskForLargePages(file.texts.data(), file.texts.capacity());
 }
 
 }  // namespace
