@@ -54,10 +54,9 @@ constexpr std::size_t kLargeRoom = 2 * kLargePage;
 // Room for `size` bytes that are written before anything reads them: not
 // cleared first, and on large pages where the system has them, since a
 // fault a page on a collection's megabytes costs as much as unpacking it.
-// The first `keep` bytes are kept. False without memory.
-bool MakeRoom(topics::FileBytes& bytes, std::size_t size, std::size_t keep) {
-  std::unique_ptr<char[]> room(new (std::nothrow) char[size]);
-  if (!room) return false;
+// The first `keep` bytes are kept.
+void MakeRoom(topics::FileBytes& bytes, std::size_t size, std::size_t keep) {
+  std::unique_ptr<char[]> room(new char[size]);
   auto from = reinterpret_cast<std::uintptr_t>(room.get());
   std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
   std::uintptr_t end = (from + size) / kLargePage * kLargePage;
@@ -66,14 +65,6 @@ bool MakeRoom(topics::FileBytes& bytes, std::size_t size, std::size_t keep) {
   if (keep > 0) std::memcpy(room.get(), bytes.data.get(), keep);
   bytes.data = std::move(room);
   bytes.size = size;
-  return true;
-}
-
-bool NoRoom(const SourceText& source, const char* name, std::uint64_t size,
-            Diagnostics& diagnostics) {
-  return Fail(
-      diagnostics, source,
-      std::string(name) + " cannot be unpacked: no memory for " + MiB(size));
 }
 
 struct ZipClose {
@@ -119,11 +110,10 @@ bool Inflate(const SourceText& source, zip_t* zip, zip_int64_t index,
   };
   std::unique_ptr<zip_file_t, MemberClose> file(calls.openMember(
       zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
-  std::unique_ptr<char[]> packed(new (std::nothrow) char[stat.comp_size]);
+  std::unique_ptr<char[]> packed(new char[stat.comp_size]);
   std::unique_ptr<libdeflate_decompressor, decltype(deflate.freeContext)>
       context(deflate.createContext(), deflate.freeContext);
-  if (!packed || !context)
-    return NoRoom(source, name, stat.comp_size, diagnostics);
+  if (!context) throw std::bad_alloc();
   zip_int64_t read =
       file ? calls.read(file.get(), packed.get(), stat.comp_size) : -1;
   if (read != static_cast<zip_int64_t>(stat.comp_size))
@@ -158,8 +148,7 @@ bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
                 std::string(name) + " claims " + MiB(stat.size) +
                     ", more than a collection this tool reads (at most " +
                     MiB(kMaxCollectionBytes) + "); it is not unpacked");
-  if (!MakeRoom(bytes, stat.size, 0))
-    return NoRoom(source, name, stat.size, diagnostics);
+  MakeRoom(bytes, stat.size, 0);
   if (InOneCall(stat, source.bytes.read.size))
     return Inflate(source, zip, index, stat, name, bytes, diagnostics);
   std::unique_ptr<zip_file_t, MemberClose> file(
@@ -194,10 +183,8 @@ bool UnzstdPieces(const SourceText& source, std::string_view packed,
   bytes = {};
   while (in.pos < in.size && result != 0) {
     if (filled >= kMaxCollectionBytes) return TooLarge(source, diagnostics);
-    if (filled == bytes.size &&
-        !MakeRoom(bytes, std::max(bytes.size * 2, std::size_t{1} << 20),
-                  filled))
-      return NoRoom(source, "collection.anki21b", bytes.size * 2, diagnostics);
+    if (filled == bytes.size)
+      MakeRoom(bytes, std::max(bytes.size * 2, std::size_t{1} << 20), filled);
     ZSTD_outBuffer out{bytes.data.get() + filled, bytes.size - filled, 0};
     result = calls.decompressStream(context.get(), &out, &in);
     filled += out.pos;
@@ -231,8 +218,7 @@ bool Unzstd(const SourceText& source, std::string_view packed,
                                    calls.failure, "libzstd"));
   unsigned long long size = calls.contentSize(packed.data(), packed.size());
   if (size <= kMaxCollectionBytes) {
-    if (!MakeRoom(bytes, size, 0))
-      return NoRoom(source, "collection.anki21b", size, diagnostics);
+    MakeRoom(bytes, size, 0);
     std::size_t result = calls.decompress(bytes.data.get(), bytes.size,
                                           packed.data(), packed.size());
     if (calls.isError(result))
