@@ -250,6 +250,32 @@ cut = open(package("cut.apkg", {"collection.anki2": stale}), "rb").read()
 open(os.path.join(work, "cut.apkg"), "wb").write(cut[:len(cut) // 2])
 expect("a zip cut short", os.path.join(work, "cut.apkg"), [], err="cut.apkg: error: not an Anki package")
 
+
+# A deflated member whose packed bytes were damaged, and one whose CRC, in
+# both headers, is not that of its bytes.
+def damaged(name, change):
+    data = bytearray(open(package(name, {"collection.anki2": newest}), "rb").read())
+    start = 30 + struct.unpack("<H", data[26:28])[0] + struct.unpack("<H", data[28:30])[0]
+    packed = struct.unpack("<I", data[18:22])[0]
+    change(data, start, packed, data.index(b"PK\x01\x02"))
+    open(os.path.join(work, name), "wb").write(data)
+    return os.path.join(work, name)
+
+
+def scramble(data, start, packed, central):
+    data[start + packed // 2:start + packed // 2 + 64] = b"\x55" * 64
+
+
+def wrong_crc(data, start, packed, central):
+    data[14] ^= 1
+    data[central + 16] ^= 1
+
+
+expect("damaged packed bytes", damaged("scrambled.apkg", scramble), [],
+       err="scrambled.apkg: error: collection.anki2 cannot be unpacked: ")
+expect("a CRC that does not match", damaged("crc.apkg", wrong_crc), [],
+       err="crc.apkg: error: collection.anki2 cannot be unpacked: CRC error")
+
 if failures:
     sys.exit("FAIL:\n" + "\n".join(failures))
 print("Anki packages imported, and broken ones refused")

@@ -101,6 +101,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // added, are sorted by note and place in the note here rather than by
 // SQLite, which would look each one up through the index of notes.
 constexpr const char* kCardDecks = "SELECT nid, ord, did FROM cards";
+constexpr const char* kCardCount = "SELECT count() FROM cards";
 constexpr const char* kNotes = "SELECT id, mid, flds FROM notes ORDER BY id";
 
 struct CardDeck {
@@ -131,7 +132,13 @@ using Row = sqlite3_stmt*;
 // Each note's fields, type and deck; both lists are in the order of the
 // notes' ids, so that each note finds its deck where the other stands.
 bool ReadNotes(sqlite3* db, Collection& collection, std::string& why) {
+  // Room for the cards at once, and for as many notes, which are never
+  // more in a collection Anki keeps: neither list is moved as it grows.
   std::vector<CardDeck> cards;
+  auto count = [&](const SqliteCalls& c, Row s) {
+    cards.reserve(static_cast<std::size_t>(c.columnInt64(s, 0)));
+  };
+  if (!Each(db, kCardCount, count, why)) return false;
   auto card = [&](const SqliteCalls& c, Row s) {
     cards.push_back({.note = c.columnInt64(s, 0),
                      .place = c.columnInt64(s, 1),
@@ -139,6 +146,7 @@ bool ReadNotes(sqlite3* db, Collection& collection, std::string& why) {
   };
   if (!Each(db, kCardDecks, card, why)) return false;
   SortCards(cards);
+  collection.notes.reserve(cards.size());
   std::size_t next = 0;
   auto note = [&](const SqliteCalls& c, Row s) {
     sqlite3_int64 id = c.columnInt64(s, 0);
@@ -174,7 +182,7 @@ bool ReadTables(sqlite3* db, Collection& collection, std::string& why) {
          ReadNotes(db, collection, why);
 }
 
-bool ReadCollection(const SourceText& source, std::string& bytes,
+bool ReadCollection(const SourceText& source, topics::FileBytes& bytes,
                     Collection& collection, Diagnostics& diagnostics) {
   auto fail = [&](const std::string& why) {
     Report(diagnostics,
@@ -183,11 +191,13 @@ bool ReadCollection(const SourceText& source, std::string& bytes,
             .text = "the package's collection cannot be read: " + why});
     return false;
   };
-  if (bytes.size() < 100 || bytes.compare(0, 16, "SQLite format 3\0", 16) != 0)
+  std::string_view header = bytes.View().substr(0, 100);
+  if (header.size() < 100 ||
+      !header.starts_with(std::string_view("SQLite format 3\0", 16)))
     return fail("it is not an SQLite database");
   // A collection saved in WAL mode reads the same as one that is not; a
   // database in memory has no WAL to read.
-  bytes[18] = bytes[19] = 1;
+  bytes.data[18] = bytes.data[19] = 1;
   const SqliteCalls& calls = Sqlite();
   if (!calls.failure.empty())
     return fail(LibraryFailureText("its library", calls.failure, "libsqlite3"));
@@ -196,14 +206,14 @@ bool ReadCollection(const SourceText& source, std::string& bytes,
   Db db(opened);
   if (!db) return fail("no room");
   if (calls.deserialize(db.get(), "main",
-                        reinterpret_cast<unsigned char*>(bytes.data()),
-                        static_cast<sqlite3_int64>(bytes.size()),
-                        static_cast<sqlite3_int64>(bytes.size()),
+                        reinterpret_cast<unsigned char*>(bytes.data.get()),
+                        static_cast<sqlite3_int64>(bytes.size),
+                        static_cast<sqlite3_int64>(bytes.size),
                         SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
     return fail(calls.errorText(db.get()));
   // The notes' fields are fewer bytes than the database that holds them:
   // room for them at once, of which only what they fill is ever touched.
-  collection.fields.reserve(bytes.size());
+  collection.fields.reserve(bytes.size);
   std::string why;
   return ReadTables(db.get(), collection, why) || fail(why);
 }
@@ -443,7 +453,7 @@ bool ReadDecks(const SourceText& source, const DeckRequest& request,
                     noParser + "); install libxml2 and import again"});
     return false;
   }
-  std::string bytes;
+  topics::FileBytes bytes;
   Collection collection;
   Chosen chosen;
   std::map<sqlite3_int64, Columns> columns;
@@ -454,7 +464,7 @@ bool ReadDecks(const SourceText& source, const DeckRequest& request,
       !ChooseFields(source, request, collection, columns, diagnostics))
     return false;
   // The fields were copied out: the database's room goes to the cards.
-  std::string().swap(bytes);
+  bytes = {};
   Tally tally;
   if (chosen.names.size() == 1) {
     MakeDeck(collection, chosen, 0, request, columns, *single, tally);

@@ -44,6 +44,7 @@ const ZipCalls& Zip() {
     Finder find{QUILLORY_LIBZIP_SONAME};
     ZipCalls calls;
     find("zip_error_init", calls.errorInit);
+    find("zip_error_init_with_code", calls.errorInitWithCode);
     find("zip_error_fini", calls.errorFini);
     find("zip_error_code_zip", calls.errorCode);
     find("zip_error_strerror", calls.errorText);
@@ -62,6 +63,19 @@ const ZipCalls& Zip() {
     return Finished(find, calls);
   }();
   return zip;
+}
+
+const DeflateCalls& Deflate() {
+  static const DeflateCalls deflate = [] {
+    Finder find{QUILLORY_LIBDEFLATE_SONAME};
+    DeflateCalls calls;
+    find("libdeflate_alloc_decompressor", calls.createContext);
+    find("libdeflate_free_decompressor", calls.freeContext);
+    find("libdeflate_deflate_decompress", calls.decompress);
+    find("libdeflate_crc32", calls.crc32);
+    return Finished(find, calls);
+  }();
+  return deflate;
 }
 
 const ZstdCalls& Zstd() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <libdeflate.h>
 #include <sqlite3.h>
 #include <zip.h>
 #include <zstd.h>
@@ -13,6 +14,7 @@ namespace topic_tool {
 
 struct ZipCalls {
   decltype(&zip_error_init) errorInit = nullptr;
+  decltype(&zip_error_init_with_code) errorInitWithCode = nullptr;
   decltype(&zip_error_fini) errorFini = nullptr;
   decltype(&zip_error_code_zip) errorCode = nullptr;
   decltype(&zip_error_strerror) errorText = nullptr;
@@ -29,6 +31,16 @@ struct ZipCalls {
   decltype(&zip_fclose) close = nullptr;
   decltype(&zip_file_strerror) memberText = nullptr;
   std::string failure{};  // why it could not be loaded
+};
+
+// A deflated member unpacked in one call, at twice the speed of libzip's
+// own, and its CRC checked as libzip checks it.
+struct DeflateCalls {
+  decltype(&libdeflate_alloc_decompressor) createContext = nullptr;
+  decltype(&libdeflate_free_decompressor) freeContext = nullptr;
+  decltype(&libdeflate_deflate_decompress) decompress = nullptr;
+  decltype(&libdeflate_crc32) crc32 = nullptr;
+  std::string failure{};
 };
 
 struct ZstdCalls {
@@ -61,6 +73,7 @@ struct SqliteCalls {
 // `failure` is not empty holds no calls: it names the library and the
 // system's reason.
 const ZipCalls& Zip();
+const DeflateCalls& Deflate();
 const ZstdCalls& Zstd();
 const SqliteCalls& Sqlite();
 

@@ -2,13 +2,20 @@
 // unpacked into one owned buffer: never onto the disk.
 #include "topic_tool/decks/anki_package.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include "text/text_encoding.h"
 #include "text/unicode_text.h"
 #include "topic_tool/decks/anki_libraries.h"
 
@@ -39,6 +46,27 @@ std::string MiB(std::uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
 }
 
+// The size of the system's large pages, and the least room worth asking
+// them for.
+constexpr std::uintptr_t kLargePage = 2 << 20;
+constexpr std::size_t kLargeRoom = 2 * kLargePage;
+
+// Room for `size` bytes that are written before anything reads them: not
+// cleared first, and on large pages where the system has them, since a
+// fault a page on a collection's megabytes costs as much as unpacking it.
+// The first `keep` bytes are kept.
+void MakeRoom(topics::FileBytes& bytes, std::size_t size, std::size_t keep) {
+  std::unique_ptr<char[]> room(new char[size]);
+  auto from = reinterpret_cast<std::uintptr_t>(room.get());
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + size) / kLargePage * kLargePage;
+  if (size >= kLargeRoom && end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  if (keep > 0) std::memcpy(room.get(), bytes.data.get(), keep);
+  bytes.data = std::move(room);
+  bytes.size = size;
+}
+
 struct ZipClose {
   void operator()(zip_t* zip) const { Zip().discard(zip); }
 };
@@ -46,10 +74,67 @@ struct MemberClose {
   void operator()(zip_file_t* file) const { Zip().close(file); }
 };
 
+// Whether a member can be unpacked in one call: deflated, not encrypted,
+// its sizes and CRC told, no larger packed than the package, and the
+// library there.
+bool InOneCall(const zip_stat_t& stat, std::size_t packageSize) {
+  constexpr zip_uint64_t kTold = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
+                                 ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                 ZIP_STAT_ENCRYPTION_METHOD;
+  return (stat.valid & kTold) == kTold && stat.comp_method == ZIP_CM_DEFLATE &&
+         stat.encryption_method == ZIP_EM_NONE &&
+         stat.comp_size <= packageSize && Deflate().failure.empty();
+}
+
+// libzip's words for a fault, so that a member reads as damaged in the same
+// words however it was unpacked.
+std::string ZipWords(int code) {
+  const ZipCalls& calls = Zip();
+  zip_error_t error;
+  calls.errorInitWithCode(&error, code);
+  std::string words = calls.errorText(&error);
+  calls.errorFini(&error);
+  return words;
+}
+
+// A deflated member's bytes, read packed as they lie in the package and
+// unpacked into `bytes`, which has room for the size the member claims.
+bool Inflate(const SourceText& source, zip_t* zip, zip_int64_t index,
+             const zip_stat_t& stat, const char* name, topics::FileBytes& bytes,
+             Diagnostics& diagnostics) {
+  const ZipCalls& calls = Zip();
+  const DeflateCalls& deflate = Deflate();
+  auto fault = [&](const std::string& why) {
+    return Fail(diagnostics, source,
+                std::string(name) + " cannot be unpacked: " + why);
+  };
+  std::unique_ptr<zip_file_t, MemberClose> file(calls.openMember(
+      zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+  std::unique_ptr<char[]> packed(new char[stat.comp_size]);
+  std::unique_ptr<libdeflate_decompressor, decltype(deflate.freeContext)>
+      context(deflate.createContext(), deflate.freeContext);
+  if (!context) throw std::bad_alloc();
+  zip_int64_t read =
+      file ? calls.read(file.get(), packed.get(), stat.comp_size) : -1;
+  if (read != static_cast<zip_int64_t>(stat.comp_size))
+    return fault(file ? calls.memberText(file.get()) : calls.zipText(zip));
+  std::size_t unpacked = 0;
+  libdeflate_result result =
+      deflate.decompress(context.get(), packed.get(), stat.comp_size,
+                         bytes.data.get(), bytes.size, &unpacked);
+  if (result == LIBDEFLATE_BAD_DATA)
+    return fault(ZipWords(ZIP_ER_COMPRESSED_DATA));
+  if (result != LIBDEFLATE_SUCCESS || unpacked != bytes.size)
+    return fault(ZipWords(ZIP_ER_INCONS));
+  if (deflate.crc32(0, bytes.data.get(), bytes.size) != stat.crc)
+    return fault(ZipWords(ZIP_ER_CRC));
+  return true;
+}
+
 // The member's bytes as it claims them, read whole; a claim past the limit
 // is refused before anything is unpacked.
 bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
-                const char* name, std::string& bytes,
+                const char* name, topics::FileBytes& bytes,
                 Diagnostics& diagnostics) {
   const ZipCalls& calls = Zip();
   zip_stat_t stat;
@@ -63,13 +148,15 @@ bool ReadMember(const SourceText& source, zip_t* zip, zip_int64_t index,
                 std::string(name) + " claims " + MiB(stat.size) +
                     ", more than a collection this tool reads (at most " +
                     MiB(kMaxCollectionBytes) + "); it is not unpacked");
+  MakeRoom(bytes, stat.size, 0);
+  if (InOneCall(stat, source.bytes.read.size))
+    return Inflate(source, zip, index, stat, name, bytes, diagnostics);
   std::unique_ptr<zip_file_t, MemberClose> file(
       calls.openMember(zip, static_cast<zip_uint64_t>(index), 0));
-  bytes.resize(stat.size);
   zip_int64_t read =
-      file ? calls.read(file.get(), bytes.data(), bytes.size()) : -1;
+      file ? calls.read(file.get(), bytes.data.get(), bytes.size) : -1;
   char extra = 0;
-  if (read != static_cast<zip_int64_t>(bytes.size()) ||
+  if (read != static_cast<zip_int64_t>(bytes.size) ||
       calls.read(file.get(), &extra, 1) != 0)
     return Fail(diagnostics, source,
                 std::string(name) + " cannot be unpacked: " +
@@ -85,27 +172,28 @@ bool TooLarge(const SourceText& source, Diagnostics& diagnostics) {
 }
 
 // A frame that does not say its size, unpacked a piece at a time.
-bool UnzstdPieces(const SourceText& source, const std::string& packed,
-                  std::string& bytes, Diagnostics& diagnostics) {
+bool UnzstdPieces(const SourceText& source, std::string_view packed,
+                  topics::FileBytes& bytes, Diagnostics& diagnostics) {
   const ZstdCalls& calls = Zstd();
   std::unique_ptr<ZSTD_DCtx, decltype(calls.freeContext)> context(
       calls.createContext(), calls.freeContext);
   ZSTD_inBuffer in{packed.data(), packed.size(), 0};
   std::size_t result = 1;
-  bytes.clear();
+  std::size_t filled = 0;
+  bytes = {};
   while (in.pos < in.size && result != 0) {
-    if (bytes.size() >= kMaxCollectionBytes)
-      return TooLarge(source, diagnostics);
-    std::size_t had = bytes.size();
-    bytes.resize(had + (std::size_t{1} << 20));
-    ZSTD_outBuffer out{bytes.data() + had, bytes.size() - had, 0};
+    if (filled >= kMaxCollectionBytes) return TooLarge(source, diagnostics);
+    if (filled == bytes.size)
+      MakeRoom(bytes, std::max(bytes.size * 2, std::size_t{1} << 20), filled);
+    ZSTD_outBuffer out{bytes.data.get() + filled, bytes.size - filled, 0};
     result = calls.decompressStream(context.get(), &out, &in);
-    bytes.resize(had + out.pos);
+    filled += out.pos;
     if (calls.isError(result))
       return Fail(diagnostics, source,
                   std::string("collection.anki21b cannot be unpacked: ") +
                       calls.errorName(result));
   }
+  bytes.size = filled;
   if (result != 0)
     return Fail(diagnostics, source,
                 "collection.anki21b cannot be unpacked: it is cut short");
@@ -120,8 +208,8 @@ bool ZstdFailed(const SourceText& source, const char* why,
 
 // A zstd frame unpacked, as far as the limit allows: at once when the frame
 // says its size, as Anki writes it, else a piece at a time.
-bool Unzstd(const SourceText& source, const std::string& packed,
-            std::string& bytes, Diagnostics& diagnostics) {
+bool Unzstd(const SourceText& source, std::string_view packed,
+            topics::FileBytes& bytes, Diagnostics& diagnostics) {
   const ZstdCalls& calls = Zstd();
   if (!calls.failure.empty())
     return Fail(diagnostics, source,
@@ -130,8 +218,8 @@ bool Unzstd(const SourceText& source, const std::string& packed,
                                    calls.failure, "libzstd"));
   unsigned long long size = calls.contentSize(packed.data(), packed.size());
   if (size <= kMaxCollectionBytes) {
-    bytes.resize(size);
-    std::size_t result = calls.decompress(bytes.data(), bytes.size(),
+    MakeRoom(bytes, size, 0);
+    std::size_t result = calls.decompress(bytes.data.get(), bytes.size,
                                           packed.data(), packed.size());
     if (calls.isError(result))
       return ZstdFailed(source, calls.errorName(result), diagnostics);
@@ -176,9 +264,18 @@ bool OpenZip(const SourceText& source, std::unique_ptr<zip_t, ZipClose>& zip,
 bool DecodeVocabulary(SourceText& source, Diagnostics& diagnostics) {
   std::string_view bytes = source.bytes.read.View();
   bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (utf16 || text::IsUtf8(bytes)) return DecodeReadBytes(source, diagnostics);
+  std::size_t first = utf16 ? 0 : text::ValidUtf8Prefix(bytes);
+  // UTF-8 without a byte-order mark, as nearly every one is, is taken as
+  // it is rather than looked through a second time.
+  if (!utf16 && first == bytes.size() &&
+      !bytes.starts_with(text::kUtf8ByteOrderMark)) {
+    source.text = bytes;
+    source.encoding = "UTF-8";
+    return true;
+  }
+  if (utf16 || first == bytes.size())
+    return DecodeReadBytes(source, diagnostics);
   std::string& text = source.bytes.owned;
-  std::size_t first = text::ValidUtf8Prefix(bytes);
   while (!bytes.empty()) {
     std::size_t valid = text::ValidUtf8Prefix(bytes);
     text.append(bytes, 0, valid);
@@ -229,21 +326,21 @@ bool ReadSourceFile(const std::string& path, SourceText& source,
   return true;
 }
 
-bool UnpackCollection(const SourceText& source, std::string& collection,
+bool UnpackCollection(const SourceText& source, topics::FileBytes& collection,
                       Diagnostics& diagnostics) {
   std::unique_ptr<zip_t, ZipClose> zip;
   if (!OpenZip(source, zip, diagnostics)) return false;
   for (const char* name : kCollections) {
     zip_int64_t index = Zip().locate(zip.get(), name, 0);
     if (index < 0) continue;
-    std::string member;
+    topics::FileBytes member;
     if (!ReadMember(source, zip.get(), index, name, member, diagnostics))
       return false;
     if (std::strcmp(name, "collection.anki21b") != 0) {
       collection = std::move(member);
       return true;
     }
-    return Unzstd(source, member, collection, diagnostics);
+    return Unzstd(source, member.View(), collection, diagnostics);
   }
   return Fail(diagnostics, source,
               "a zip, but no Anki package: it holds no collection "

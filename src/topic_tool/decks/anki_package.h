@@ -8,6 +8,7 @@
 #include "topic_tool/decks/deck_reader.h"
 #include "topic_tool/files/diagnostics.h"
 #include "topic_tool/files/source_text.h"
+#include "topics/file_bytes.h"
 
 namespace topic_tool {
 
@@ -28,7 +29,7 @@ bool IsPackageSource(const SourceText& source);
 // The collection's bytes from a package's: the newest collection it holds
 // (collection.anki21b, unpacked with zstd, then .anki21, then .anki2).
 // False, with the error naming the package, when there is none to read.
-bool UnpackCollection(const SourceText& source, std::string& collection,
+bool UnpackCollection(const SourceText& source, topics::FileBytes& collection,
                       Diagnostics& diagnostics);
 
 // The cards of a package's collection: each note one card (a cloze note one

@@ -5,11 +5,13 @@
 #include "topic_tool/decks/kvtml_parse.h"
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include <dlfcn.h>
 #include <libxml/parser.h>
+#include <sys/mman.h>
 
 namespace topic_tool {
 namespace {
@@ -104,8 +106,8 @@ void Capture(Reader& reader, std::string& into) {
 void CaptureText(Reader& reader, KvtmlContent& text) {
   if (text.found) return;
   text.found = true;
-  text.line = Line(reader);
-  text.start = reader.file->texts.size();
+  text.line = static_cast<std::int32_t>(Line(reader));
+  text.start = static_cast<std::uint32_t>(reader.file->texts.size());
   Capture(reader, reader.file->texts);
   reader.content = &text;
 }
@@ -220,7 +222,7 @@ void Characters(void* data, const xmlChar* text, int length) {
   if (reader.capture == nullptr) return;
   reader.capture->append(reinterpret_cast<const char*>(text), length);
   if (reader.content != nullptr)
-    reader.content->size += static_cast<std::size_t>(length);
+    reader.content->size += static_cast<std::uint32_t>(length);
 }
 
 // Entities of its own would have to be expanded, and no vocabulary program
@@ -241,6 +243,35 @@ const xmlStructuredErrorFunc kKeepFirst = [](void* data, auto error) {
          (first.text.back() == '\n' || first.text.back() == ' '))
     first.text.pop_back();
 };
+
+// The size of the system's large pages, and the least room worth asking
+// them for.
+constexpr std::uintptr_t kLargePage = 2 << 20;
+constexpr std::size_t kLargeRoom = 2 * kLargePage;
+
+// Fresh room costs a fault a page when it is first written: the whole
+// large pages within it are asked for as such. Only a hint.
+void AskForLargePages(void* data, std::size_t room) {
+  if (room < kLargeRoom) return;
+  auto from = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+  std::uintptr_t end = (from + room) / kLargePage * kLargePage;
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// A second version's translation of one text takes at least 48 bytes of
+// the file, and the texts are never longer than the file's own: room for
+// that many at once, of which only what they fill is ever touched, so that
+// neither is moved as it grows.
+void Reserve(std::size_t bytes, KvtmlFile& file) {
+  constexpr std::size_t kLeastTranslation = 48;
+  file.translations.reserve(bytes / kLeastTranslation);
+  file.texts.reserve(bytes);
+  AskForLargePages(file.translations.data(),
+                   file.translations.capacity() * sizeof(KvtmlTranslation));
+  AskForLargePages(file.texts.data(), file.texts.capacity());
+}
 
 }  // namespace
 
@@ -271,6 +302,7 @@ bool ParseKvtml(const SourceText& source, KvtmlFile& file,
   handler.entityDecl = EntityDeclared;
   handler.serror = kKeepFirst;
   Reader reader{.file = &file};
+  Reserve(source.text.size(), file);
   std::unique_ptr<xmlParserCtxt, ContextFree> context(
       parser.create(&handler, &reader, nullptr, 0, nullptr));
   if (!context) throw std::bad_alloc();

@@ -2,6 +2,7 @@
 // identifiers, entries with their texts, and lessons. No tree is built.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <string>
@@ -20,12 +21,13 @@ struct KvtmlIdentifier {
 };
 
 // An element's text content, a stretch of KvtmlFile::texts, and the line
-// its element starts on.
+// its element starts on. A file is at most 2 GiB, so the stretch's bounds
+// and the line take four bytes each: a translation holds two of these.
 struct KvtmlContent {
   bool found = false;
-  std::size_t start = 0;
-  std::size_t size = 0;
-  long line = 0;
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  std::int32_t line = 0;
 };
 
 struct KvtmlTranslation {
