@@ -23,19 +23,6 @@ constexpr std::size_t kFirstRoom = 64 * 1024;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeRoom = 2 * kLargePage;
 
-// Fresh memory costs a fault a page when it is first written, and for a
-// file of megabytes those faults cost as much as reading it: a large room
-// starts at a large page, and its whole large pages are asked for as such,
-// so that all but its last part come a large page at a time. Only a hint;
-// where the system has no large pages nothing changes.
-char* NewRoom(std::size_t room) {
-  void* data = nullptr;
-  if (room < kLargeRoom) return static_cast<char*>(std::malloc(room));
-  if (posix_memalign(&data, kLargePage, room) != 0) return nullptr;
-  madvise(data, room / kLargePage * kLargePage, MADV_HUGEPAGE);
-  return static_cast<char*>(data);
-}
-
 // Room for `room` bytes, keeping the first `keep` of `data`; false without
 // memory.
 bool MakeRoom(std::unique_ptr<char[], FreeRoom>& data, std::size_t keep,
@@ -48,6 +35,19 @@ bool MakeRoom(std::unique_ptr<char[], FreeRoom>& data, std::size_t keep,
 }
 
 }  // namespace
+
+// Fresh memory costs a fault a page when it is first written, and for a
+// file of megabytes those faults cost as much as reading it: a large room
+// starts at a large page, and its whole large pages are asked for as such,
+// so that all but its last part come a large page at a time. Only a hint;
+// where the system has no large pages nothing changes.
+char* NewRoom(std::size_t room) {
+  void* data = nullptr;
+  if (room < kLargeRoom) return static_cast<char*>(std::malloc(room));
+  if (posix_memalign(&data, kLargePage, room) != 0) return nullptr;
+  madvise(data, room / kLargePage * kLargePage, MADV_HUGEPAGE);
+  return static_cast<char*>(data);
+}
 
 bool ReadFileBytes(int fd, FileBytes& bytes) {
   std::unique_ptr<char[], FreeRoom> kept = std::move(bytes.data);

@@ -15,6 +15,11 @@ struct FreeRoom {
   void operator()(char* data) const { std::free(data); }
 };
 
+// Room for `room` bytes that are written before anything reads them: not
+// cleared, and from 4 MiB up starting at a large page and asked for in
+// large pages. Null without memory; freed by FreeRoom.
+char* NewRoom(std::size_t room);
+
 struct FileBytes {
   std::unique_ptr<char[], FreeRoom> data;
   std::size_t size = 0;  // bytes read

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "text/text_encoding.h"
@@ -46,25 +45,17 @@ std::string MiB(std::uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
 }
 
-// The size of the system's large pages, and the least room worth asking
-// them for.
-constexpr std::uintptr_t kLargePage = 2 << 20;
-constexpr std::size_t kLargeRoom = 2 * kLargePage;
-
-// Room for `size` bytes that are written before anything reads them: not
-// cleared first, and on large pages where the system has them, since a
-// fault a page on a collection's megabytes costs as much as unpacking it.
-// The first `keep` bytes are kept.
+// Room for `size` bytes that are written before anything reads them, on
+// large pages where the system has them, since a fault a page on a
+// collection's megabytes costs as much as unpacking it. The first `keep`
+// bytes are kept.
 void MakeRoom(topics::FileBytes& bytes, std::size_t size, std::size_t keep) {
-  std::unique_ptr<char[]> room(new char[size]);
-  auto from = reinterpret_cast<std::uintptr_t>(room.get());
-  std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
-  std::uintptr_t end = (from + size) / kLargePage * kLargePage;
-  if (size >= kLargeRoom && end > start)
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::unique_ptr<char[], topics::FreeRoom> room(topics::NewRoom(size));
+  if (!room) throw std::bad_alloc();
   if (keep > 0) std::memcpy(room.get(), bytes.data.get(), keep);
   bytes.data = std::move(room);
   bytes.size = size;
+  bytes.room = size;
 }
 
 struct ZipClose {
