@@ -41,7 +41,8 @@ TEST(ReadFileBytes, ReadsIntoTheRoomItHoldsWhereTheFileFits) {
     std::size_t first, second;
     bool sameRoom;
   } kCases[] = {{1000, 1000, true}, {5000, 10, true}, {10, 0, true},
-                {10, 5000, false},  {0, 1, true},     {0, 2, false}};
+                {10, 5000, false},  {0, 1, false},    {0, 2, false},
+                {1, 1, true}};
   for (const auto& c : kCases) {
     testing_fakes::TempFolder dir;
     dir.Write("A.DAT", std::string(c.first, 'a'));
